@@ -1,0 +1,15 @@
+// File-system questions the tool asks.
+#pragma once
+
+#include <string>
+
+namespace zarquex {
+
+// True when `path` names something that exists and is not a directory.
+bool FileExists(const std::string& path);
+
+// The directory of the running program's own file, with its trailing
+// separator, or "" when it cannot be found.
+std::string ProgramDirectory();
+
+}  // namespace zarquex

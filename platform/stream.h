@@ -1,0 +1,150 @@
+// Streams: one position, Seek from the beginning, Read that delivers what is
+// there and never fails, Write at the position. The ROM is read through a
+// TFileReadStream, unpacked data lives in TMemoryStreams, and files are
+// written through TFileWriteStream or, when a half-written file must never
+// be seen, TReplaceFileStream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zarquex {
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  virtual void Seek(std::uint64_t position) = 0;
+  virtual std::uint64_t Position() const = 0;
+  virtual std::uint64_t Size() const = 0;
+  // Delivers at most `count` bytes from the position on and returns how many.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Returns how many bytes were written; fewer than `count` means failure.
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+
+  std::size_t Read(std::span<std::uint8_t> buffer) { return Read(buffer.data(), buffer.size()); }
+  std::size_t Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
+};
+
+// A growable byte buffer with a position. Seeking past the end grows it with
+// zero bytes; writing past the end grows it.
+class TMemoryStream final : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> bytes) : data_(std::move(bytes)) {}
+
+  void Seek(std::uint64_t position) override;
+  std::uint64_t Position() const override { return position_; }
+  std::uint64_t Size() const override { return data_.size(); }
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  using TStream::Read;
+  using TStream::Write;
+
+  std::span<const std::uint8_t> Data() const { return data_; }
+  std::vector<std::uint8_t>& Bytes() { return data_; }
+  void Reserve(std::size_t bytes) { data_.reserve(bytes); }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::size_t position_ = 0;
+};
+
+// Read-only view of a file, buffered so that one-byte reads stay cheap.
+// A file that cannot be opened gives a stream that delivers nothing;
+// IsOpen() and OpenError() tell the opener why.
+class TFileReadStream final : public TStream {
+ public:
+  explicit TFileReadStream(const std::string& path);
+  ~TFileReadStream() override;
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  const std::string& OpenError() const { return openError_; }
+  // True once a read of the underlying file has failed (not merely ended).
+  bool ReadFailed() const { return readFailed_; }
+
+  void Seek(std::uint64_t position) override { position_ = position; }
+  std::uint64_t Position() const override { return position_; }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  using TStream::Read;
+  using TStream::Write;
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+  bool Fill(std::uint64_t position);
+
+  std::intptr_t handle_ = kNoHandle;
+  std::string openError_;
+  bool readFailed_ = false;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
+};
+
+// Writes a file from the start, creating it or replacing its contents.
+// Every failure is remembered; Close() reports whether all went through.
+class TFileWriteStream : public TStream {
+ public:
+  explicit TFileWriteStream(const std::string& path);
+  ~TFileWriteStream() override;
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+  // Closes the file; false (with Error()) if anything failed, the close included.
+  bool Close();
+
+  void Seek(std::uint64_t position) override { position_ = position; }
+  std::uint64_t Position() const override { return position_; }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  using TStream::Read;
+  using TStream::Write;
+
+ protected:
+  TFileWriteStream() = default;
+  void Adopt(std::intptr_t handle) { handle_ = handle; }
+  void Fail(std::string error) {
+    if (error_.empty()) error_ = std::move(error);
+  }
+  bool FlushBuffer();
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;
+  std::string error_;
+  std::uint64_t position_ = 0;
+  std::uint64_t size_ = 0;
+  std::vector<std::uint8_t> pending_;  // bytes not yet handed to the system
+  std::uint64_t pendingStart_ = 0;
+};
+
+// Writes a new temporary file beside `target` and, on Commit(), renames it
+// over the target. Until then the target is untouched; a stream destroyed
+// without a successful Commit() removes its temporary file.
+class TReplaceFileStream final : public TFileWriteStream {
+ public:
+  explicit TReplaceFileStream(const std::string& target);
+  ~TReplaceFileStream() override;
+
+  bool Commit();
+  const std::string& TemporaryPath() const { return tempPath_; }
+
+ private:
+  std::string target_;
+  std::string tempPath_;
+  bool committed_ = false;
+};
+
+}  // namespace zarquex
