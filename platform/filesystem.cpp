@@ -21,6 +21,16 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
+bool DirectoryExists(const std::string& path) {
+#ifdef _WIN32
+  DWORD attrs = ::GetFileAttributesA(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
 std::string ProgramDirectory() {
 #ifdef _WIN32
   std::vector<char> buf(512);

@@ -8,6 +8,9 @@ namespace zarquex {
 // True when `path` names something that exists and is not a directory.
 bool FileExists(const std::string& path);
 
+// True when `path` names an existing directory.
+bool DirectoryExists(const std::string& path);
+
 // The directory of the running program's own file, with its trailing
 // separator, or "" when it cannot be found.
 std::string ProgramDirectory();
