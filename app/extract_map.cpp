@@ -1,0 +1,97 @@
+#include "app/extract_map.h"
+
+#include <algorithm>
+
+#include "app/console_text.h"
+#include "platform/console.h"
+#include "platform/filesystem.h"
+#include "platform/stream.h"
+#include "platform/text.h"
+#include "pngwriter/pngwriter.h"
+#include "render/vdp.h"
+#include "rom/resources.h"
+
+namespace zarquex {
+
+namespace {
+
+TStripBuffer gStripBuffer{};  // 1 MiB; static storage keeps it off the stack
+
+// Copies one drawn strip into its columns of the picture. Black is the
+// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) {
+  const int left = stripIndex * kStripSize;
+  for (int y = 0; y < kStripSize; ++y) {
+    const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
+    std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
+    for (int x = 0; x < kStripSize; ++x) {
+      picture.WritePixel(left + x, y, row[x]);
+      alpha[x] = row[x] != 0 ? 255 : 0;
+    }
+  }
+}
+
+}  // namespace
+
+TStripBuffer& StripBuffer() { return gStripBuffer; }
+
+std::string MapFileName(std::uint8_t level, const std::string& plane) {
+  std::string name = "Level_" + IntToStrPadded(level, 2) + "_Plane";
+  if (!plane.empty()) name += UpCase(plane.front());
+  return name + ".png";
+}
+
+int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
+                   const std::string& plane) {
+  PrintProgressStart();
+
+  // The ROM is read and the level's resources unpacked once for all strips.
+  TLevelData levelData;
+  {
+    TFileReadStream rom(romPath);
+    if (!rom.IsOpen()) {
+      ReportError("cannot open ROM image '" + romPath + "': " + rom.OpenError());
+      return 1;
+    }
+    std::string error;
+    if (!LoadLevel(rom, LevelIndex(level), levelData, error)) {
+      ReportError("cannot read ROM image '" + romPath + "': " + error);
+      return 1;
+    }
+    if (rom.ReadFailed()) {
+      ReportError("cannot read ROM image '" + romPath + "': read error");
+      return 1;
+    }
+  }
+  const TPalette palette = ConvertPalette(levelData.Palette);
+
+  TPNGPicture picture;
+  picture.CreateImage(6, 16, kMapWidth, kMapHeight);
+  picture.DeflateLevel = 9;
+  picture.FilterSet = 0;
+  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
+  const std::string outputPath = directory + MapFileName(level, plane);
+
+  TStripBuffer& strip = StripBuffer();
+  for (int s = 0; s < kStripCount; ++s) {
+    PrintProgressStrip();
+    std::fill(strip.begin(), strip.end(), RgbValue{0});
+    RenderStrip(levelData.Layout, levelData.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
+    CopyStrip(strip, s, picture);
+  }
+  std::fill(strip.begin(), strip.end(), RgbValue{0});
+
+  std::string error;
+  if (!picture.WritePngFile(outputPath, &error)) {
+    ReportError("cannot write '" + outputPath + "': " + error);
+    return 1;
+  }
+  PrintProgressDone();
+  return 0;
+}
+
+int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {
+  return ExtractMapInto(ProgramDirectory(), romPath, level, plane);
+}
+
+}  // namespace zarquex

@@ -1,0 +1,30 @@
+// The map job: one level plane drawn strip by strip into one PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/strip.h"
+
+namespace zarquex {
+
+constexpr int kMapWidth = kStripSize * kStripCount;  // 16384
+constexpr int kMapHeight = kStripSize;               // 512
+
+// "Level_07_PlaneA.png": the level with at least two digits and the first
+// character of the plane text upper-cased.
+std::string MapFileName(std::uint8_t level, const std::string& plane);
+
+// Draws the map and saves it as `directory` + MapFileName(...). Writes the
+// progress text; problems go to standard error as one line. Returns the
+// exit status: 0 when the picture was saved, 1 when the run failed.
+int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
+                   const std::string& plane);
+
+// The tool's own job: the picture goes beside the running program.
+int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+
+// The strip being drawn: one for the whole run, zero outside a map job.
+TStripBuffer& StripBuffer();
+
+}  // namespace zarquex
