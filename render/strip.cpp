@@ -1,0 +1,58 @@
+#include "render/strip.h"
+
+#include "platform/byteorder.h"
+
+namespace zarquex {
+
+bool IsPlaneA(std::string_view plane) { return plane == "a" || plane == "A"; }
+
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, bool planeA) {
+  const int blockRows = planeA ? kPlaneABlockRows : kPlaneBBlockRows;
+  const std::size_t definitions = planeA ? kPlaneADefinitions : kPlaneBDefinitions;
+  const std::size_t stripBytes = std::size_t(blockRows) * kStripBlockColumns;
+  const std::size_t blockMap = (planeA ? kPlaneABlockMap : kPlaneBBlockMap) + stripBytes * strip;
+  constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
+  constexpr std::size_t blockRowBytes = 2 * std::size_t{kBlockTiles};
+
+  std::vector<std::uint8_t> table(kNameTableBytes, 0);
+  for (int bx = 0; bx < kStripBlockColumns; ++bx) {
+    for (int by = 0; by < blockRows; ++by) {
+      const std::uint8_t block = ByteAt(layout, blockMap + std::size_t(blockRows) * bx + by);
+      const std::size_t definition = definitions + kBlockDefinitionBytes * block;
+      for (int r = 0; r < kBlockTiles; ++r) {
+        const std::size_t source = definition + blockRowBytes * r;
+        std::uint8_t* target = table.data() + rowBytes * (kBlockTiles * by + r) + blockRowBytes * bx;
+        for (int w = 0; w < kBlockTiles; ++w) {
+          const std::uint16_t word = ReadBE16(layout, source + 2 * w) & kNameWordMask;
+          StoreBE16(target + 2 * w, word);
+        }
+      }
+    }
+  }
+  return table;
+}
+
+void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, TStripBuffer& out) {
+  // Tiles are drawn straight into the strip; only a short table leaves
+  // cells that no tile covers, and those must be black.
+  if (nameTable.size() < kNameTableBytes) out.fill(0);
+
+  std::size_t position = 0;
+  for (int ty = 0; ty < kStripSize; ty += kTileSize) {
+    for (int tx = 0; tx < kStripSize; tx += kTileSize, position += 2) {
+      if (position >= nameTable.size()) return;
+      const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
+      DrawTile(patterns, word.patternNumber, word.paletteLine, word.horizontalFlip, word.verticalFlip, palette,
+               TPlaneCells{out}, tx, ty);
+    }
+  }
+}
+
+void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
+                 const TPalette& palette, std::uint16_t strip, std::string_view plane, TStripBuffer& out) {
+  const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, IsPlaneA(plane));
+  DrawPlane(patterns, palette, nameTable, out);
+}
+
+}  // namespace zarquex

@@ -1,0 +1,57 @@
+// One 512 x 512 strip of a level plane: the strip's name table built from the
+// layout's blocks, and its drawing with the level's patterns and palette.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+#include "render/vdp.h"
+
+namespace zarquex {
+
+constexpr int kStripSize = kPlaneSide;  // pixels per side of a strip
+constexpr int kStripCount = 32;
+using TStripBuffer = std::array<RgbValue, kStripSize * kStripSize>;  // element 512*y + x
+
+// Layout resource: block definitions (16 name-table words, four rows of four)
+// of planes A and B, then the two block maps, column after column.
+constexpr std::size_t kPlaneADefinitions = 0x0000;
+constexpr std::size_t kPlaneBDefinitions = 0x2000;
+constexpr std::size_t kPlaneABlockMap = 0x4000;
+constexpr std::size_t kPlaneBBlockMap = 0x6000;
+constexpr int kPlaneABlockRows = 16;
+constexpr int kPlaneBBlockRows = 8;
+constexpr int kBlockTiles = 4;                  // tiles per side of a block
+constexpr std::size_t kBlockDefinitionBytes = 32;
+constexpr int kStripBlockColumns = 16;
+
+// A strip's name table: 64 x 64 big-endian words, row after row.
+constexpr int kNameTableSide = kStripSize / kTileSize;
+constexpr std::size_t kNameTableBytes = 2 * std::size_t{kNameTableSide} * kNameTableSide;
+
+// The plane text names plane A only when it is "a" in either case; any other
+// text, the empty one included, means plane B.
+bool IsPlaneA(std::string_view plane);
+
+// Builds the strip's 64x64 name table (8192 bytes, big-endian words masked
+// with 0x39FF). Plane B is eight blocks high, so its tile rows 32-63 stay 0.
+// Layout bytes past the end of `layout` read as 0: a missing block number is
+// block 0, missing definition words are 0.
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, bool planeA);
+
+// Draws the name table's tiles into `out`, every element of which is written.
+// Tiles whose word lies past the end of a short name table stay black.
+void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, TStripBuffer& out);
+
+// Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of the chosen
+// plane, from a level's unpacked layout and pattern resources.
+void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
+                 const TPalette& palette, std::uint16_t strip, std::string_view plane, TStripBuffer& out);
+
+}  // namespace zarquex

@@ -1,0 +1,61 @@
+#include "render/vdp.h"
+
+#include <algorithm>
+
+#include "platform/byteorder.h"
+
+namespace zarquex {
+
+TPalette ConvertPalette(std::span<const std::uint8_t> paletteBytes) {
+  TPalette palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = ColourToRgb(ReadBE16(paletteBytes, 2 * i));
+  }
+  return palette;
+}
+
+namespace {
+
+// The pattern's 32 bytes, zero where the resource ends early.
+std::array<std::uint8_t, kPatternBytes> FetchPattern(std::span<const std::uint8_t> patterns,
+                                                     std::uint16_t patternNumber) {
+  std::array<std::uint8_t, kPatternBytes> bytes{};
+  const std::size_t start = kPatternBytes * patternNumber;
+  if (start < patterns.size()) {
+    const std::size_t count = std::min(kPatternBytes, patterns.size() - start);
+    std::copy_n(patterns.begin() + static_cast<std::ptrdiff_t>(start), count, bytes.begin());
+  }
+  return bytes;
+}
+
+bool InsidePlane(int v) { return v >= 0 && v < kPlaneSide; }
+
+}  // namespace
+
+void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
+              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TPlaneCells cells, int tx,
+              int ty) {
+  const auto bytes = FetchPattern(patterns, patternNumber);
+  const RgbValue* line = palette.data() + 16 * (paletteLine & 3);
+  const bool whollyInside = tx >= 0 && tx <= kPlaneSide - kTileSize && ty >= 0 && ty <= kPlaneSide - kTileSize;
+
+  for (int r = 0; r < kTileSize; ++r) {
+    const int y = verticalFlip ? ty + 7 - r : ty + r;
+    if (!whollyInside && !InsidePlane(y)) continue;
+    RgbValue* row = cells.data() + std::size_t(y) * kPlaneSide;
+    for (int c = 0; c < kTileSize; ++c) {
+      const std::uint8_t b = bytes[std::size_t(4 * r + c / 2)];
+      const std::uint8_t index = GetNibble(b, c & 1);
+      const int x = horizontalFlip ? tx + 7 - c : tx + c;
+      if (whollyInside || InsidePlane(x)) row[x] = line[index];
+    }
+  }
+}
+
+void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
+              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TWorkingArray& work, int tx,
+              int ty) {
+  DrawTile(patterns, patternNumber, paletteLine, horizontalFlip, verticalFlip, palette, work.Cells(), tx, ty);
+}
+
+}  // namespace zarquex

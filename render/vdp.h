@@ -1,0 +1,93 @@
+// The video formats of the Mega Drive's display processor as the level data
+// uses them: 9-bit colour words, 4-bit 8x8 tile patterns and name-table words.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace zarquex {
+
+// Colour word: red in bits 1-3, green in bits 5-7, blue in bits 9-11; every
+// other bit is ignored. Each component becomes 32 times its level, so the
+// brightest is 224, not 255.
+constexpr RgbValue ColourToRgb(std::uint16_t colourWord) {
+  const RgbValue w = colourWord;
+  const RgbValue red = (w & 0x000Eu) << 4;
+  const RgbValue green = ((w >> 4) & 0x000Eu) << 4;
+  const RgbValue blue = ((w >> 8) & 0x000Eu) << 4;
+  return red | (green << 8) | (blue << 16);
+}
+
+// Four palette lines of 16 colours; line l, colour index c is entry 16*l + c.
+constexpr int kPaletteSize = 64;
+using TPalette = std::array<RgbValue, kPaletteSize>;
+
+// 64 big-endian colour words; bytes past the end of paletteBytes read as 0,
+// so a palette cut short ends in black.
+TPalette ConvertPalette(std::span<const std::uint8_t> paletteBytes);
+
+// Tile patterns: 32 bytes each, four bytes per pixel row, the high nibble of
+// a byte the left pixel of the pair.
+constexpr int kTileSize = 8;
+constexpr std::size_t kPatternBytes = 32;
+
+// Name-table word: pattern in bits 0-10, horizontal flip bit 11, vertical
+// flip bit 12, palette line bits 13-14, priority bit 15 (ignored here).
+struct TNameWord {
+  std::uint16_t patternNumber;
+  std::uint8_t paletteLine;
+  bool horizontalFlip;
+  bool verticalFlip;
+};
+constexpr TNameWord DecodeNameWord(std::uint16_t word) {
+  return TNameWord{static_cast<std::uint16_t>(word & 0x07FFu), static_cast<std::uint8_t>((word >> 13) & 3u),
+                   (word & 0x0800u) != 0, (word & 0x1000u) != 0};
+}
+
+// The level data only ever places patterns 0-511 on palette lines 0 and 1:
+// every word taken from a layout is masked with this before it is drawn.
+constexpr std::uint16_t kNameWordMask = 0x39FF;
+
+// A square of 512 x 512 colours, row after row: cell (x, y) is element
+// 512*y + x. Both the working array and a strip use this layout, so a tile
+// can be drawn into either.
+constexpr int kPlaneSide = 512;
+constexpr std::size_t kPlaneCells = std::size_t{kPlaneSide} * kPlaneSide;
+using TPlaneCells = std::span<RgbValue, kPlaneCells>;
+
+// 512 x 512 cells addressed by column x and row y; all 0 when made.
+class TWorkingArray {
+ public:
+  TWorkingArray() : cells_(kPlaneCells, 0) {}
+
+  RgbValue& Cell(int x, int y) { return cells_[Index(x, y)]; }
+  RgbValue Cell(int x, int y) const { return cells_[Index(x, y)]; }
+
+  TPlaneCells Cells() { return TPlaneCells{cells_.data(), kPlaneCells}; }
+  std::span<const RgbValue, kPlaneCells> Cells() const {
+    return std::span<const RgbValue, kPlaneCells>{cells_.data(), kPlaneCells};
+  }
+
+ private:
+  static std::size_t Index(int x, int y) { return std::size_t(y) * kPlaneSide + std::size_t(x); }
+  std::vector<RgbValue> cells_;  // 1 MiB: kept off the stack
+};
+
+// Draws pattern patternNumber with its left column at tx and top row at ty.
+// All 64 cells are written, colour index 0 included: transparency is decided
+// later from the colour value. Pattern bytes past the end of `patterns` read
+// as 0; only bits 0-1 of paletteLine count; cells that fall outside the
+// 512 x 512 square are skipped.
+void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
+              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TPlaneCells cells, int tx,
+              int ty);
+void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
+              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TWorkingArray& work, int tx,
+              int ty);
+
+}  // namespace zarquex
