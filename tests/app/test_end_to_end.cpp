@@ -1,0 +1,323 @@
+// The real program, run as a user runs it, on small synthetic ROM images
+// whose maps are known by construction.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "run_program.h"
+#include "tools/rombuilder.h"
+
+namespace zarquex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunProgram;
+
+const std::string kUsage =
+    "\r\n"
+    "-----------------------------\r\n"
+    "Coding: the zarquex developers\r\n"
+    "Help: the zarquex contributors\r\n"
+    "Our site: https://zarquex.invalid/\r\n"
+    "Info: This console tool allows you to extract maps of levels into PNG files.\r\n"
+    "\r\n"
+    "USAGE:\r\n"
+    "zarquex.exe [Filename] [Level] [Plane]\r\n"
+    "\r\n"
+    "DESCRIPTION:\r\n"
+    "[Filename] - Vektorion ROM path;\r\n"
+    "[Level] - Planet number which map you want to extract;\r\n"
+    "[Plane] - Can be: A (foreground) or B (background);\r\n"
+    "\r\n"
+    "EXAMPLE:\r\n"
+    "zarquex.exe vektorion.bin 7 A\r\n"
+    "-----------------------------\r\n"
+    "\r\n";
+const std::string kProgress = "\r\nPlease wait................................\r\nDone!\r\n";
+
+// Colour words of the synthetic palettes. Entry 0 and entry 5 are black
+// (5 only through bits the hardware ignores), so they must come out
+// transparent; everything else is a distinct opaque colour.
+std::array<std::uint16_t, 64> PaletteWords(int salt) {
+  std::array<std::uint16_t, 64> words{};
+  for (int k = 1; k < 64; ++k) {
+    int r = (k + salt) % 8, g = (k / 8 + salt) % 8, b = (k * 3 + salt) % 8;
+    if (r == 0 && g == 0 && b == 0) r = 1;
+    words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(r << 1 | g << 5 | b << 9);
+  }
+  words[5] = 0xF111;
+  return words;
+}
+
+RgbValue WordToRgb(std::uint16_t w) {
+  // The hardware colour format: 3-bit components in bits 1-3, 5-7, 9-11, scaled by 32.
+  return MakeRgb(static_cast<std::uint8_t>(((w >> 1) & 7) * 32), static_cast<std::uint8_t>(((w >> 5) & 7) * 32),
+                 static_cast<std::uint8_t>(((w >> 9) & 7) * 32));
+}
+
+// Block numbers of the two planes' block maps, by block column and row.
+int BlockA(int col, int row, int salt) { return (col * 7 + row * 3 + salt) % 32; }
+int BlockB(int col, int row, int salt) { return (col * 5 + row + salt) % 32; }
+
+// A level whose every block is one solid colour: pattern p is all index p,
+// block b of plane A uses pattern b % 16 on palette line b / 16, block b of
+// plane B pattern (b + 3) % 16 on line b / 16. The name-table words carry
+// flip and priority bits that must not change a solid block.
+struct TSyntheticLevel {
+  std::vector<std::uint8_t> Layout = std::vector<std::uint8_t>(0x7000, 0);
+  std::vector<std::uint8_t> Patterns = std::vector<std::uint8_t>(16 * 32, 0);
+  std::array<std::uint16_t, 64> Palette{};
+  int Salt = 0;
+
+  explicit TSyntheticLevel(int salt) : Palette(PaletteWords(salt)), Salt(salt) {
+    for (int p = 0; p < 16; ++p)
+      for (int i = 0; i < 32; ++i) Patterns[static_cast<std::size_t>(32 * p + i)] = static_cast<std::uint8_t>(p << 4 | p);
+    for (int b = 0; b < 32; ++b) {
+      for (int w = 0; w < 16; ++w) {
+        auto word = [&](int pattern) { return static_cast<std::uint16_t>(pattern | (b / 16) << 13 | (w % 4) << 11 | 0x8000); };
+        StoreBE16(&Layout[static_cast<std::size_t>(32 * b + 2 * w)], word(b % 16));
+        StoreBE16(&Layout[static_cast<std::size_t>(0x2000 + 32 * b + 2 * w)], word((b + 3) % 16));
+      }
+    }
+    for (int col = 0; col < 512; ++col) {
+      for (int row = 0; row < 16; ++row) Layout[static_cast<std::size_t>(0x4000 + 16 * col + row)] = static_cast<std::uint8_t>(BlockA(col, row, salt));
+      for (int row = 0; row < 8; ++row) Layout[static_cast<std::size_t>(0x6000 + 8 * col + row)] = static_cast<std::uint8_t>(BlockB(col, row, salt));
+    }
+  }
+
+  RgbValue Expected(bool planeA, int x, int y) const {
+    int entry;
+    if (planeA) {
+      int b = BlockA(x / 32, y / 32, Salt);
+      entry = 16 * (b / 16) + b % 16;
+    } else if (y >= 256) {
+      entry = 0;  // the lower half of plane B shows name-table word 0
+    } else {
+      int b = BlockB(x / 32, y / 32, Salt);
+      entry = 16 * (b / 16) + (b + 3) % 16;
+    }
+    return WordToRgb(Palette[static_cast<std::size_t>(entry)]);
+  }
+};
+
+struct TDecodedPng {
+  std::uint32_t Width = 0, Height = 0;
+  int BitDepth = 0, ColorType = 0, Interlace = -1;
+  std::vector<std::vector<std::uint8_t>> Rows;
+};
+
+TDecodedPng ReadPng(const std::string& path) {
+  TDecodedPng out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    out.Rows.clear();
+    return out;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  out.Width = png_get_image_width(png, info);
+  out.Height = png_get_image_height(png, info);
+  out.BitDepth = png_get_bit_depth(png, info);
+  out.ColorType = png_get_color_type(png, info);
+  out.Interlace = png_get_interlace_type(png, info);
+  out.Rows.assign(out.Height, std::vector<std::uint8_t>(png_get_rowbytes(png, info)));
+  for (auto& row : out.Rows) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return out;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zarquex-e2e-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "work");
+    program_ = (dir_ / "bin" / "zarquex").string();
+    fs::copy_file(ZARQUEX_BINARY, program_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteRom(const std::vector<std::uint8_t>& bytes, const std::string& name = "rom.bin") {
+    std::string path = (dir_ / "work" / name).string();
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  }
+  testing::TRunResult Run(const std::vector<std::string>& args) {
+    return RunProgram(program_, args, (dir_ / "work").string());
+  }
+  std::vector<std::string> FilesIn(const std::string& sub) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / sub)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path BinDir() const { return dir_ / "bin"; }
+
+  fs::path dir_;
+  std::string program_;
+};
+
+// Every pixel against the construction: 16-bit RGBA, samples v * 257,
+// black transparent, everything else fully opaque.
+void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA) {
+  ASSERT_EQ(png.Width, 16384u);
+  ASSERT_EQ(png.Height, 512u);
+  ASSERT_EQ(png.BitDepth, 16);
+  ASSERT_EQ(png.ColorType, PNG_COLOR_TYPE_RGB_ALPHA);
+  ASSERT_EQ(png.Interlace, PNG_INTERLACE_NONE);
+  int mismatches = 0;
+  for (int y = 0; y < 512 && mismatches < 5; ++y) {
+    const auto& row = png.Rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < 16384 && mismatches < 5; ++x) {
+      RgbValue c = level.Expected(planeA, x, y);
+      const std::uint8_t* p = &row[static_cast<std::size_t>(x) * 8];
+      auto sample = [&](int i) { return static_cast<unsigned>(p[2 * i] << 8 | p[2 * i + 1]); };
+      unsigned alpha = c == 0 ? 0u : 65535u;
+      if (sample(0) != RedOf(c) * 257u || sample(1) != GreenOf(c) * 257u || sample(2) != BlueOf(c) * 257u ||
+          sample(3) != alpha) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << sample(0) << ' ' << sample(1) << ' '
+                      << sample(2) << ' ' << sample(3) << ", want colour " << std::hex << c;
+        ++mismatches;
+      }
+    }
+  }
+}
+
+TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
+  const std::string rom = WriteRom(std::vector<std::uint8_t>(0x30000, 0));
+  fs::create_directory(dir_ / "work" / "adir");
+  struct Case {
+    std::vector<std::string> args;
+    bool explains;  // one line on standard error besides the usage text
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"a", "b"}, false},
+      {{"a", "b", "c", "d"}, false},
+      {{"adir", "7", "A"}, true},
+      {{"missing.bin", "7", "A"}, true},
+      {{rom, "7", ""}, true},
+      {{rom, "7", "/A"}, true},
+      {{rom, "7", "..\\x"}, true},
+      {{rom, "7", ":"}, true},
+      {{rom, "7", "\x01"}, true},
+  };
+  for (const auto& c : cases) {
+    auto r = Run(c.args);
+    std::string label = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(r.Status, 2) << label;
+    EXPECT_EQ(r.Out, kUsage) << label;
+    if (c.explains) {
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err, "");
+    }
+  }
+  EXPECT_EQ(FilesIn("bin"), std::vector<std::string>{"zarquex"});
+}
+
+TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
+  TSyntheticLevel level(1);
+  TRomBuilder rom;
+  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
+  const std::string romPath = WriteRom(rom.Build());
+
+  // The name takes the plane text's first character, the plane choice the whole text.
+  struct Case {
+    const char* plane;
+    const char* file;
+    bool planeA;
+  };
+  const Case cases[] = {
+      {"a", "Level_07_PlaneA.png", true},
+      {"b", "Level_07_PlaneB.png", false},
+      {"x", "Level_07_PlaneX.png", false},
+      {"Ab", "Level_07_PlaneA.png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plane);
+    auto r = Run({romPath, "07", c.plane});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    EXPECT_EQ(r.Err, "");
+    ASSERT_TRUE(fs::exists(BinDir() / c.file));
+    EXPECT_EQ(FilesIn("work"), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
+    ExpectMap(ReadPng((BinDir() / c.file).string()), level, c.planeA);
+    fs::remove(BinDir() / c.file);
+  }
+}
+
+TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
+  // Three levels in one ROM, each with its own picture, so a wrong index shows.
+  TSyntheticLevel level0(2), level255(3), level7(4);
+  TRomBuilder rom;
+  rom.SetLevel(0, level0.Layout, level0.Patterns, level0.Palette);      // index 255: records 271 and 263
+  rom.SetLevel(255, level255.Layout, level255.Patterns, level255.Palette);
+  rom.SetLevel(7, level7.Layout, level7.Patterns, level7.Palette);
+  const std::string romPath = WriteRom(rom.Build());
+
+  struct Case {
+    const char* level;
+    const char* file;
+    const TSyntheticLevel* data;
+  };
+  const Case cases[] = {
+      {"0", "Level_00_PlaneA.png", &level0},
+      {"256", "Level_00_PlaneA.png", &level0},
+      {"255", "Level_255_PlaneA.png", &level255},
+      {"-1", "Level_255_PlaneA.png", &level255},
+      {"263", "Level_07_PlaneA.png", &level7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    auto r = Run({romPath, c.level, "A"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    ExpectMap(ReadPng((BinDir() / c.file).string()), *c.data, true);
+    fs::remove(BinDir() / c.file);
+  }
+}
+
+TEST_F(EndToEnd, RomTooShortStopsBeforeAnyFile) {
+  // The ROM ends inside the directory record of level 7's layout.
+  const std::string romPath = WriteRom(std::vector<std::uint8_t>(0x20108 + 5, 0));
+  auto r = Run({romPath, "7", "A"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find("rom.bin"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(FilesIn("bin"), std::vector<std::string>{"zarquex"});
+}
+
+TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
+  TSyntheticLevel level(5);
+  TRomBuilder rom;
+  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
+  const std::string romPath = WriteRom(rom.Build());
+  fs::create_directory(BinDir() / "Level_07_PlaneA.png");  // the name is taken by a directory
+
+  auto r = Run({romPath, "7", "A"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
+  EXPECT_EQ(FilesIn("bin"), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
+  EXPECT_TRUE(fs::is_directory(BinDir() / "Level_07_PlaneA.png"));
+}
+
+}  // namespace
+}  // namespace zarquex
