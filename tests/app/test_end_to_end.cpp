@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
+#include "platform/byteorder.h"
+#include "platform/types.h"
 #include "run_program.h"
 #include "tools/rombuilder.h"
 
