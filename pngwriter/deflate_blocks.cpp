@@ -1,0 +1,200 @@
+#include "pngwriter/deflate_blocks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include <zlib.h>
+
+#include "platform/byteorder.h"
+
+namespace zarquex {
+
+TIdatChunker::TIdatChunker(TStream& destination, std::int32_t chunkSize)
+    : destination_(destination), buffer_(static_cast<std::size_t>(std::max(chunkSize, 1))) {}
+
+void TIdatChunker::Append(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t part = std::min(bytes.size(), buffer_.size() - filled_);
+    std::copy_n(bytes.begin(), part, buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
+    filled_ += part;
+    bytes = bytes.subspan(part);
+    if (filled_ == buffer_.size()) {
+      EmitIdatChunk(destination_, buffer_.data(), static_cast<std::uint32_t>(filled_));
+      filled_ = 0;
+    }
+  }
+}
+
+void TIdatChunker::Close() {
+  if (filled_ > 0) EmitIdatChunk(destination_, buffer_.data(), static_cast<std::uint32_t>(filled_));
+  filled_ = 0;
+}
+
+namespace {
+
+struct TBlockJob {
+  std::vector<std::uint8_t> Dictionary;
+  std::vector<std::uint8_t> Input;
+  bool Last = false;
+};
+
+TBlockDeflater::TBlockResult CompressBlock(const TBlockJob& job, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  struct TEnd {
+    z_stream* s;
+    ~TEnd() { deflateEnd(s); }
+  } end{&stream};
+  if (!job.Dictionary.empty()) {
+    deflateSetDictionary(&stream, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
+  }
+
+  TBlockDeflater::TBlockResult result;
+  result.InputSize = job.Input.size();
+  result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
+  std::vector<std::uint8_t>& out = result.Output;
+  out.resize(deflateBound(&stream, static_cast<uLong>(job.Input.size())) + 16);
+
+  stream.next_in = const_cast<Bytef*>(job.Input.data());
+  stream.avail_in = static_cast<uInt>(job.Input.size());
+  const int flush = job.Last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::size_t produced = 0;
+  for (;;) {
+    stream.next_out = out.data() + produced;
+    stream.avail_out = static_cast<uInt>(out.size() - produced);
+    const int status = deflate(&stream, flush);
+    produced = out.size() - stream.avail_out;
+    if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0)) break;
+    if (status != Z_OK) throw std::runtime_error("deflate failed on an image data block");
+    if (stream.avail_out == 0) out.resize(out.size() * 2);
+  }
+  out.resize(produced);
+  return result;
+}
+
+}  // namespace
+
+// A fixed set of threads taking tasks from one queue. Results travel back
+// through the tasks' futures, which the owner keeps in stream order.
+class TBlockDeflater::TWorkerPool {
+ public:
+  explicit TWorkerPool(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
+  }
+  ~TWorkerPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  std::future<TBlockResult> Submit(std::packaged_task<TBlockResult()> task) {
+    std::future<TBlockResult> result = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return result;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::packaged_task<TBlockResult()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left to do
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<TBlockResult()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
+                               std::size_t blockSize)
+    : level_(level),
+      blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
+      chunker_(destination, chunkSize) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  maxInFlight_ = 2 * std::size_t{threads};
+  pool_ = std::make_unique<TWorkerPool>(threads);
+  std::uint8_t header[2];
+  StoreBE16(header, ZlibHeaderFor(level));
+  chunker_.Append(header);
+  current_.reserve(blockSize_);
+}
+
+TBlockDeflater::~TBlockDeflater() = default;
+
+void TBlockDeflater::Feed(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    // A full block goes out only once more data arrives, so that the block
+    // still open at Finish is the one that ends the stream.
+    if (current_.size() == blockSize_) SubmitBlock(false);
+    const std::size_t part = std::min(bytes.size(), blockSize_ - current_.size());
+    current_.insert(current_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(part));
+    bytes = bytes.subspan(part);
+  }
+}
+
+void TBlockDeflater::SubmitBlock(bool last) {
+  TBlockJob job;
+  job.Dictionary = history_;
+  job.Input = std::move(current_);
+  job.Last = last;
+
+  const std::vector<std::uint8_t>& input = job.Input;
+  if (input.size() >= kDeflateWindow) {
+    history_.assign(input.end() - static_cast<std::ptrdiff_t>(kDeflateWindow), input.end());
+  } else {
+    history_.insert(history_.end(), input.begin(), input.end());
+    if (history_.size() > kDeflateWindow) {
+      history_.erase(history_.begin(), history_.end() - static_cast<std::ptrdiff_t>(kDeflateWindow));
+    }
+  }
+
+  while (pending_.size() >= maxInFlight_) WriteOldest();
+  const int level = level_;
+  pending_.push_back(pool_->Submit(std::packaged_task<TBlockResult()>(
+      [level, job = std::move(job)] { return CompressBlock(job, level); })));
+
+  current_ = {};
+  if (!last) current_.reserve(blockSize_);
+}
+
+void TBlockDeflater::WriteOldest() {
+  TBlockResult block = pending_.front().get();
+  pending_.pop_front();
+  chunker_.Append(block.Output);
+  adler_ = static_cast<std::uint32_t>(
+      adler32_combine(adler_, block.Adler, static_cast<z_off_t>(block.InputSize)));
+}
+
+void TBlockDeflater::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  SubmitBlock(true);
+  while (!pending_.empty()) WriteOldest();
+  std::uint8_t trailer[4];
+  StoreBE32(trailer, adler_);
+  chunker_.Append(trailer);
+  chunker_.Close();
+}
+
+}  // namespace zarquex

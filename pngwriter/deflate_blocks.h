@@ -1,0 +1,78 @@
+// Block-parallel deflate: the scanline stream cut into blocks of a fixed
+// size, each deflated on a worker thread with the 32 KiB of input before it
+// as its dictionary, joined into one zlib stream and written as IDAT chunks.
+//
+// Block boundaries depend only on the amount of data, so the bytes written
+// are the same for any number of threads. The blocks are raw deflate data
+// ended by a sync flush (the last one by the final block), so their
+// concatenation behind one zlib header is a single valid deflate stream;
+// the Adler-32 trailer is combined from the blocks' own checksums.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <span>
+#include <vector>
+
+#include "platform/stream.h"
+#include "pngwriter/deflate.h"
+
+namespace zarquex {
+
+inline constexpr std::size_t kDeflateBlockSize = std::size_t{1} << 20;
+inline constexpr std::size_t kDeflateWindow = 32768;
+
+// Collects bytes and writes them as IDAT chunks of exactly `chunkSize`
+// bytes; Close writes the rest (if any) as the last, shorter chunk.
+class TIdatChunker {
+ public:
+  TIdatChunker(TStream& destination, std::int32_t chunkSize);
+  void Append(std::span<const std::uint8_t> bytes);
+  void Close();
+
+ private:
+  TStream& destination_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;
+};
+
+class TBlockDeflater final : public TScanlineSink {
+ public:
+  // threads 0 means all hardware threads. `blockSize` is fixed by the
+  // caller, never derived from the thread count.
+  TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
+                 std::size_t blockSize = kDeflateBlockSize);
+  ~TBlockDeflater() override;
+  TBlockDeflater(const TBlockDeflater&) = delete;
+  TBlockDeflater& operator=(const TBlockDeflater&) = delete;
+
+  void Feed(std::span<const std::uint8_t> bytes) override;
+  void Finish() override;
+
+  struct TBlockResult {
+    std::vector<std::uint8_t> Output;  // raw deflate data
+    std::uint32_t Adler = 1;           // Adler-32 of the block's input
+    std::size_t InputSize = 0;
+  };
+
+ private:
+  class TWorkerPool;
+
+  void SubmitBlock(bool last);
+  void WriteOldest();
+
+  int level_;
+  std::size_t blockSize_;
+  std::size_t maxInFlight_;
+  TIdatChunker chunker_;
+  std::vector<std::uint8_t> current_;  // the block being filled
+  std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_
+  std::uint32_t adler_ = 1;            // Adler-32 of everything written so far
+  std::deque<std::future<TBlockResult>> pending_;  // in stream order
+  std::unique_ptr<TWorkerPool> pool_;
+  bool finished_ = false;
+};
+
+}  // namespace zarquex

@@ -1,0 +1,392 @@
+#include "pngwriter/imagedata.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "pngwriter/deflate.h"
+#include "pngwriter/deflate_blocks.h"
+
+namespace zarquex {
+
+std::int32_t LineSizeFor(std::int32_t pixels, std::uint8_t colourType, std::uint8_t bitDepth) {
+  if (pixels < 1) return 0;
+  const std::int64_t bits = std::int64_t{pixels} * bitDepth;
+  switch (colourType) {
+    case 0:
+    case 3: return static_cast<std::int32_t>((bits + 7) / 8);
+    case 2: return static_cast<std::int32_t>(bits * 3 / 8);
+    case 4: return static_cast<std::int32_t>(bits * 2 / 8);
+    case 6: return static_cast<std::int32_t>(bits * 4 / 8);
+    default: return 0;
+  }
+}
+
+std::int32_t PixelStrideFor(std::uint8_t colourType, std::uint8_t bitDepth) {
+  switch (colourType) {
+    case 0: return bitDepth == 16 ? 2 : 1;
+    case 3: return 1;
+    case 2: return bitDepth * 3 / 8;
+    case 4: return bitDepth / 4;
+    case 6: return bitDepth / 2;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Row encoders: one picture row in memory format to one scanline in PNG
+// sample order. Each walks `Count` pixels from column `First` in steps of
+// `Step`; the non-interlaced save walks every column (0, 1), an Adam7 pass
+// only its own. 16-bit samples repeat the memory byte (v * 257), so 255
+// reaches the full 65535.
+
+struct TRowArgs {
+  const std::uint8_t* Pixels;  // the row in pixel memory
+  const std::uint8_t* Alpha;   // the row in alpha memory (types 4 and 6)
+  const std::uint8_t* Table;   // OutputTable
+  std::int32_t First, Step, Count;
+  std::int32_t LineSize;
+  std::uint8_t BitDepth;
+};
+
+using TRowEncoder = void (*)(const TRowArgs&, std::uint8_t* raw);
+
+// Grey and palette at 1, 4 and 8 bits: memory packs samples as the scanline does.
+void EncodePackedRow(const TRowArgs& a, std::uint8_t* raw) {
+  std::copy_n(a.Pixels, a.LineSize, raw);
+}
+
+// Their Adam7 twin gathers the pass's samples into fresh bytes, leftmost
+// sample in the most significant bits.
+void EncodePackedPassRow(const TRowArgs& a, std::uint8_t* raw) {
+  std::fill_n(raw, a.LineSize, std::uint8_t{0});
+  const int bits = a.BitDepth;
+  const unsigned mask = (1u << bits) - 1;
+  std::int64_t outBit = 0;
+  std::int64_t x = a.First;
+  for (std::int32_t i = 0; i < a.Count; ++i, x += a.Step, outBit += bits) {
+    const std::int64_t inBit = x * bits;
+    const unsigned sample = (a.Pixels[inBit / 8] >> (8 - bits - inBit % 8)) & mask;
+    raw[outBit / 8] = static_cast<std::uint8_t>(raw[outBit / 8] | sample << (8 - bits - outBit % 8));
+  }
+}
+
+void EncodeGrey16Row(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + a.First;
+  for (std::int32_t i = 0; i < a.Count; ++i, p += a.Step, raw += 2) {
+    raw[0] = raw[1] = *p;
+  }
+}
+
+void EncodeGreyAlpha8Row(const TRowArgs& a, std::uint8_t* raw) {
+  for (std::int32_t i = 0, x = a.First; i < a.Count; ++i, x += a.Step, raw += 2) {
+    raw[0] = a.Pixels[x];
+    raw[1] = a.Alpha[x];
+  }
+}
+
+void EncodeGreyAlpha16Row(const TRowArgs& a, std::uint8_t* raw) {
+  for (std::int32_t i = 0, x = a.First; i < a.Count; ++i, x += a.Step, raw += 4) {
+    raw[0] = raw[1] = a.Pixels[x];
+    raw[2] = raw[3] = a.Alpha[x];
+  }
+}
+
+// Memory keeps blue, green, red; the scanline wants red, green, blue.
+void EncodeRgb8Row(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
+  const std::ptrdiff_t step = 3 * std::ptrdiff_t{a.Step};
+  for (std::int32_t i = 0; i < a.Count; ++i, p += step, raw += 3) {
+    raw[0] = a.Table[p[2]];
+    raw[1] = a.Table[p[1]];
+    raw[2] = a.Table[p[0]];
+  }
+}
+
+void EncodeRgb16Row(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
+  const std::ptrdiff_t step = 3 * std::ptrdiff_t{a.Step};
+  for (std::int32_t i = 0; i < a.Count; ++i, p += step, raw += 6) {
+    raw[0] = raw[1] = a.Table[p[2]];
+    raw[2] = raw[3] = a.Table[p[1]];
+    raw[4] = raw[5] = a.Table[p[0]];
+  }
+}
+
+void EncodeRgba8Row(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
+  const std::uint8_t* alpha = a.Alpha + a.First;
+  const std::ptrdiff_t step = 3 * std::ptrdiff_t{a.Step};
+  for (std::int32_t i = 0; i < a.Count; ++i, p += step, alpha += a.Step, raw += 4) {
+    raw[0] = a.Table[p[2]];
+    raw[1] = a.Table[p[1]];
+    raw[2] = a.Table[p[0]];
+    raw[3] = *alpha;
+  }
+}
+
+// The map picture's encoder: 67 MB of it per map, so it stays one plain loop.
+void EncodeRgba16Row(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
+  const std::uint8_t* alpha = a.Alpha + a.First;
+  const std::ptrdiff_t step = 3 * std::ptrdiff_t{a.Step};
+  for (std::int32_t i = 0; i < a.Count; ++i, p += step, alpha += a.Step, raw += 8) {
+    raw[0] = raw[1] = a.Table[p[2]];
+    raw[2] = raw[3] = a.Table[p[1]];
+    raw[4] = raw[5] = a.Table[p[0]];
+    raw[6] = raw[7] = *alpha;
+  }
+}
+
+// The encoder for a colour type and bit depth; the packed kinds have a
+// separate Adam7 twin, the others serve both walks. Null where the picture
+// memory has no such format.
+TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced) {
+  const bool eightOrSixteen = bitDepth == 8 || bitDepth == 16;
+  switch (colourType) {
+    case 0:
+      if (bitDepth == 16) return EncodeGrey16Row;
+      [[fallthrough]];
+    case 3:
+      if (bitDepth == 1 || bitDepth == 4 || bitDepth == 8) return interlaced ? EncodePackedPassRow : EncodePackedRow;
+      return nullptr;
+    case 2:
+      if (!eightOrSixteen) return nullptr;
+      return bitDepth == 8 ? EncodeRgb8Row : EncodeRgb16Row;
+    case 4:
+      if (!eightOrSixteen) return nullptr;
+      return bitDepth == 8 ? EncodeGreyAlpha8Row : EncodeGreyAlpha16Row;
+    case 6:
+      if (!eightOrSixteen) return nullptr;
+      return bitDepth == 8 ? EncodeRgba8Row : EncodeRgba16Row;
+    default:
+      return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Filtering and the choice of the filter type.
+
+constexpr int kFilterTypes = 5;  // None, Sub, Up, Average, Paeth
+
+std::uint8_t PaethPredictor(int left, int above, int upperLeft) {
+  const int pa = std::abs(above - upperLeft);
+  const int pb = std::abs(left - upperLeft);
+  const int pc = std::abs(left + above - 2 * upperLeft);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
+  if (pb <= pc) return static_cast<std::uint8_t>(above);
+  return static_cast<std::uint8_t>(upperLeft);
+}
+
+// Bytes from index 2 on that repeat one of the two bytes before them: a
+// cheap guess at how well deflate will do on the line.
+std::int64_t RepeatScore(const std::uint8_t* line, std::int32_t size) {
+  std::int64_t score = 0;
+  for (std::int32_t k = 2; k < size; ++k) {
+    score += (line[k] == line[k - 1] || line[k] == line[k - 2]) ? 1 : 0;
+  }
+  return score;
+}
+
+// The line buffers of one save and the filtering of each scanline.
+// After a scanline has been emitted the two line buffers trade places, so
+// the line just encoded becomes the prior line without a copy.
+class TScanlineFilter {
+ public:
+  TScanlineFilter(std::uint8_t filterSet, std::int32_t maxLineSize, std::int32_t pixelStride)
+      : filterSet_(static_cast<std::uint8_t>(filterSet & ((1u << kFilterTypes) - 1))),
+        stride_(pixelStride),
+        raw_(static_cast<std::size_t>(maxLineSize), 0),
+        prior_(static_cast<std::size_t>(maxLineSize), 0) {
+    for (int t = 1; t < kFilterTypes; ++t) {
+      if (InSet(t)) candidates_[t].resize(static_cast<std::size_t>(maxLineSize));
+    }
+  }
+
+  // A new image or Adam7 pass: its first scanline sees a prior line of zeros.
+  void StartPass(std::int32_t lineSize) {
+    lineSize_ = lineSize;
+    std::fill_n(prior_.begin(), lineSize, std::uint8_t{0});
+  }
+
+  std::uint8_t* RawLine() { return raw_.data(); }
+
+  // Filters the raw line, feeds its filter-type byte and filtered bytes,
+  // and keeps the raw line as the next one's prior line.
+  void Emit(TScanlineSink& sink) {
+    const int type = ChooseFilter();
+    const std::uint8_t typeByte = static_cast<std::uint8_t>(type);
+    sink.Feed(std::span(&typeByte, 1));
+    sink.Feed(std::span(Candidate(type), static_cast<std::size_t>(lineSize_)));
+    std::swap(raw_, prior_);
+  }
+
+ private:
+  bool InSet(int type) const { return (filterSet_ >> type & 1u) != 0; }
+  const std::uint8_t* Candidate(int type) const { return type == 0 ? raw_.data() : candidates_[type].data(); }
+
+  int ChooseFilter() {
+    for (int t = 1; t < kFilterTypes; ++t) {
+      if (InSet(t)) ApplyFilter(t, candidates_[t].data());
+    }
+    if (filterSet_ == 0 || filterSet_ == 1) return 0;
+    std::int64_t bestScore = 0;
+    int result = 0;
+    for (int t = 0; t < kFilterTypes; ++t) {
+      if (!InSet(t)) continue;
+      if (filterSet_ == 1u << t) return t;
+      const std::int64_t score = RepeatScore(Candidate(t), lineSize_);
+      if (score > bestScore) {
+        bestScore = score;
+        result = t;
+      }
+    }
+    return result;
+  }
+
+  void ApplyFilter(int type, std::uint8_t* out) const {
+    const std::uint8_t* x = raw_.data();
+    const std::uint8_t* above = prior_.data();
+    const std::int32_t n = lineSize_;
+    const std::int32_t s = std::min(stride_, n);
+    // Left and upper-left are 0 for the first pixel's bytes.
+    auto put = [out](std::int32_t i, int predicted, std::uint8_t value) {
+      out[i] = static_cast<std::uint8_t>(value - predicted);
+    };
+    switch (type) {
+      case 1:
+        for (std::int32_t i = 0; i < s; ++i) put(i, 0, x[i]);
+        for (std::int32_t i = s; i < n; ++i) put(i, x[i - s], x[i]);
+        break;
+      case 2:
+        for (std::int32_t i = 0; i < n; ++i) put(i, above[i], x[i]);
+        break;
+      case 3:
+        for (std::int32_t i = 0; i < s; ++i) put(i, above[i] >> 1, x[i]);
+        for (std::int32_t i = s; i < n; ++i) put(i, (above[i] + x[i - s]) >> 1, x[i]);
+        break;
+      case 4:
+        for (std::int32_t i = 0; i < s; ++i) put(i, PaethPredictor(0, above[i], 0), x[i]);
+        for (std::int32_t i = s; i < n; ++i) put(i, PaethPredictor(x[i - s], above[i], above[i - s]), x[i]);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::uint8_t filterSet_;
+  std::int32_t stride_;
+  std::int32_t lineSize_ = 0;
+  std::vector<std::uint8_t> raw_;
+  std::vector<std::uint8_t> prior_;
+  std::array<std::vector<std::uint8_t>, kFilterTypes> candidates_;  // [0] unused: None is the raw line
+};
+
+// ---------------------------------------------------------------------------
+// The scanline walks.
+
+struct TAdam7Pass {
+  std::int32_t Row, Column, RowStep, ColumnStep;
+};
+constexpr TAdam7Pass kAdam7Passes[7] = {
+    {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
+};
+
+class TPictureRows {
+ public:
+  TPictureRows(const TImageDataSource& source, const std::uint8_t* table) : source_(source), table_(table) {}
+
+  // Row y counted from the top: pixel memory is stored bottom-up, alpha top-down.
+  TRowArgs Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count, std::int32_t lineSize) const {
+    const std::ptrdiff_t fromBottom = std::ptrdiff_t{source_.Height} - 1 - y;
+    TRowArgs args{};
+    args.Pixels = source_.PixelMemory + fromBottom * source_.RowStride;
+    args.Alpha = source_.AlphaMemory ? source_.AlphaMemory + std::ptrdiff_t{y} * source_.Width : nullptr;
+    args.Table = table_;
+    args.First = first;
+    args.Step = step;
+    args.Count = count;
+    args.LineSize = lineSize;
+    args.BitDepth = source_.BitDepth;
+    return args;
+  }
+
+ private:
+  const TImageDataSource& source_;
+  const std::uint8_t* table_;
+};
+
+void EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
+                     TScanlineSink& sink) {
+  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false);
+  const std::int32_t lineSize = LineSizeFor(source.Width, source.ColorType, source.BitDepth);
+  filter.StartPass(lineSize);
+  for (std::int32_t y = 0; y < source.Height; ++y) {
+    encode(rows.Row(y, 0, 1, source.Width, lineSize), filter.RawLine());
+    filter.Emit(sink);
+  }
+}
+
+void EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
+                 TScanlineSink& sink) {
+  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true);
+  for (const TAdam7Pass& pass : kAdam7Passes) {
+    const std::int32_t pixels = (source.Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
+    const std::int32_t lineSize = LineSizeFor(pixels, source.ColorType, source.BitDepth);
+    if (lineSize == 0) continue;
+    filter.StartPass(lineSize);
+    for (std::int32_t y = pass.Row; y < source.Height; y += pass.RowStep) {
+      encode(rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter.RawLine());
+      filter.Emit(sink);
+    }
+  }
+}
+
+bool HasImageData(const TImageDataSource& s) {
+  if (s.Width < 1 || s.Height < 1 || s.PixelMemory == nullptr) return false;
+  if (s.InterlaceMode > 1) return false;
+  if (SelectRowEncoder(s.ColorType, s.BitDepth, s.InterlaceMode == 1) == nullptr) return false;
+  const bool hasAlpha = s.ColorType == 4 || s.ColorType == 6;
+  return !hasAlpha || s.AlphaMemory != nullptr;
+}
+
+constexpr std::array<std::uint8_t, 256> kIdentityTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  return table;
+}();
+
+}  // namespace
+
+void WriteImageData(const TImageDataSource& source, TStream& destination) {
+  const int level = std::min<int>(source.DeflateLevel, 9);
+  const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
+  std::unique_ptr<TScanlineSink> sink;
+  if (source.CompressionThreads == 1) {
+    sink = std::make_unique<TSingleStreamDeflater>(destination, level, chunkSize);
+  } else {
+    sink = std::make_unique<TBlockDeflater>(destination, level, chunkSize, source.CompressionThreads);
+  }
+
+  if (HasImageData(source)) {
+    const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentityTable.data();
+    const TPictureRows rows(source, table);
+    TScanlineFilter filter(source.FilterSet, LineSizeFor(source.Width, source.ColorType, source.BitDepth),
+                           PixelStrideFor(source.ColorType, source.BitDepth));
+    if (source.InterlaceMode == 0) {
+      EncodeScanlines(source, rows, filter, *sink);
+    } else {
+      EncodeAdam7(source, rows, filter, *sink);
+    }
+  }
+  sink->Finish();
+}
+
+}  // namespace zarquex

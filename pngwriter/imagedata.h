@@ -1,0 +1,48 @@
+// The image data of a PNG file: picture memory turned into scanlines,
+// filtered, deflated and written as a run of IDAT chunks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/stream.h"
+
+namespace zarquex {
+
+// Everything the IDAT run is made from: the header's fields, the picture's
+// encoding settings and its memory, as the picture keeps them.
+struct TImageDataSource {
+  std::uint8_t ColorType = 0, BitDepth = 0;   // the header's (bit depth 2 already turned into 4)
+  std::int32_t Width = 0, Height = 0;
+  std::uint8_t InterlaceMode = 0;             // 0 none, 1 Adam7
+  std::uint8_t FilterSet = 0;                 // bit n = filter type n may be chosen
+  std::uint8_t DeflateLevel = 7;
+  std::int32_t IdatChunkSize = 65535;
+  unsigned CompressionThreads = 1;            // 1 = one zlib stream on the caller's thread; 0 = all hardware threads; n = n threads
+  const std::uint8_t* PixelMemory = nullptr;  // bottom-up rows of RowStride bytes
+  std::int32_t RowStride = 0;
+  const std::uint8_t* AlphaMemory = nullptr;  // top-down rows of Width bytes; null for colour types 0, 2, 3
+  const std::uint8_t* OutputTable = nullptr;  // 256 entries
+};
+
+// Writes the whole IDAT run for `source` to `destination`.
+//
+// A picture with nothing to encode (width or height 0, no pixel memory, no
+// alpha memory for a type that needs one, or a colour type / bit depth pair
+// without a row encoder) is written as an empty zlib stream, so the run is
+// still one well-formed IDAT chunk. A DeflateLevel above 9 is taken as 9, and
+// an IdatChunkSize below 1 as 65535.
+//
+// With CompressionThreads other than 1 the data is deflated in fixed blocks
+// on worker threads; the bytes written depend on the data and the settings,
+// never on the number of threads.
+void WriteImageData(const TImageDataSource& source, TStream& destination);
+
+// Bytes of one scanline of `pixels` pixels, without its filter-type byte;
+// 0 for an unknown colour type or a pixel count below 1.
+std::int32_t LineSizeFor(std::int32_t pixels, std::uint8_t colourType, std::uint8_t bitDepth);
+
+// PNG's bytes per complete pixel (at least 1 for every valid pair; 0 for an
+// unknown colour type).
+std::int32_t PixelStrideFor(std::uint8_t colourType, std::uint8_t bitDepth);
+
+}  // namespace zarquex
