@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/strip.h"
+#include "tests/render/render_fixtures.h"
+
+namespace zarquex {
+namespace {
+
+using testing::AppendAsymmetricPattern;
+using testing::AppendSolidPattern;
+using testing::AsymmetricIndex;
+using testing::DistinctPalette;
+
+std::unique_ptr<TStripBuffer> GarbageStrip() {
+  auto strip = std::make_unique<TStripBuffer>();
+  strip->fill(0xDEADBEEF);
+  return strip;
+}
+
+std::uint16_t WordAt(const std::vector<std::uint8_t>& table, int u, int v) {
+  const std::size_t at = 2 * std::size_t(64 * v + u);
+  return static_cast<std::uint16_t>((table[at] << 8) | table[at + 1]);
+}
+
+TEST(IsPlaneA, OnlyTheWholeTextAInEitherCaseChoosesPlaneA) {
+  EXPECT_TRUE(IsPlaneA("A"));
+  EXPECT_TRUE(IsPlaneA("a"));
+  for (const char* text : {"B", "b", "x", "Ab", "aa", " a", "a ", ""}) {
+    EXPECT_FALSE(IsPlaneA(text)) << '"' << text << '"';
+  }
+}
+
+// A layout whose every strip is known by construction:
+// - the block at strip block column bx, row by of strip s has a number that
+//   differs from every other block of that strip and from the same place in
+//   other strips;
+// - word k (= 4 * row + column) of block b names pattern b & 15 for k = 0,
+//   b >> 4 for k = 1 and k otherwise, so each block shows its own number and
+//   each tile its place in the block; plane A puts the lower two tile rows on
+//   palette line 1, plane B the upper two;
+// - every stored word also carries bits 9, 10, 14 and 15, which must go.
+// Patterns 0-15 are solid in their own colour index, so tile (u, v) of a strip
+// is a solid square whose colour follows from its expected word.
+constexpr std::uint16_t kJunkBits = 0xC600;
+
+int BlockAt(bool planeA, int s, int bx, int by) {
+  return planeA ? (16 * bx + by + 37 * s) & 255 : (8 * bx + by + 91 * s) & 255;
+}
+
+std::uint16_t DefinitionWord(bool planeA, int block, int k) {
+  const int pattern = k == 0 ? block & 15 : k == 1 ? block >> 4 : k;
+  const int line = planeA ? (k >= 8 ? 1 : 0) : (k < 8 ? 1 : 0);
+  const int flips = (k == 5 ? 0x0800 : 0) | (k == 6 ? 0x1000 : 0) | (k == 7 ? 0x1800 : 0);
+  return static_cast<std::uint16_t>(line << 13 | flips | pattern);
+}
+
+std::vector<std::uint8_t> ConstructedLayout() {
+  std::vector<std::uint8_t> layout(0x7000, 0);
+  for (int plane = 0; plane < 2; ++plane) {
+    const bool planeA = plane == 0;
+    const std::size_t definitions = planeA ? 0x0000 : 0x2000;
+    for (int b = 0; b < 256; ++b) {
+      for (int k = 0; k < 16; ++k) {
+        const std::uint16_t word = DefinitionWord(planeA, b, k) | kJunkBits;
+        layout[definitions + 32 * b + 2 * k] = static_cast<std::uint8_t>(word >> 8);
+        layout[definitions + 32 * b + 2 * k + 1] = static_cast<std::uint8_t>(word);
+      }
+    }
+  }
+  // Block maps: one column after the other, each column top to bottom.
+  std::size_t at = 0x4000;
+  for (int column = 0; column < 512; ++column) {
+    for (int by = 0; by < 16; ++by) layout[at++] = static_cast<std::uint8_t>(BlockAt(true, column / 16, column % 16, by));
+  }
+  for (int column = 0; column < 512; ++column) {
+    for (int by = 0; by < 8; ++by) layout[at++] = static_cast<std::uint8_t>(BlockAt(false, column / 16, column % 16, by));
+  }
+  EXPECT_EQ(at, 0x7000u);
+  return layout;
+}
+
+std::vector<std::uint8_t> SolidPatterns() {
+  std::vector<std::uint8_t> patterns;
+  for (int p = 0; p < 16; ++p) AppendSolidPattern(patterns, static_cast<std::uint8_t>(p));
+  return patterns;
+}
+
+// The word the strip's name table must hold at tile (u, v); `missingFrom` is
+// the first strip block column whose block number lies past a cut layout.
+std::uint16_t ExpectedWord(bool planeA, int s, int u, int v, int missingFrom = 16) {
+  if (!planeA && v >= 32) return 0;
+  const int bx = u / 4, by = v / 4;
+  const int block = bx >= missingFrom ? 0 : BlockAt(planeA, s, bx, by);
+  return DefinitionWord(planeA, block, 4 * (v % 4) + u % 4);
+}
+
+void ExpectSolidTiles(const TStripBuffer& strip, const TPalette& palette, bool planeA, int s, int missingFrom = 16) {
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      const std::uint16_t word = ExpectedWord(planeA, s, x / 8, y / 8, missingFrom);
+      const RgbValue expected = palette[16 * (word >> 13) + (word & 15)];
+      ASSERT_EQ(strip[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+struct StripCase {
+  bool planeA;
+  int strip;
+};
+const StripCase kStrips[] = {{true, 0}, {true, 1}, {true, 31}, {false, 0}, {false, 1}, {false, 31}};
+
+TEST(BuildNameTable, PlacesEachBlocksMaskedWordsAtItsTiles) {
+  const auto layout = ConstructedLayout();
+  for (const StripCase& c : kStrips) {
+    SCOPED_TRACE(::testing::Message() << (c.planeA ? "plane A" : "plane B") << " strip " << c.strip);
+    const auto table = BuildNameTable(layout, static_cast<std::uint16_t>(c.strip), c.planeA);
+    ASSERT_EQ(table.size(), 8192u);
+    for (int v = 0; v < 64; ++v) {
+      for (int u = 0; u < 64; ++u) {
+        ASSERT_EQ(WordAt(table, u, v), ExpectedWord(c.planeA, c.strip, u, v)) << "tile " << u << "," << v;
+      }
+    }
+  }
+}
+
+TEST(RenderStrip, DrawsTheConstructedLayoutForBothPlanes) {
+  const auto layout = ConstructedLayout();
+  const auto patterns = SolidPatterns();
+  const TPalette palette = DistinctPalette();
+  for (const StripCase& c : kStrips) {
+    SCOPED_TRACE(::testing::Message() << (c.planeA ? "plane A" : "plane B") << " strip " << c.strip);
+    auto strip = GarbageStrip();
+    RenderStrip(layout, patterns, palette, static_cast<std::uint16_t>(c.strip), c.planeA ? "A" : "B", *strip);
+    ExpectSolidTiles(*strip, palette, c.planeA, c.strip);
+  }
+}
+
+TEST(RenderStrip, BlockNumbersPastTheEndOfTheLayoutAreBlockZero) {
+  // Cut strip 31's block map in the middle, after block column 7.
+  struct Case {
+    bool planeA;
+    std::size_t size;
+  };
+  const auto patterns = SolidPatterns();
+  const TPalette palette = DistinctPalette();
+  for (const Case& c : {Case{true, 0x5F00 + 8 * 16}, Case{false, 0x6F80 + 8 * 8}}) {
+    SCOPED_TRACE(c.planeA ? "plane A" : "plane B");
+    auto layout = ConstructedLayout();
+    layout.resize(c.size);
+    auto strip = GarbageStrip();
+    RenderStrip(layout, patterns, palette, 31, c.planeA ? "a" : "b", *strip);
+    ExpectSolidTiles(*strip, palette, c.planeA, 31, 8);
+  }
+}
+
+TEST(BuildNameTable, DefinitionWordsPastTheEndOfTheLayoutAreZero) {
+  // 15 bytes: the block map is missing (every block is block 0), and block 0
+  // of plane A has seven whole words and the high byte of the eighth.
+  const std::vector<std::uint8_t> layout(15, 0xFF);
+  const auto a = BuildNameTable(layout, 3, true);
+  const auto b = BuildNameTable(layout, 3, false);
+  for (int v = 0; v < 64; ++v) {
+    for (int u = 0; u < 64; ++u) {
+      const int k = 4 * (v % 4) + u % 4;
+      const std::uint16_t expected = k < 7 ? 0x39FF : k == 7 ? 0x3900 : 0;
+      ASSERT_EQ(WordAt(a, u, v), expected) << "tile " << u << "," << v;
+      ASSERT_EQ(WordAt(b, u, v), 0) << "tile " << u << "," << v;
+    }
+  }
+}
+
+TEST(RenderStrip, EmptyResourcesDrawPatternZeroOfLineZeroEverywhere) {
+  const TPalette palette = DistinctPalette();
+  for (const char* plane : {"a", "b"}) {
+    auto strip = GarbageStrip();
+    RenderStrip({}, {}, palette, 0, plane, *strip);
+    for (RgbValue c : *strip) ASSERT_EQ(c, palette[0]) << plane;
+  }
+}
+
+// Every layout byte 0xFF: every block is block 255 and every word 0xFFFF,
+// which is drawn as pattern 511 on palette line 1 with both flips. Plane B's
+// lower half shows word 0: pattern 0, line 0, no flips.
+TEST(RenderStrip, AllOnesLayoutAndThePlaneTexts) {
+  const std::vector<std::uint8_t> layout(0x7000, 0xFF);
+  std::vector<std::uint8_t> patterns;
+  AppendAsymmetricPattern(patterns);
+  for (int p = 1; p < 511; ++p) AppendSolidPattern(patterns, 7);
+  AppendAsymmetricPattern(patterns);
+  const TPalette palette = DistinctPalette();
+
+  struct Case {
+    const char* text;
+    bool planeA;
+  };
+  for (const Case& c : {Case{"A", true}, Case{"a", true}, Case{"Ab", false}, Case{"", false}, Case{"x", false}}) {
+    SCOPED_TRACE(::testing::Message() << "plane text \"" << c.text << '"');
+    auto strip = GarbageStrip();
+    RenderStrip(layout, patterns, palette, 31, c.text, *strip);
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 512; ++x) {
+        const int c8 = x % 8, r8 = y % 8;
+        const RgbValue expected = (!c.planeA && y >= 256) ? palette[AsymmetricIndex(c8, r8)]
+                                                          : palette[16 + AsymmetricIndex(7 - c8, 7 - r8)];
+        ASSERT_EQ((*strip)[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+std::vector<std::uint8_t> NameTable(std::size_t size) { return std::vector<std::uint8_t>(size, 0); }
+void PutWord(std::vector<std::uint8_t>& table, int u, int v, std::uint16_t word) {
+  table[2 * std::size_t(64 * v + u)] = static_cast<std::uint8_t>(word >> 8);
+  table[2 * std::size_t(64 * v + u) + 1] = static_cast<std::uint8_t>(word);
+}
+
+TEST(DrawPlane, TilesGoToTheirColumnsAndRowsOfTheStrip) {
+  std::vector<std::uint8_t> patterns;
+  AppendSolidPattern(patterns, 3);
+  AppendAsymmetricPattern(patterns);
+  const TPalette palette = DistinctPalette();
+  auto table = NameTable(8192);
+  PutWord(table, 0, 0, 0x0001);  // pattern 1, line 0
+  PutWord(table, 1, 0, 0x6001);  // line 3: words that do not come from a layout keep bit 14
+  PutWord(table, 63, 0, 0x4801);  // line 2, horizontal flip
+  PutWord(table, 0, 63, 0x3001);  // line 1, vertical flip
+  auto strip = GarbageStrip();
+  DrawPlane(patterns, palette, table, *strip);
+
+  const TStripBuffer& s = *strip;
+  EXPECT_EQ(s[1], palette[AsymmetricIndex(1, 0)]);    // cell (1, 0)
+  EXPECT_EQ(s[512], palette[AsymmetricIndex(0, 1)]);  // cell (0, 1)
+  EXPECT_EQ(s[8], palette[48 + AsymmetricIndex(0, 0)]);
+  EXPECT_EQ(s[512 * 2 + 9], palette[48 + AsymmetricIndex(1, 2)]);
+  EXPECT_EQ(s[511], palette[32 + AsymmetricIndex(0, 0)]);
+  EXPECT_EQ(s[512 * 3 + 504], palette[32 + AsymmetricIndex(7, 3)]);
+  EXPECT_EQ(s[512 * 511], palette[16 + AsymmetricIndex(0, 0)]);
+  EXPECT_EQ(s[512 * 504 + 2], palette[16 + AsymmetricIndex(2, 7)]);
+  // Every other tile is word 0: solid pattern 0 on line 0.
+  EXPECT_EQ(s[16], palette[3]);
+  EXPECT_EQ(s[512 * 8], palette[3]);
+  EXPECT_EQ(s[512 * 512 - 1], palette[3]);
+  int untouched = 0;
+  for (RgbValue c : s) untouched += c == 0xDEADBEEF ? 1 : 0;
+  EXPECT_EQ(untouched, 0);
+}
+
+TEST(DrawPlane, TilesPastTheEndOfAShortNameTableStayBlack) {
+  std::vector<std::uint8_t> patterns;
+  AppendSolidPattern(patterns, 5);
+  const TPalette palette = DistinctPalette();
+  // Two whole tile rows, three tiles of the third, and the high byte of a fourth.
+  auto table = NameTable(2 * (2 * 64 + 3) + 1);
+  table.back() = 0x20;  // 0x2000 once the missing byte reads as 0: line 1
+  auto strip = GarbageStrip();
+  DrawPlane(patterns, palette, table, *strip);
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      const int tile = 64 * (y / 8) + x / 8;
+      const RgbValue expected = tile < 131 ? palette[5] : tile == 131 ? palette[16 + 5] : 0u;
+      ASSERT_EQ((*strip)[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarquex
