@@ -1,0 +1,87 @@
+#include "rom/resources.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/byteorder.h"
+#include "rom/lzhtree.h"
+#include "rom/uCompression.h"
+
+namespace zarquex {
+
+namespace {
+
+// Bytes 2-9 of a record are the ones read; its last two carry nothing we use.
+constexpr std::uint32_t kRecordFieldsEnd = 10;
+
+// Reads bytes at `position`, zero where the ROM has none. Never seeks past
+// the end: a memory stream would grow there.
+void ReadAt(TStream& rom, std::uint64_t position, std::span<std::uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+  if (position >= rom.Size()) return;
+  rom.Seek(position);
+  rom.Read(bytes);
+}
+
+std::vector<std::uint8_t> TakeBytes(std::unique_ptr<TMemoryStream> stream) {
+  return std::move(stream->Bytes());
+}
+
+bool CheckRecordPresent(TStream& rom, std::uint32_t record, std::string& error) {
+  const std::uint64_t start = RecordOffset(record);
+  if (rom.Size() >= start + kRecordFieldsEnd) return true;
+  error = (rom.Size() <= start ? "ROM image ends before resource directory record "
+                               : "ROM image ends inside resource directory record ") +
+          std::to_string(record);
+  return false;
+}
+
+}  // namespace
+
+TDirectoryRecord ReadDirectoryRecord(TStream& rom, std::uint32_t record) {
+  std::array<std::uint8_t, kDirectoryRecordSize> bytes{};
+  ReadAt(rom, RecordOffset(record), bytes);
+  return {ReadBE32(bytes, 2), ReadBE32(bytes, 6)};
+}
+
+std::unique_ptr<TMemoryStream> UnpackResource(TStream& rom, std::uint32_t record, std::uint32_t maxBytes) {
+  const TDirectoryRecord entry = ReadDirectoryRecord(rom, record);
+  const std::uint32_t size = std::min(entry.UnpackedSize, maxBytes);
+  auto result = std::make_unique<TMemoryStream>();
+  if (size == 0) return result;
+
+  constexpr std::uint32_t kMostReserved = 16u << 20;  // a large size may still be damaged
+  result->Reserve(std::min(size, kMostReserved) + lzh::kMaxMatch);
+  const std::uint32_t packedStart = kResourceDirectory + entry.PackedOffset;  // wraps like the game's arithmetic
+  if (packedStart < rom.Size()) {
+    rom.Seek(packedStart);
+    LzhUnpack(rom, *result, size);
+  } else {
+    TMemoryStream nothing;  // past the end every bit reads as 0
+    LzhUnpack(nothing, *result, size);
+  }
+  if (result->Size() > maxBytes) {
+    result->Bytes().resize(maxBytes);
+    result->Seek(maxBytes);
+  }
+  return result;
+}
+
+bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::string& error) {
+  const std::uint32_t patternRecord = PatternRecord(levelIndex);
+  const std::uint32_t layoutRecord = LayoutRecord(levelIndex);
+  if (!CheckRecordPresent(rom, patternRecord, error) || !CheckRecordPresent(rom, layoutRecord, error)) {
+    return false;
+  }
+  out.Layout = TakeBytes(UnpackResource(rom, layoutRecord, kLayoutBytesUsed));
+  out.Patterns = TakeBytes(UnpackResource(rom, patternRecord, kPatternBytesUsed));
+  ReadAt(rom, PaletteOffset(levelIndex), out.Palette);
+
+  if (const auto* file = dynamic_cast<const TFileReadStream*>(&rom); file != nullptr && file->ReadFailed()) {
+    error = "cannot read ROM image: read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zarquex

@@ -1,0 +1,22 @@
+// LZHUF unpacking of the ROM's packed resources, and the byte helpers that
+// the renderer reaches through this unit.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/byteorder.h"
+#include "platform/stream.h"
+
+namespace zarquex {
+
+// Unpacks LZHUF data from `source` (starting at its position) to
+// `destination` (from its position on) until at least `size` bytes are
+// produced. The data carries no length of its own. A match is always copied
+// whole, so up to 59 bytes more than `size` may be written; a source that
+// runs dry delivers zero bits, so the output always reaches `size`. Every
+// call starts from the same fresh state. On return the source stands just
+// past the last byte whose bits were fetched (at most one byte beyond the
+// last bit used) and the destination just past the last byte written.
+void LzhUnpack(TStream& source, TStream& destination, std::uint32_t size);
+
+}  // namespace zarquex
