@@ -1,0 +1,313 @@
+// Small pictures in the memory layout the image data encoder reads, and
+// independent readers for what it writes: the IDAT frame, zlib's inflate
+// and libpng.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+#include "pngwriter/imagedata.h"
+
+namespace zarquex::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A picture's memory: pixel rows bottom-up with 4-byte padded stride
+// (3 bytes blue, green, red for types 2 and 6; one byte per pixel for
+// type 4 and grey 16; packed samples otherwise) and top-down alpha rows.
+class TTestPicture {
+ public:
+  TTestPicture(std::uint8_t colourType, std::uint8_t bitDepth, std::int32_t width, std::int32_t height)
+      : colourType_(colourType), bitDepth_(bitDepth) {
+    const int memoryBits = (colourType == 2 || colourType == 6) ? 24
+                           : (colourType == 4 || bitDepth == 16) ? 8
+                                                                 : bitDepth;
+    stride_ = (memoryBits * width + 31) / 32 * 4;
+    pixels_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+    if (colourType == 4 || colourType == 6) alpha_.assign(static_cast<std::size_t>(width) * height, 0);
+    for (int i = 0; i < 256; ++i) table_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    source_.ColorType = colourType;
+    source_.BitDepth = bitDepth;
+    source_.Width = width;
+    source_.Height = height;
+    source_.RowStride = stride_;
+  }
+
+  std::uint8_t* Row(std::int32_t y) { return pixels_.data() + static_cast<std::size_t>(source_.Height - 1 - y) * stride_; }
+  std::uint8_t& Alpha(std::int32_t x, std::int32_t y) { return alpha_[static_cast<std::size_t>(y) * source_.Width + x]; }
+  std::array<std::uint8_t, 256>& Table() { return table_; }
+  TImageDataSource& Settings() { return source_; }
+
+  void SetRgb(std::int32_t x, std::int32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::uint8_t* p = Row(y) + 3 * x;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  }
+  // A sample of a grey or palette picture (or the grey byte of type 4).
+  void SetSample(std::int32_t x, std::int32_t y, unsigned value) {
+    const int bits = (bitDepth_ == 16 || colourType_ == 4) ? 8 : bitDepth_;
+    const int bit = x * bits;
+    const int shift = 8 - bits - bit % 8;
+    std::uint8_t& byte = Row(y)[bit / 8];
+    const unsigned mask = ((1u << bits) - 1) << shift;
+    byte = static_cast<std::uint8_t>((byte & ~mask) | ((value << shift) & mask));
+  }
+  unsigned Sample(std::int32_t x, std::int32_t y) {
+    const int bits = (bitDepth_ == 16 || colourType_ == 4) ? 8 : bitDepth_;
+    const int bit = x * bits;
+    return (Row(y)[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+  }
+
+  // Every pixel and alpha byte at random (padding stays zero).
+  void Randomise(unsigned seed) {
+    std::mt19937 random(seed);
+    for (std::int32_t y = 0; y < source_.Height; ++y) {
+      for (std::int32_t x = 0; x < source_.Width; ++x) {
+        const auto v = [&] { return static_cast<std::uint8_t>(random()); };
+        if (colourType_ == 2 || colourType_ == 6) {
+          SetRgb(x, y, v(), v(), v());
+        } else {
+          SetSample(x, y, v());
+        }
+        if (!alpha_.empty()) Alpha(x, y) = v();
+      }
+    }
+  }
+
+  // The bytes libpng should deliver for pixel (x, y): one byte per sample
+  // below 8 bits (unpacked), big-endian samples at 16 bits.
+  Bytes ExpectedPixel(std::int32_t x, std::int32_t y) {
+    const bool wide = bitDepth_ == 16;
+    Bytes out;
+    auto put = [&](std::uint8_t v) {
+      out.push_back(v);
+      if (wide) out.push_back(v);
+    };
+    switch (colourType_) {
+      case 2:
+      case 6: {
+        const std::uint8_t* p = Row(y) + 3 * x;
+        put(table_[p[2]]);
+        put(table_[p[1]]);
+        put(table_[p[0]]);
+        if (colourType_ == 6) put(Alpha(x, y));
+        break;
+      }
+      case 4:
+        put(Row(y)[x]);
+        put(Alpha(x, y));
+        break;
+      default:
+        put(static_cast<std::uint8_t>(Sample(x, y)));
+        break;
+    }
+    return out;
+  }
+
+  const TImageDataSource& Source() {
+    source_.PixelMemory = pixels_.data();
+    source_.AlphaMemory = alpha_.empty() ? nullptr : alpha_.data();
+    source_.OutputTable = table_.data();
+    return source_;
+  }
+
+ private:
+  std::uint8_t colourType_, bitDepth_;
+  std::int32_t stride_ = 0;
+  Bytes pixels_, alpha_;
+  std::array<std::uint8_t, 256> table_{};
+  TImageDataSource source_;
+};
+
+inline Bytes WriteIdatRun(const TImageDataSource& source) {
+  TMemoryStream stream;
+  WriteImageData(source, stream);
+  return Bytes(stream.Data().begin(), stream.Data().end());
+}
+
+inline std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+struct TIdatRun {
+  std::vector<std::size_t> ChunkSizes;
+  Bytes Data;  // the chunks' data joined: the zlib stream
+};
+
+// Splits a run of chunks, checking each frame: type IDAT, a CRC that zlib's
+// crc32 agrees with, nothing left over.
+inline TIdatRun ParseIdatRun(const Bytes& run) {
+  TIdatRun result;
+  std::size_t pos = 0;
+  while (pos < run.size()) {
+    EXPECT_LE(pos + 12, run.size()) << "truncated chunk frame";
+    if (pos + 12 > run.size()) break;
+    const std::uint32_t length = BigEndian32(&run[pos]);
+    EXPECT_LE(pos + 12 + length, run.size()) << "chunk data past the end";
+    if (pos + 12 + length > run.size()) break;
+    EXPECT_EQ(std::string(run.begin() + static_cast<std::ptrdiff_t>(pos) + 4, run.begin() + static_cast<std::ptrdiff_t>(pos) + 8), "IDAT");
+    const auto crc = static_cast<std::uint32_t>(crc32(0, &run[pos + 4], length + 4));
+    EXPECT_EQ(BigEndian32(&run[pos + 8 + length]), crc) << "CRC of chunk " << result.ChunkSizes.size();
+    result.ChunkSizes.push_back(length);
+    result.Data.insert(result.Data.end(), run.begin() + static_cast<std::ptrdiff_t>(pos) + 8,
+                       run.begin() + static_cast<std::ptrdiff_t>(pos) + 8 + length);
+    pos += 12 + length;
+  }
+  return result;
+}
+
+// Inflates one complete zlib stream; the stream must end (Adler-32 checked
+// by zlib) exactly at the end of the data.
+inline Bytes Inflate(const Bytes& compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit(&stream), Z_OK);
+  Bytes out;
+  std::uint8_t buffer[65536];
+  stream.next_in = const_cast<Bytef*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+  }
+  EXPECT_EQ(status, Z_STREAM_END) << (stream.msg ? stream.msg : "");
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the zlib stream";
+  inflateEnd(&stream);
+  return out;
+}
+
+inline Bytes DecodeScanlines(const TImageDataSource& source) {
+  return Inflate(ParseIdatRun(WriteIdatRun(source)).Data);
+}
+
+// One scanline as it comes out of inflate: filter-type byte and data.
+struct TScanline {
+  int Filter;
+  Bytes Data;
+};
+
+// Cuts the inflated stream into scanlines of the given sizes; the sizes
+// must use it up exactly.
+inline std::vector<TScanline> SplitScanlines(const Bytes& decoded, const std::vector<std::size_t>& lineSizes) {
+  std::vector<TScanline> lines;
+  std::size_t pos = 0;
+  for (const std::size_t size : lineSizes) {
+    if (pos + 1 + size > decoded.size()) {
+      ADD_FAILURE() << "decoded data ends inside scanline " << lines.size();
+      return lines;
+    }
+    lines.push_back({decoded[pos], Bytes(decoded.begin() + static_cast<std::ptrdiff_t>(pos) + 1,
+                                          decoded.begin() + static_cast<std::ptrdiff_t>(pos + 1 + size))});
+    pos += 1 + size;
+  }
+  EXPECT_EQ(pos, decoded.size()) << "decoded data longer than the scanlines";
+  return lines;
+}
+
+// A whole PNG around an IDAT run: signature, IHDR, PLTE for palette
+// pictures, the run, IEND.
+inline Bytes FramePng(const TImageDataSource& source, const Bytes& idatRun) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&png](const char* type, const Bytes& data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    Bytes frame = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+                   static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    frame.insert(frame.end(), type, type + 4);
+    frame.insert(frame.end(), data.begin(), data.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, frame.data() + 4, length + 4));
+    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(crc >> shift));
+    png.insert(png.end(), frame.begin(), frame.end());
+  };
+  auto be32 = [](std::int32_t v) {
+    return Bytes{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  };
+  Bytes header = be32(source.Width);
+  const Bytes height = be32(source.Height);
+  header.insert(header.end(), height.begin(), height.end());
+  header.insert(header.end(), {source.BitDepth, source.ColorType, 0, 0, source.InterlaceMode});
+  chunk("IHDR", header);
+  if (source.ColorType == 3) {
+    Bytes palette;
+    for (int i = 0; i < (1 << source.BitDepth); ++i) {
+      palette.insert(palette.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7});
+    }
+    chunk("PLTE", palette);
+  }
+  png.insert(png.end(), idatRun.begin(), idatRun.end());
+  chunk("IEND", {});
+  return png;
+}
+
+namespace detail {
+struct TPngInput {
+  const Bytes* Png;
+  std::size_t Position;
+};
+inline void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* input = static_cast<TPngInput*>(png_get_io_ptr(png));
+  if (input->Position + count > input->Png->size()) png_error(png, "read past the end");
+  std::memcpy(out, input->Png->data() + input->Position, count);
+  input->Position += count;
+}
+// Only plain data lives in this frame, so libpng's longjmp skips no destructor.
+inline bool ReadRows(TPngInput* input, std::uint8_t* out, std::size_t rowBytes, std::int32_t height, char* error) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    std::strncpy(error, "libpng refused the file", 63);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, input, ReadFromMemory);
+  png_read_info(png, info);
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != rowBytes) {
+    std::strncpy(error, "unexpected row size", 63);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::int32_t y = 0; y < height; ++y) png_read_row(png, out + static_cast<std::size_t>(y) * rowBytes, nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+}  // namespace detail
+
+// libpng's reading of a framed PNG: rows of unpacked samples.
+inline std::vector<Bytes> DecodeWithLibpng(const TImageDataSource& source, const Bytes& png) {
+  const int channels = source.ColorType == 2 ? 3 : source.ColorType == 4 ? 2 : source.ColorType == 6 ? 4 : 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(source.Width) * channels * (source.BitDepth == 16 ? 2 : 1);
+  Bytes all(rowBytes * static_cast<std::size_t>(source.Height));
+  detail::TPngInput input{&png, 0};
+  char error[64] = {};
+  if (!detail::ReadRows(&input, all.data(), rowBytes, source.Height, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  std::vector<Bytes> rows;
+  for (std::int32_t y = 0; y < source.Height; ++y) {
+    rows.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(rowBytes) * y,
+                      all.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (y + 1));
+  }
+  return rows;
+}
+
+}  // namespace zarquex::testing
