@@ -1,0 +1,123 @@
+#include "pngwriter/header.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "platform/byteorder.h"
+#include "pngwriter/picture.h"
+
+namespace zarquex {
+
+const TChunkClass TChunkIHDR::kClass{TChunkIHDR::kType, &TChunk::kClass, &CreateChunkOf<TChunkIHDR>};
+
+namespace {
+
+bool IsIndexedColorType(std::uint8_t colorType) { return colorType == 0 || colorType == 3 || colorType == 4; }
+
+}  // namespace
+
+std::uint8_t MemoryBitsPerPixel(std::uint8_t colorType, std::uint8_t bitDepth) {
+  if (!IsIndexedColorType(colorType)) return 24;
+  switch (bitDepth) {
+    case 1:
+      return 1;
+    case 2:
+    case 4:
+      return 4;
+    default:
+      return 8;
+  }
+}
+
+void TChunkIHDR::ReleaseImageMemory() {
+  // Swapping with empty vectors hands the memory back, not just the size.
+  std::vector<std::uint8_t>().swap(pixels_);
+  std::vector<std::uint8_t>().swap(alpha_);
+  palette_.reset();
+  layout_ = {};
+}
+
+void TChunkIHDR::AllocateImageMemory() {
+  ColourTable = {};
+  ColoursUsed = 0;
+  ReleaseImageMemory();
+
+  const THeaderRecord& record = HeaderRecord;
+  TImageMemoryLayout layout;
+  layout.ColorType = record.ColorType;
+  layout.BitDepth = record.BitDepth == 2 ? std::uint8_t{4} : record.BitDepth;
+  layout.BitsPerPixel = zarquex::MemoryBitsPerPixel(record.ColorType, record.BitDepth);
+  layout.UsesPalette = IsIndexedColorType(record.ColorType);
+  layout.HasAlpha = record.ColorType == 4 || record.ColorType == 6;
+  if (record.Width > 0 && record.Height > 0) {
+    const std::int64_t stride = (std::int64_t{layout.BitsPerPixel} * record.Width + 31) / 32 * 4;
+    if (stride > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+    layout.Width = record.Width;
+    layout.Height = record.Height;
+    layout.RowStride = static_cast<std::int32_t>(stride);
+  }
+
+  const auto width = static_cast<std::size_t>(layout.Width);
+  const auto height = static_cast<std::size_t>(layout.Height);
+  if (layout.HasAlpha) alpha_.assign(width * height, 0);
+
+  if (layout.UsesPalette) {
+    TColourPalette palette = record.ColorType == 3 ? HalftonePalette() : MakeGreyPalette(record.BitDepth);
+    palette.Resize(1 << layout.BitsPerPixel);
+    FillColourTable(palette);
+    palette_ = std::move(palette);
+  }
+
+  pixels_.assign(static_cast<std::size_t>(layout.RowStride) * height, 0);
+  layout_ = layout;
+}
+
+TColourPalette TChunkIHDR::MakeGreyPalette(std::uint8_t bitDepth) const {
+  const int bits = bitDepth == 16 ? 8 : bitDepth;
+  if (Owner() != nullptr) return GreyRamp(bits, Owner()->InputTable);
+  return GreyRamp(bits, IdentityTable());
+}
+
+void TChunkIHDR::FillColourTable(const TColourPalette& palette) {
+  ColourTable = {};
+  ColoursUsed = std::min(palette.Count(), TColourPalette::kMaxEntries);
+  for (std::int32_t i = 0; i < ColoursUsed; ++i) {
+    const RgbValue colour = palette.EntryAt(i);
+    ColourTable[static_cast<std::size_t>(i)] = TRgbQuad{BlueOf(colour), GreenOf(colour), RedOf(colour), 0};
+  }
+}
+
+void TChunkIHDR::CopyPaletteEntries(const TColourPalette& source, TColourPalette& target) {
+  if (source.Count() >= 1) target = source;
+}
+
+void TChunkIHDR::CopyFrom(const TChunk& other) {
+  const TChunkIHDR* source = ChunkCast<TChunkIHDR>(&other);
+  if (source == nullptr || source == this) return;
+  HeaderRecord = source->HeaderRecord;
+  AllocateImageMemory();
+  // The source's memory may have been made for another record than the one
+  // it holds now; copy no more than both have.
+  std::copy_n(source->pixels_.begin(), std::min(pixels_.size(), source->pixels_.size()), pixels_.begin());
+  std::copy_n(source->alpha_.begin(), std::min(alpha_.size(), source->alpha_.size()), alpha_.begin());
+  ColourTable = source->ColourTable;
+  ColoursUsed = source->ColoursUsed;
+  if (palette_ && source->palette_) CopyPaletteEntries(*source->palette_, *palette_);
+}
+
+bool TChunkIHDR::WriteChunk(TStream& destination) {
+  if (HeaderRecord.BitDepth == 2) HeaderRecord.BitDepth = 4;
+  SetDataSize(13);
+  std::uint8_t* data = Data().data();
+  StoreBE32(data, static_cast<std::uint32_t>(HeaderRecord.Width));
+  StoreBE32(data + 4, static_cast<std::uint32_t>(HeaderRecord.Height));
+  data[8] = HeaderRecord.BitDepth;
+  data[9] = HeaderRecord.ColorType;
+  data[10] = HeaderRecord.CompressionMethod;
+  data[11] = HeaderRecord.FilterMethod;
+  data[12] = Owner() != nullptr ? Owner()->InterlaceMode : HeaderRecord.InterlaceMethod;
+  return WriteFrame(destination);
+}
+
+}  // namespace zarquex

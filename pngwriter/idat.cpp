@@ -1,0 +1,37 @@
+#include "pngwriter/idat.h"
+
+#include "pngwriter/header.h"
+#include "pngwriter/imagedata.h"
+#include "pngwriter/picture.h"
+
+namespace zarquex {
+
+const TChunkClass TChunkIDAT::kClass{TChunkIDAT::kType, &TChunk::kClass, &CreateChunkOf<TChunkIDAT>};
+
+bool TChunkIDAT::WriteChunk(TStream& destination) {
+  const TPNGPicture* picture = Owner();
+  const TChunkIHDR* header = OwnerHeader();
+  if (picture == nullptr || header == nullptr) return true;
+
+  // The memory's own layout, not the record: the encoder must read exactly
+  // the memory that exists.
+  const TImageMemoryLayout& memory = header->MemoryLayout();
+  TImageDataSource source;
+  source.ColorType = memory.ColorType;
+  source.BitDepth = memory.BitDepth;
+  source.Width = memory.Width;
+  source.Height = memory.Height;
+  source.InterlaceMode = picture->InterlaceMode;
+  source.FilterSet = picture->FilterSet;
+  source.DeflateLevel = picture->DeflateLevel;
+  source.IdatChunkSize = picture->IdatChunkSize;
+  source.CompressionThreads = picture->CompressionThreads;
+  source.PixelMemory = header->PixelMemory();
+  source.RowStride = memory.RowStride;
+  source.AlphaMemory = header->AlphaMemory();
+  source.OutputTable = picture->OutputTable.data();
+  WriteImageData(source, destination);
+  return true;
+}
+
+}  // namespace zarquex

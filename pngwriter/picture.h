@@ -1,0 +1,109 @@
+// The in-memory PNG picture: its chunks in file order, the settings the
+// image data is encoded with, and pixel access to the header chunk's memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+#include "platform/types.h"
+#include "pngwriter/chunklist.h"
+#include "pngwriter/header.h"
+
+namespace zarquex {
+
+// PNG filter types; FilterSet has bit n set when type n may be chosen.
+enum TFilterType : std::uint8_t { ftNone = 0, ftSub = 1, ftUp = 2, ftAverage = 3, ftPaeth = 4 };
+constexpr std::uint8_t FilterBit(TFilterType type) { return static_cast<std::uint8_t>(1u << type); }
+
+constexpr std::array<std::uint8_t, 256> IdentityTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
+  return table;
+}
+
+// One PNG scanline of a picture: its bytes without the filter-type byte, and
+// the bytes of one complete pixel (at least 1).
+struct TLineLayout {
+  std::int32_t LineSize = 0;
+  std::int32_t PixelStride = 0;
+};
+
+class TPNGPicture {
+ public:
+  static constexpr std::uint8_t kDefaultFilterSet = FilterBit(ftSub);
+  static constexpr std::uint8_t kDefaultDeflateLevel = 7;
+  static constexpr std::int32_t kDefaultIdatChunkSize = 65535;
+
+  // An empty picture with the default settings (CreateEmpty).
+  TPNGPicture() = default;
+  virtual ~TPNGPicture();
+  // Chunks point back at their picture, so a picture stays where it is made.
+  TPNGPicture(const TPNGPicture&) = delete;
+  TPNGPicture& operator=(const TPNGPicture&) = delete;
+
+  // Red, green and blue components (and palette colours) pass through it
+  // on their way into the file.
+  std::array<std::uint8_t, 256> OutputTable = IdentityTable();
+  std::uint8_t FilterSet = kDefaultFilterSet;
+  std::uint8_t DeflateLevel = kDefaultDeflateLevel;
+  // Data size of every IDAT chunk but the last.
+  std::int32_t IdatChunkSize = kDefaultIdatChunkSize;
+  std::uint8_t InterlaceMode = 0;  // 0 none, 1 Adam7
+  // Threads that deflate the image data: 1 keeps it on the caller's thread,
+  // 0 takes every hardware thread. The bytes written do not depend on it.
+  unsigned CompressionThreads = 1;
+  TPNGChunkList Chunks{*this};
+  // Stored grey levels and colour-table colours pass through it on their way
+  // out of ReadPixel; grey ramps are built through it.
+  std::array<std::uint8_t, 256> InputTable = IdentityTable();
+
+  // Back to an empty picture with the default settings.
+  void CreateEmpty();
+  // A blank picture: chunks IHDR, PLTE (colour type 3 only), IDAT, IEND and
+  // zeroed memory. Accepted: type 0 at 1, 2, 4, 8, 16; 2 at 8, 16; 3 at 1, 2,
+  // 4, 8; 4 at 8, 16; 6 at 8, 16 (a bit depth of 2 is held as 4). Anything
+  // else leaves the picture empty and gives false.
+  bool CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width, std::int32_t height);
+
+  // ResetTables, then frees every chunk and empties the list.
+  void RemoveAllChunks();
+  void ResetTables();
+
+  bool HasHeaderChunk() const { return HeaderChunk() != nullptr; }
+  // Entry 0 of Chunks when it is a header chunk, else null.
+  TChunkIHDR* HeaderChunk() const { return ChunkCast<TChunkIHDR>(Chunks.ItemAt(0)); }
+  // The header record's size; 0 without a header chunk.
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  TLineLayout GetLineLayout() const;
+
+  // Row Y of the pixel memory and of the alpha memory (null for colour types
+  // without alpha). Unchecked: for pictures with a header chunk and
+  // 0 <= Y < Height.
+  std::uint8_t* RowPointer(std::int32_t y) { return HeaderChunk()->RowPointer(y); }
+  std::uint8_t* AlphaRowPointer(std::int32_t y) { return HeaderChunk()->AlphaRowPointer(y); }
+
+  // One pixel as red, green, blue; outside the picture ReadPixel gives 0 and
+  // WritePixel does nothing. Neither touches the alpha memory.
+  virtual RgbValue ReadPixel(std::int32_t x, std::int32_t y) const;
+  virtual void WritePixel(std::int32_t x, std::int32_t y, RgbValue colour);
+
+  // The PNG signature, then every chunk in list order.
+  void WritePng(TStream& destination);
+  // Writes the file beside `fileName` under a temporary name and renames it
+  // over `fileName` once every byte is written; on failure an existing file
+  // stays as it was, and *error tells why.
+  bool WritePngFile(const std::string& fileName, std::string* error = nullptr);
+
+ private:
+  friend class TPNGChunkList;
+  TChunk* AdoptChunk(std::unique_ptr<TChunk> chunk);
+
+  std::vector<std::unique_ptr<TChunk>> ownedChunks_;
+};
+
+}  // namespace zarquex

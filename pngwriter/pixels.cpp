@@ -1,0 +1,93 @@
+// Single-pixel access by colour type. The map picture writes 8.4 million
+// pixels through WritePixel, so the path is: find the header (entry 0),
+// check the position against its memory, touch one to three bytes.
+#include "pngwriter/picture.h"
+
+namespace zarquex {
+
+namespace {
+
+// Where pixel X lies in a packed row of `bits`-bit fields: the byte, and
+// the shift of the field in it (the leftmost pixel in the high bits).
+struct TFieldPosition {
+  std::size_t Byte;
+  int Shift;
+};
+
+TFieldPosition FieldPosition(std::int32_t x, int bits) {
+  const int perByte = 8 / bits;
+  return {static_cast<std::size_t>(x / perByte), 8 - bits - (x % perByte) * bits};
+}
+
+RgbValue Grey(std::uint8_t level) { return MakeRgb(level, level, level); }
+
+RgbValue ReadIndexedPixel(const TChunkIHDR& header, const std::uint8_t* row, std::int32_t x,
+                          const std::array<std::uint8_t, 256>& inputTable) {
+  const int bits = header.MemoryLayout().BitsPerPixel;
+  const TFieldPosition at = FieldPosition(x, bits);
+  const unsigned v = (row[at.Byte] >> at.Shift) & ((1u << bits) - 1);
+  if (header.MemoryLayout().ColorType == 3) {
+    const TRgbQuad& entry = header.ColourTable[v];
+    return MakeRgb(inputTable[entry.Red], inputTable[entry.Green], inputTable[entry.Blue]);
+  }
+  // Grey indexes widen to levels by bit replication: 1 -> 255, 4-bit x 17.
+  const unsigned level = bits == 1 ? v * 255 : (v * ((1u << bits) + 1)) & 0xFF;
+  return Grey(inputTable[level]);
+}
+
+void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
+  const int bits = header.MemoryLayout().BitsPerPixel;
+  const TColourPalette* palette = header.Palette();
+  const unsigned index = palette != nullptr ? static_cast<unsigned>(palette->NearestIndex(colour)) : 0;
+  const TFieldPosition at = FieldPosition(x, bits);
+  const unsigned mask = (1u << bits) - 1;
+  std::uint8_t& byte = row[at.Byte];
+  byte = static_cast<std::uint8_t>((byte & ~(mask << at.Shift)) | ((index & mask) << at.Shift));
+}
+
+}  // namespace
+
+RgbValue TPNGPicture::ReadPixel(std::int32_t x, std::int32_t y) const {
+  TChunkIHDR* header = HeaderChunk();
+  if (header == nullptr) return 0;
+  const TImageMemoryLayout& memory = header->MemoryLayout();
+  if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return 0;
+  const std::uint8_t* row = header->RowPointer(y);
+  switch (memory.ColorType) {
+    case 0:
+    case 3:
+      return ReadIndexedPixel(*header, row, x, InputTable);
+    case 4:
+      return Grey(row[x]);
+    default: {
+      const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+      return MakeRgb(p[2], p[1], p[0]);
+    }
+  }
+}
+
+void TPNGPicture::WritePixel(std::int32_t x, std::int32_t y, RgbValue colour) {
+  TChunkIHDR* header = HeaderChunk();
+  if (header == nullptr) return;
+  const TImageMemoryLayout& memory = header->MemoryLayout();
+  if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return;
+  std::uint8_t* row = header->RowPointer(y);
+  switch (memory.ColorType) {
+    case 0:
+    case 3:
+      WriteIndexedPixel(*header, row, x, colour);
+      return;
+    case 4:
+      row[x] = RedOf(colour);
+      return;
+    default: {
+      std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+      p[0] = BlueOf(colour);
+      p[1] = GreenOf(colour);
+      p[2] = RedOf(colour);
+      return;
+    }
+  }
+}
+
+}  // namespace zarquex
