@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,13 @@ void PaintTiles(TTestPicture& picture, std::uint8_t colourType, std::int32_t wid
   }
 }
 
+std::size_t SingleStreamSize(const Bytes& data, int level) {
+  Bytes out(compressBound(static_cast<uLong>(data.size())));
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+  return size;
+}
+
 TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
   const Bytes input = PatternedData(200000, 1);
   struct Case {
@@ -61,6 +71,7 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
   for (const Case& c : cases) {
     SCOPED_TRACE("block " + std::to_string(c.BlockSize) + ", input " + std::to_string(c.InputSize));
     const Bytes data(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(c.InputSize));
+    const std::size_t single = SingleStreamSize(data, 6);
     Bytes reference;
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
       TMemoryStream stream;
@@ -77,6 +88,10 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
       const Bytes run(stream.Data().begin(), stream.Data().end());
       const auto idat = testing::ParseIdatRun(run);
       EXPECT_EQ(testing::Inflate(idat.Data), data) << threads << " threads";
+      // Each block restarts its codes, but with the dictionary it still finds
+      // the matches behind its start: without one, small blocks lose 3x here.
+      const std::size_t blocks = std::max<std::size_t>(1, (data.size() + c.BlockSize - 1) / c.BlockSize);
+      EXPECT_LE(static_cast<double>(idat.Data.size()), 1.02 * static_cast<double>(single) + 32.0 * static_cast<double>(blocks));
       if (reference.empty()) {
         reference = run;
       } else {
