@@ -1,26 +1,47 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace zarquex {
 
 namespace {
 
-void Put(std::FILE* stream, std::string_view text) {
 #ifdef _WIN32
-  // Text mode would turn our CR LF into CR CR LF.
-  static const bool binary = (_setmode(_fileno(stdout), _O_BINARY), _setmode(_fileno(stderr), _O_BINARY), true);
-  (void)binary;
-#endif
+// Straight to the standard handle: the bytes go out as they are (the C
+// runtime's text mode would turn CR LF into CR CR LF) and nothing waits in a
+// buffer. Whatever went through C stdio before is flushed first to keep the
+// order.
+void Put(std::FILE* stream, std::string_view text) {
+  std::fflush(stream);
+  HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // no console attached
+  while (!text.empty()) {
+    DWORD written = 0;
+    auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+    if (!::WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+constexpr std::string_view kErrorLineEnd = "\r\n";
+#else
+void Put(std::FILE* stream, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
+constexpr std::string_view kErrorLineEnd = "\n";
+#endif
 
 }  // namespace
 
@@ -35,7 +56,7 @@ void ConsoleWriteLine(std::string_view text) {
 void ReportError(std::string_view message) {
   std::string line = "zarquex: ";
   line += message;
-  line += '\n';
+  line += kErrorLineEnd;
   Put(stderr, line);
 }
 

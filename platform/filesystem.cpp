@@ -3,6 +3,12 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -33,8 +39,18 @@ bool DirectoryExists(const std::string& path) {
 
 std::string ProgramDirectory() {
 #ifdef _WIN32
+  // Room for 512 characters covers nearly every path; a longer one comes
+  // back cut short (the result fills the whole room), so ask again with more
+  // room rather than cut a wrong directory out of it.
   std::vector<char> buf(512);
-  DWORD n = ::GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  DWORD n = 0;
+  while (true) {
+    n = ::GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return "";
+    if (n < buf.size()) break;
+    if (buf.size() >= 32768) return "";  // longer than any Windows path
+    buf.resize(buf.size() * 2);
+  }
   std::string path(buf.data(), n);
   auto cut = path.find_last_of('\\');
 #else

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/faults.h"
 
 #ifdef _WIN32
-#include <io.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <process.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,41 +35,94 @@ FileFaultHook& Hook() {
   return hook;
 }
 
-std::string SystemError(int err) { return std::strerror(err); }
+// The few system calls the file streams make, one set per system. A handle
+// is the system's own (a file descriptor or a HANDLE) held in an intptr_t;
+// -1 stands for none on both.
+constexpr std::intptr_t kNone = -1;
 
 #ifdef _WIN32
-int OpenRead(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY); }
-int OpenWrite(const std::string& path) {
-  return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+// Windows moves at most 4 GiB - 1 per ReadFile or WriteFile call.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNone : reinterpret_cast<std::intptr_t>(handle);
 }
-long long PRead(int fd, void* buf, std::size_t n, std::uint64_t off) {
-  if (::_lseeki64(fd, static_cast<long long>(off), SEEK_SET) < 0) return -1;
-  return ::_read(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+
+// The system's text for the calling thread's last error, without the
+// trailing full stop and line end that FormatMessage adds.
+std::string LastError() {
+  DWORD code = ::GetLastError();
+  char text[512] = {};
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                              message.back() == '.'))
+    message.pop_back();
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return message;
 }
-long long PWrite(int fd, const void* buf, std::size_t n, std::uint64_t off) {
-  if (::_lseeki64(fd, static_cast<long long>(off), SEEK_SET) < 0) return -1;
-  return ::_write(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+bool Interrupted() { return false; }  // file I/O on Windows is not cut short by signals
+
+// The ROM: read-only, and others may read it at the same time.
+std::intptr_t OpenRead(const std::string& path) {
+  return FromHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
-int CloseFd(int fd) { return ::_close(fd); }
-std::uint64_t FileSizeOf(int fd) {
-  long long end = ::_lseeki64(fd, 0, SEEK_END);
-  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+// `disposition` is CREATE_ALWAYS (create or truncate) or CREATE_NEW (fail
+// if the name is taken); readers may look at the file while it is written.
+std::intptr_t OpenWrite(const std::string& path, DWORD disposition = CREATE_ALWAYS) {
+  return FromHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+bool MoveTo(std::intptr_t handle, std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN) != 0;
+}
+long long PRead(std::intptr_t handle, void* buf, std::size_t n, std::uint64_t off) {
+  DWORD got = 0;
+  if (!MoveTo(handle, off) ||
+      !::ReadFile(AsHandle(handle), buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &got, nullptr))
+    return -1;
+  return got;
+}
+long long PWrite(std::intptr_t handle, const void* buf, std::size_t n, std::uint64_t off) {
+  DWORD put = 0;
+  if (!MoveTo(handle, off) ||
+      !::WriteFile(AsHandle(handle), buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &put, nullptr))
+    return -1;
+  return put;
+}
+bool CloseNative(std::intptr_t handle) { return ::CloseHandle(AsHandle(handle)) != 0; }
+std::uint64_t FileSizeOf(std::intptr_t handle) {
+  LARGE_INTEGER size{};
+  if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(AsHandle(handle), &size)) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+bool IsDirectory(const std::string& path) {
+  DWORD attrs = ::GetFileAttributesA(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 #else
-int OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-int OpenWrite(const std::string& path) {
+std::string LastError() { return std::strerror(errno); }
+bool Interrupted() { return errno == EINTR; }
+
+std::intptr_t OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+std::intptr_t OpenWrite(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
-long long PRead(int fd, void* buf, std::size_t n, std::uint64_t off) {
-  return ::pread(fd, buf, n, static_cast<off_t>(off));
+long long PRead(std::intptr_t fd, void* buf, std::size_t n, std::uint64_t off) {
+  return ::pread(static_cast<int>(fd), buf, n, static_cast<off_t>(off));
 }
-long long PWrite(int fd, const void* buf, std::size_t n, std::uint64_t off) {
-  return ::pwrite(fd, buf, n, static_cast<off_t>(off));
+long long PWrite(std::intptr_t fd, const void* buf, std::size_t n, std::uint64_t off) {
+  return ::pwrite(static_cast<int>(fd), buf, n, static_cast<off_t>(off));
 }
-int CloseFd(int fd) { return ::close(fd); }
-std::uint64_t FileSizeOf(int fd) {
+bool CloseNative(std::intptr_t fd) { return ::close(static_cast<int>(fd)) == 0; }
+std::uint64_t FileSizeOf(std::intptr_t fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 #endif
@@ -100,34 +158,38 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 // ---- TFileReadStream ----
 
 TFileReadStream::TFileReadStream(const std::string& path) {
-  int fd = OpenRead(path);
-  if (fd < 0) {
-    openError_ = SystemError(errno);
+  std::intptr_t handle = OpenRead(path);
+  if (handle == kNone) {
+    openError_ = LastError();
+#ifdef _WIN32
+    // Windows refuses to open a directory with a vaguer "access denied".
+    if (IsDirectory(path)) openError_ = "is a directory";
+#endif
     return;
   }
 #ifndef _WIN32
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(static_cast<int>(handle), &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(static_cast<int>(handle));
     openError_ = "is a directory";
     return;
   }
 #endif
-  handle_ = fd;
-  size_ = FileSizeOf(fd);
+  handle_ = handle;
+  size_ = FileSizeOf(handle);
 }
 
 TFileReadStream::~TFileReadStream() {
-  if (IsOpen()) CloseFd(static_cast<int>(handle_));
+  if (IsOpen()) CloseNative(handle_);
 }
 
 bool TFileReadStream::Fill(std::uint64_t position) {
   buffer_.resize(kReadBufferSize);
   std::size_t got = 0;
   while (got < buffer_.size()) {
-    long long n = PRead(static_cast<int>(handle_), buffer_.data() + got, buffer_.size() - got, position + got);
+    long long n = PRead(handle_, buffer_.data() + got, buffer_.size() - got, position + got);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (Interrupted()) continue;
       readFailed_ = true;
       break;
     }
@@ -163,16 +225,16 @@ TFileWriteStream::TFileWriteStream(const std::string& path) {
     Fail("cannot create file: injected failure");
     return;
   }
-  int fd = OpenWrite(path);
-  if (fd < 0) {
-    Fail(SystemError(errno));
+  std::intptr_t handle = OpenWrite(path);
+  if (handle == kNone) {
+    Fail(LastError());
     return;
   }
-  handle_ = fd;
+  handle_ = handle;
 }
 
 TFileWriteStream::~TFileWriteStream() {
-  if (IsOpen()) CloseFd(static_cast<int>(handle_));
+  if (IsOpen()) CloseNative(handle_);
 }
 
 bool TFileWriteStream::FlushBuffer() {
@@ -183,11 +245,10 @@ bool TFileWriteStream::FlushBuffer() {
       Fail("write failed: injected failure");
       break;
     }
-    long long n = PWrite(static_cast<int>(handle_), pending_.data() + done, pending_.size() - done,
-                         pendingStart_ + done);
+    long long n = PWrite(handle_, pending_.data() + done, pending_.size() - done, pendingStart_ + done);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(SystemError(errno));
+      if (Interrupted()) continue;
+      Fail(LastError());
       break;
     }
     if (n == 0) {
@@ -222,14 +283,14 @@ bool TFileWriteStream::Close() {
     return false;
   }
   FlushBuffer();
-  int fd = static_cast<int>(handle_);
+  std::intptr_t handle = handle_;
   handle_ = kNoHandle;
   bool injected = FileFaultInjected(FileOp::Close);
-  int rc = CloseFd(fd);
+  bool closed = CloseNative(handle);
   if (injected) {
     Fail("close failed: injected failure");
-  } else if (rc != 0) {
-    Fail(SystemError(errno));
+  } else if (!closed) {
+    Fail(LastError());
   }
   return !Failed();
 }
@@ -242,21 +303,26 @@ TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(targ
     return;
   }
 #ifdef _WIN32
-  tempPath_ = target + "." + std::to_string(::_getpid()) + ".tmp";
-  int fd = OpenWrite(tempPath_);
+  // A name beside the target that nobody else holds, as mkstemp finds one.
+  std::intptr_t fd = kNone;
+  for (unsigned attempt = 0; attempt < 100 && fd == kNone; ++attempt) {
+    tempPath_ = target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = OpenWrite(tempPath_, CREATE_NEW);
+    if (fd == kNone && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
 #else
   tempPath_ = target + ".XXXXXX";
-  int fd = ::mkstemp(tempPath_.data());
+  std::intptr_t fd = ::mkstemp(tempPath_.data());
   if (fd >= 0) {
     // mkstemp creates the file private to the owner; a finished picture
     // should get the permissions any newly created file would.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(static_cast<int>(fd), 0666 & ~mask);
   }
 #endif
-  if (fd < 0) {
-    Fail(SystemError(errno));
+  if (fd == kNone) {
+    Fail(LastError());
     tempPath_.clear();
     return;
   }
@@ -278,12 +344,17 @@ bool TReplaceFileStream::Commit() {
     return false;
   }
 #ifdef _WIN32
-  ::_unlink(target_.c_str());
-#endif
-  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    Fail(SystemError(errno));
+  // Replaces the target in one step, and only once the data is on disk.
+  if (!::MoveFileExA(tempPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Fail(LastError());
     return false;
   }
+#else
+  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    Fail(LastError());
+    return false;
+  }
+#endif
   committed_ = true;
   return true;
 }
