@@ -62,9 +62,9 @@ TEST(LzhUnpack, ReadsFromAFileStream) {
 //   symbol 256 (match of 3)  -> 1000 1100
 //   symbol 313 (match of 60) -> 1100 0101
 //   symbol 65  ('A')         -> 1110 0110 1
-// Counting a symbol of frequency 1 once swaps its leaf with node 313's and
-// changes nothing else, so after an 'A' symbol 313 has the code 'A' had
-// and symbol 256 keeps its own. Positions: upper six bits 0 -> 000,
+// Counting the first symbol swaps its leaf with node 313's (the last node
+// of frequency 1) and only raises counts above, so after an 'A' symbol 313
+// has the code 'A' had and symbol 256 keeps its own. Positions: upper six bits 0 -> 000,
 // upper 63 -> 1111 1111, then six plain bits.
 struct THandStream {
   const char* what;

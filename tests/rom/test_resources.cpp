@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,27 @@ TEST(Resources, LoadLevelFindsTheLevelsRecordsAndPalette) {
     EXPECT_EQ(data.Patterns, patterns);
     EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), PaletteBytes(colours));
   }
+}
+
+TEST(Resources, LoadLevelFromAFile) {
+  const Bytes layout = Sequence(9000, 11);
+  const Bytes patterns = Sequence(7000, 12);
+  TRomBuilder builder;
+  builder.SetLevel(2, layout, patterns, Colours(0x0ACE));
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("zarquex-resources-" + std::to_string(std::random_device{}()) + ".bin");
+  ASSERT_TRUE(WriteFileBytes(path.string(), builder.Build()));
+  TLevelData data;
+  std::string error;
+  {
+    TFileReadStream rom(path.string());
+    ASSERT_TRUE(rom.IsOpen());
+    EXPECT_TRUE(LoadLevel(rom, LevelIndex(2), data, error)) << error;
+  }
+  std::filesystem::remove(path);
+  EXPECT_EQ(data.Layout, layout);
+  EXPECT_EQ(data.Patterns, patterns);
+  EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), PaletteBytes(Colours(0x0ACE)));
 }
 
 TEST(Resources, UnpackResourceFollowsTheRecord) {
