@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pngwriter/pngwriter.h"
+#include "tests/pngwriter/png_chunks.h"
+
+namespace zarquex {
+namespace {
+
+using testing::FrameData;
+using testing::Inflate;
+using testing::SplitFrames;
+using testing::WrittenBy;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(Gamma, FreshIsOneThenTheAssignedValue) {
+  TChunkgAMA gamma(nullptr);
+  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0, 0, 0, 1}));
+  EXPECT_EQ(gamma.CurrentGamma(), 1u);
+  gamma.AssignGamma(45455);
+  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0x00, 0x00, 0xB1, 0x8F}));
+  EXPECT_EQ(gamma.CurrentGamma(), 45455u);
+
+  TChunkgAMA copy(nullptr);
+  copy.CopyFrom(gamma);
+  EXPECT_EQ(Bytes(copy.Data().begin(), copy.Data().end()), (Bytes{0x00, 0x00, 0xB1, 0x8F}));
+  TChunkpHYs other(nullptr);
+  copy.CopyFrom(other);
+  EXPECT_EQ(copy.CurrentGamma(), 45455u);
+
+  gamma.SetDataSize(2);
+  EXPECT_EQ(gamma.CurrentGamma(), 1u);
+  gamma.AssignGamma(3);
+  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0, 0, 0, 3}));
+}
+
+TEST(PhysicalSize, NineBytes) {
+  TChunkpHYs size(nullptr);
+  size.PixelsPerUnitX = 2835;
+  size.PixelsPerUnitY = 2835;
+  size.UnitSpecifier = 1;
+  EXPECT_EQ(FrameData(WrittenBy(size)), (Bytes{0x00, 0x00, 0x0B, 0x13, 0x00, 0x00, 0x0B, 0x13, 0x01}));
+  TChunkpHYs copy(nullptr);
+  size.PixelsPerUnitY = 0xFFFFFFFF;
+  copy.CopyFrom(size);
+  EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{0x00, 0x00, 0x0B, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+}
+
+TEST(Time, SevenBytesAndCopies) {
+  TChunktIME time(nullptr);
+  time.Year = 2012;
+  time.Month = 11;
+  time.Day = 27;
+  time.Hour = 10;
+  time.Minute = 5;
+  time.Second = 30;
+  EXPECT_EQ(FrameData(WrittenBy(time)), (Bytes{0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}));
+  TChunktIME copy(nullptr);
+  copy.CopyFrom(time);
+  EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}));
+  copy.CopyFrom(TChunkIEND(nullptr));
+  EXPECT_EQ(copy.Year, 2012);
+}
+
+TEST(Text, KeywordZeroText) {
+  TChunktEXt text(nullptr);
+  text.Keyword = "Title";
+  text.Text = "abc";
+  EXPECT_EQ(FrameData(WrittenBy(text)), BytesOf(std::string("Title\0abc", 9)));
+  text.Text.clear();
+  EXPECT_EQ(FrameData(WrittenBy(text)), BytesOf(std::string("Title\0", 6)));
+  text.Text = std::string("a\0b", 3);  // any bytes go through
+  EXPECT_EQ(FrameData(WrittenBy(text)), BytesOf(std::string("Title\0a\0b", 9)));
+}
+
+TEST(Text, CopyFromEitherTextClass) {
+  TChunkzTXt compressed(nullptr);
+  compressed.Keyword = "K";
+  compressed.Text = "T";
+  TChunktEXt plain(nullptr);
+  plain.CopyFrom(compressed);
+  EXPECT_EQ(plain.Keyword, "K");
+  EXPECT_EQ(plain.Text, "T");
+  plain.Text = "U";
+  compressed.CopyFrom(plain);
+  EXPECT_EQ(compressed.Text, "U");
+  compressed.CopyFrom(TChunkgAMA(nullptr));
+  EXPECT_EQ(compressed.Text, "U");
+}
+
+// The data of a zTXt chunk split into keyword, method and the inflated text.
+struct TCompressedText {
+  std::string Keyword;
+  int Method = -1;
+  std::string Text;
+  std::size_t StreamBytes = 0;
+  bool Complete = false;
+};
+
+TCompressedText Parse(const Bytes& data) {
+  TCompressedText out;
+  std::size_t zero = 0;
+  while (zero < data.size() && data[zero] != 0) ++zero;
+  if (zero + 2 > data.size()) return out;
+  out.Keyword.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(zero));
+  out.Method = data[zero + 1];
+  const Bytes stream(data.begin() + static_cast<std::ptrdiff_t>(zero + 2), data.end());
+  out.StreamBytes = stream.size();
+  const Bytes text = Inflate(stream, &out.Complete);
+  out.Text.assign(text.begin(), text.end());
+  return out;
+}
+
+TEST(CompressedText, EmptyTextBecomesOneSpace) {
+  TChunkzTXt comment(nullptr);
+  comment.Keyword = "Comment";
+  const auto frames = SplitFrames(WrittenBy(comment), 0);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Type, "zTXt");
+  EXPECT_TRUE(frames[0].CrcMatches);
+  const TCompressedText parsed = Parse(frames[0].Data);
+  EXPECT_EQ(parsed.Keyword, "Comment");
+  EXPECT_EQ(parsed.Method, 0);
+  EXPECT_TRUE(parsed.Complete);
+  EXPECT_EQ(parsed.Text, " ");
+  EXPECT_EQ(comment.Text, " ");
+}
+
+TEST(CompressedText, ALongTextIsOneCompleteStream) {
+  // Poorly compressible text, so the stream runs over many work buffers.
+  std::string text;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += static_cast<char>(32 + (state >> 16) % 95);
+  }
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
+  chunk->Keyword = "Description";
+  chunk->Text = text;
+  const TCompressedText parsed = Parse(FrameData(WrittenBy(*chunk)));
+  EXPECT_GT(parsed.StreamBytes, 256u * 4);
+  EXPECT_TRUE(parsed.Complete);
+  EXPECT_EQ(parsed.Text, text);
+}
+
+TEST(CompressedText, UsesThePicturesLevelAndFailsWithoutWritingOnABadOne) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
+  chunk->Keyword = "k";
+  chunk->Text = std::string(1000, 'a');
+  picture.DeflateLevel = 1;
+  const Bytes fast = FrameData(WrittenBy(*chunk));
+  EXPECT_EQ(fast.at(4), 0x01);  // zlib header: level 1 says "fastest"
+  picture.DeflateLevel = 9;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)).at(4), 0xDA);
+
+  picture.DeflateLevel = 10;
+  TMemoryStream stream;
+  EXPECT_FALSE(chunk->WriteChunk(stream));
+  EXPECT_EQ(stream.Size(), 0u);
+}
+
+TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
+  std::vector<std::uint8_t> compressed = {1, 2, 3};
+  std::string error;
+  const Bytes input = BytesOf("abc");
+  EXPECT_FALSE(DeflateText(input, 12, compressed, &error));
+  EXPECT_TRUE(compressed.empty());
+  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(DeflateText(input, 6, compressed));
+  bool complete = false;
+  EXPECT_EQ(Inflate(compressed, &complete), input);
+  EXPECT_TRUE(complete);
+  ASSERT_TRUE(DeflateText({}, 6, compressed));
+  EXPECT_TRUE(Inflate(compressed, &complete).empty());
+  EXPECT_TRUE(complete);
+}
+
+TEST(Transparency, WritesAsManyTableBytesAsItsDataSize) {
+  TChunktRNS transparency(nullptr);
+  for (int i = 0; i < 256; ++i) transparency.TransparencyTable[i] = static_cast<std::uint8_t>(255 - i);
+  transparency.SetDataSize(3);
+  EXPECT_EQ(FrameData(WrittenBy(transparency)), (Bytes{255, 254, 253}));
+  transparency.SetDataSize(0);
+  EXPECT_EQ(WrittenBy(transparency).size(), 12u);
+  transparency.SetDataSize(256);
+  EXPECT_EQ(FrameData(WrittenBy(transparency)).back(), 0);
+
+  transparency.SetDataSize(300);  // beyond the table: the data as it is
+  transparency.Data()[299] = 0x77;
+  const Bytes big = FrameData(WrittenBy(transparency));
+  ASSERT_EQ(big.size(), 300u);
+  EXPECT_EQ(big[0], 255);
+  EXPECT_EQ(big[299], 0x77);
+
+  TChunktRNS copy(nullptr);
+  transparency.SetDataSize(2);
+  copy.CopyFrom(transparency);
+  EXPECT_EQ(copy.Name(), "tRNS");
+  EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{255, 254}));
+}
+
+TEST(Palette, WritesTheHeadersPaletteThroughTheOutputTable) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(3, 4, 2, 2));
+  auto* chunk = picture.Chunks.FindChunk<TChunkPLTE>();
+  const TColourPalette& palette = *picture.HeaderChunk()->Palette();
+  const Bytes data = FrameData(WrittenBy(*chunk));
+  ASSERT_EQ(data.size(), 48u);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(data[3 * i], RedOf(palette.EntryAt(i)));
+    EXPECT_EQ(data[3 * i + 1], GreenOf(palette.EntryAt(i)));
+    EXPECT_EQ(data[3 * i + 2], BlueOf(palette.EntryAt(i)));
+  }
+
+  for (int i = 0; i < 256; ++i) picture.OutputTable[i] = static_cast<std::uint8_t>(i / 2);
+  chunk->EntryCount = 2;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), (Bytes{0, 0, 0, 127, 127, 127}));  // black, white halved
+}
+
+TEST(Palette, EntryCountZeroTakesTheHeadersCountForGood) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(3, 8, 2, 2));
+  auto* chunk = picture.Chunks.FindChunk<TChunkPLTE>();
+  chunk->EntryCount = 0;
+  picture.HeaderChunk()->ColoursUsed = 5;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)).size(), 15u);
+  EXPECT_EQ(chunk->EntryCount, 5);
+  picture.HeaderChunk()->ColoursUsed = 7;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)).size(), 15u);
+
+  chunk->EntryCount = 300;  // past the palette: black entries
+  const Bytes data = FrameData(WrittenBy(*chunk));
+  ASSERT_EQ(data.size(), 900u);
+  EXPECT_EQ(data[899], 0);
+
+  TChunkPLTE copy(nullptr);
+  copy.CopyFrom(*chunk);
+  EXPECT_EQ(copy.EntryCount, 300);
+  copy.CopyFrom(TChunkgAMA(nullptr));
+  EXPECT_EQ(copy.EntryCount, 300);
+}
+
+TEST(Palette, AGreyPictureWithAPaletteChunkWritesItsRamp) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(0, 1, 2, 2));
+  auto* chunk = picture.Chunks.AddChunk<TChunkPLTE>();
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), (Bytes{0, 0, 0, 255, 255, 255}));
+  EXPECT_EQ(chunk->IndexInList(), 1);
+}
+
+}  // namespace
+}  // namespace zarquex
