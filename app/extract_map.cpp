@@ -1,6 +1,7 @@
 #include "app/extract_map.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/console_text.h"
 #include "platform/console.h"
@@ -10,6 +11,7 @@
 #include "pngwriter/pngwriter.h"
 #include "render/vdp.h"
 #include "rom/resources.h"
+#include "rom/romimage.h"
 
 namespace zarquex {
 
@@ -48,17 +50,19 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
   // The ROM is read and the level's resources unpacked once for all strips.
   TLevelData levelData;
   {
-    TFileReadStream rom(romPath);
-    if (!rom.IsOpen()) {
-      ReportError("cannot open ROM image '" + romPath + "': " + rom.OpenError());
+    std::string error, note;
+    const std::unique_ptr<TStream> rom = OpenRomImage(romPath, error, note);
+    if (!rom) {
+      ReportError("cannot open ROM image '" + romPath + "': " + error);
       return 1;
     }
-    std::string error;
-    if (!LoadLevel(rom, LevelIndex(level), levelData, error)) {
+    if (!note.empty()) ReportError(note);
+    if (!LoadLevel(*rom, LevelIndex(level), levelData, error)) {
       ReportError("cannot read ROM image '" + romPath + "': " + error);
       return 1;
     }
-    if (rom.ReadFailed()) {
+    // A converted image is already in memory; only the file stream can fail here.
+    if (const auto* file = dynamic_cast<const TFileReadStream*>(rom.get()); file != nullptr && file->ReadFailed()) {
       ReportError("cannot read ROM image '" + romPath + "': read error");
       return 1;
     }
