@@ -1,0 +1,158 @@
+// The program on the same ROM dumped three ways: plain, interleaved (.smd)
+// and byte-swapped. The maps must not tell them apart.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "run_program.h"
+#include "tools/rombuilder.h"
+
+namespace zarquex {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kBlock = 16384;
+const std::string kProgress = "\r\nPlease wait................................\r\nDone!\r\n";
+
+Bytes Noise(std::size_t count, std::uint32_t seed) {
+  Bytes bytes(count);
+  std::uint32_t x = seed;
+  for (std::size_t k = 0; k < count; ++k) {
+    x = x * 1103515245u + 12345u;
+    bytes[k] = static_cast<std::uint8_t>(x >> 16);
+  }
+  return bytes;
+}
+
+// Header with the format bytes, then per 16 KiB block its odd-address
+// bytes followed by its even-address bytes.
+Bytes Interleave(const Bytes& plain) {
+  Bytes file(512, 0);
+  file[8] = 0xAA;
+  file[9] = 0xBB;
+  for (std::size_t start = 0; start < plain.size(); start += kBlock) {
+    for (std::size_t a = 1; a < kBlock; a += 2) file.push_back(plain[start + a]);
+    for (std::size_t a = 0; a < kBlock; a += 2) file.push_back(plain[start + a]);
+  }
+  return file;
+}
+
+Bytes SwapPairs(Bytes bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+// Every pattern one solid colour index, so that the picture (made of 8 x 8
+// tiles picked by a noisy layout) stays quick to compress.
+Bytes SolidPatterns(std::uint32_t seed) {
+  const Bytes colour = Noise(512, seed);
+  Bytes patterns(512 * 32);
+  for (std::size_t k = 0; k < patterns.size(); ++k) patterns[k] = static_cast<std::uint8_t>((colour[k / 32] & 15) * 0x11);
+  return patterns;
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RomVariants : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zarquex-variants-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "work");
+    program_ = (dir_ / "bin" / "zarquex").string();
+    fs::copy_file(ZARQUEX_BINARY, program_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string program_;
+};
+
+TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
+  std::array<std::uint16_t, 64> colours{};
+  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<std::uint16_t>((k * 0x246) & 0x0EEE);
+  TRomBuilder builder;
+  builder.SetLevel(7, Noise(0x7000, 1), SolidPatterns(2), colours);
+  Bytes plain = builder.Build();
+  plain.resize((plain.size() + kBlock - 1) / kBlock * kBlock, 0);  // dumps come in whole blocks
+
+  struct Form {
+    const char* file;
+    Bytes bytes;
+    const char* note;  // nullptr: nothing on standard error
+  };
+  const Form forms[] = {
+      {"vektorion.bin", plain, nullptr},
+      {"vektorion.smd", Interleave(plain), "as an interleaved dump"},
+      {"swapped.bin", SwapPairs(plain), "as a byte-swapped dump"},
+  };
+  std::vector<Bytes> pictures;
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.file);
+    const std::string romPath = (dir_ / "work" / form.file).string();
+    ASSERT_TRUE(WriteFileBytes(romPath, form.bytes));
+    const auto r = testing::RunProgram(program_, {romPath, "7", "A"}, (dir_ / "work").string());
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    if (form.note == nullptr) {
+      EXPECT_EQ(r.Err, "");
+    } else {
+      EXPECT_EQ(r.Err, "zarquex: reading '" + romPath + "' " + form.note + "\n");
+    }
+    const fs::path picture = dir_ / "bin" / "Level_07_PlaneA.png";
+    pictures.push_back(ReadFile(picture));
+    ASSERT_GT(pictures.back().size(), 1000u);
+    fs::remove(picture);
+  }
+  EXPECT_TRUE(pictures[1] == pictures[0]) << "interleaved";
+  EXPECT_TRUE(pictures[2] == pictures[0]) << "byte-swapped";
+}
+
+// The picture drawn from the file as it is, when the evidence falls short.
+TEST_F(RomVariants, AFileThatOnlyLooksHalfLikeAnInterleavedDumpIsReadAsItIs) {
+  std::array<std::uint16_t, 64> colours{};
+  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<std::uint16_t>((k * 0x2A2) & 0x0EEE);
+  TRomBuilder builder;
+  builder.SetCartridgeHeader(false);
+  builder.SetLevel(7, Noise(0x7000, 3), SolidPatterns(4), colours);
+  Bytes plain = builder.Build();
+  plain.resize(512 + (plain.size() + kBlock - 1) / kBlock * kBlock, 0);  // an .smd size...
+  plain[8] = 0xAA;  // ...and its format bytes, but no cartridge header anywhere
+  plain[9] = 0xBB;
+  Bytes asItIs = plain;
+  asItIs[8] = 0;
+  asItIs[9] = 0;
+  asItIs.push_back(0);  // no longer the .smd size: certainly read as it is
+
+  std::vector<Bytes> pictures;
+  for (const Bytes* bytes : {&plain, &asItIs}) {
+    const std::string romPath = (dir_ / "work" / "dump.smd").string();
+    ASSERT_TRUE(WriteFileBytes(romPath, *bytes));
+    const auto r = testing::RunProgram(program_, {romPath, "7", "B"}, (dir_ / "work").string());
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    EXPECT_EQ(r.Err, "");
+    const fs::path picture = dir_ / "bin" / "Level_07_PlaneB.png";
+    pictures.push_back(ReadFile(picture));
+    fs::remove(picture);
+  }
+  ASSERT_GT(pictures[0].size(), 1000u);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+}  // namespace
+}  // namespace zarquex
