@@ -93,8 +93,10 @@ TEST(RomBuilder, WriteFileBytes) {
   const Bytes bytes{0, 1, 2, 0xFF, 0x0D, 0x0A};
   const std::string path = (dir / "rom.bin").string();
   ASSERT_TRUE(WriteFileBytes(path, bytes));
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+  {
+    std::ifstream in(path, std::ios::binary);  // closed before the clean-up: Windows keeps open files
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+  }
   EXPECT_FALSE(WriteFileBytes((dir / "missing" / "rom.bin").string(), bytes));
   std::filesystem::remove_all(dir);
 }
