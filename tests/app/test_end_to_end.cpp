@@ -216,7 +216,7 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{"missing.bin", "7", "A"}, true},
       {{rom, "7", ""}, true},
       {{rom, "7", "/A"}, true},
-      {{rom, "7", "..\\x"}, true},
+      {{rom, "7", "\\x"}, true},
       {{rom, "7", ":"}, true},
       {{rom, "7", "\x01"}, true},
   };
