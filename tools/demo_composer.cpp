@@ -117,7 +117,7 @@ void BuryDetails(TPlanA& plan, TRandom& random) {
     for (int row = 0; row < kPlaneARows - 1; ++row) {
       // Well below the grass (16 pixels at least), away from cliff faces.
       const bool deep = std::min(ground.Left, ground.Right) >= Bottom(row) + 3;
-      if (!deep || WallLeft(plan, column, row) || WallRight(plan, column, row) || !random.Chance(10)) continue;
+      if (!deep || WallLeft(plan, column, row) || WallRight(plan, column, row) || !random.Chance(14)) continue;
       plan.Buried[static_cast<std::size_t>(column) * kPlaneARows + row] =
           static_cast<std::uint8_t>(random.Between(1, kBuriedDetails));
     }
@@ -139,7 +139,9 @@ void PlacePlatforms(const TPlanA& plan, const TTerrainMood& mood, TPlacer& place
     for (int c = column; c < column + length; ++c) free = free && placer.Fits(TSprite::Gem, c, row);
     if (!free) continue;
     placer.TryPlace(TSprite::PlatformLeft, column, row, kForeground);
-    for (int c = column + 1; c < column + length - 1; ++c) placer.TryPlace(TSprite::PlatformMiddle, c, row, kForeground);
+    for (int c = column + 1; c < column + length - 1; ++c) {
+      placer.TryPlace(TSprite::PlatformMiddle, c, row, kForeground);
+    }
     placer.TryPlace(TSprite::PlatformRight, column + length - 1, row, kForeground);
     if (random.Chance(60)) {
       for (int c = column + 1; c < column + length - 1; ++c) placer.TryPlace(TSprite::Gem, c, row - 1, kDecoration);

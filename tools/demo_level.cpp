@@ -88,13 +88,15 @@ std::vector<std::vector<const TStamp*>> StampsByCell(const std::vector<TStamp>& 
 
 void AddStampLayers(TCellRecipe& recipe, const std::vector<const TStamp*>& stamps, int column, int row) {
   for (const TStamp* stamp : stamps) {
-    recipe.Layers.push_back({TLayerKind::Sprite, {static_cast<int>(stamp->Sprite), column - stamp->Column, row - stamp->Row}});
+    const int sprite = static_cast<int>(stamp->Sprite);
+    recipe.Layers.push_back({TLayerKind::Sprite, {sprite, column - stamp->Column, row - stamp->Row}});
     recipe.Style.Priority = recipe.Style.Priority || stamp->Style.Priority;
     recipe.Style.AliasLines = recipe.Style.AliasLines || stamp->Style.AliasLines;
   }
 }
 
-void LayOutPlaneA(const TPlanA& plan, const TSpriteSheet& sprites, TCellPainter& painter, std::vector<std::uint8_t>& layout) {
+void LayOutPlaneA(const TPlanA& plan, const TSpriteSheet& sprites, TCellPainter& painter,
+                  std::vector<std::uint8_t>& layout) {
   const auto stamps = StampsByCell(plan.Stamps, sprites, kPlaneARows);
   for (int column = 0; column < kPlaneColumns; ++column) {
     const TGroundColumn& ground = plan.Ground[column];

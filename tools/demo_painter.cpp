@@ -1,7 +1,6 @@
 #include "tools/demo_painter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -519,7 +518,7 @@ void PaintHillBand(TImage& cell) {
 }
 
 void PaintGround(TImage& cell, const TGroundCell& ground) {
-  static constexpr int kGrassWave[8] = {0, 1, 2, 1, 1, 2, 1, 0};
+  static constexpr int kGrassWave[8] = {0, 2, 4, 3, 3, 4, 2, 0};
   static constexpr bool kBladeGap[8] = {false, true, false, false, false, false, true, false};
   static constexpr int kBedrockJag[8] = {3, 1, 0, 2, 2, 0, 1, 3};
   for (int y = 0; y < kBlockSize; ++y) {
@@ -528,11 +527,11 @@ void PaintGround(TImage& cell, const TGroundCell& ground) {
       if (depth < 0 || (depth == 0 && kBladeGap[x & 7])) continue;
       const int wall = ground.WallLeft ? x : (ground.WallRight ? kBlockSize - 1 - x : kBlockSize);
       if ((wall == 0 && depth < 2) || (wall == 1 && depth < 1)) continue;  // a rounded lip
-      const int grassDepth = 7 + kGrassWave[x & 7];
+      const int grassDepth = 8 + kGrassWave[x & 7];
       int index = kDirtDark;
       if (depth < 2) {
         index = kGrassLight;
-      } else if (depth < 5) {
+      } else if (depth < 6) {
         index = kGrass;
       } else if (depth < grassDepth) {
         index = kGrassDark;
@@ -555,24 +554,37 @@ void PaintBuriedDetail(TImage& cell, int detail) {
   cell.Stamp(detail > 4 ? art.Mirrored() : art, 0, 0);
 }
 
+namespace {
+
+TImage PaintSprite(TSprite sprite, const TTheme& theme) {
+  switch (sprite) {
+    case TSprite::Cloud2: return PaintCloud(2);
+    case TSprite::Cloud3: return PaintCloud(3);
+    case TSprite::Sun: return PaintSun();
+    case TSprite::Moon: return PaintMoon();
+    case TSprite::HillBump2: return PaintHillBump(2);
+    case TSprite::HillBump3: return PaintHillBump(3);
+    case TSprite::Antenna: return PaintAntenna();
+    case TSprite::PlatformLeft: return PaintPlatform(theme.Platforms, true);
+    case TSprite::PlatformMiddle: return PaintPlatform(theme.Platforms, false);
+    case TSprite::PlatformRight: return PaintPlatform(theme.Platforms, true).Mirrored();
+    case TSprite::Bush: return PaintBush();
+    case TSprite::Tree: return PaintTree();
+    case TSprite::Rock: return PaintRock();
+    case TSprite::Flowers: return PaintFlowers();
+    case TSprite::Gem: return PaintGem();
+    case TSprite::Goal: return PaintGoal();
+    case TSprite::Count: break;
+  }
+  return TImage(kBlockSize, kBlockSize);
+}
+
+}  // namespace
+
 TSpriteSheet::TSpriteSheet(const TTheme& theme) {
-  images_.reserve(static_cast<std::size_t>(TSprite::Count));
-  images_.push_back(PaintCloud(2));
-  images_.push_back(PaintCloud(3));
-  images_.push_back(PaintSun());
-  images_.push_back(PaintMoon());
-  images_.push_back(PaintHillBump(2));
-  images_.push_back(PaintHillBump(3));
-  images_.push_back(PaintAntenna());
-  images_.push_back(PaintPlatform(theme.Platforms, true));
-  images_.push_back(PaintPlatform(theme.Platforms, false));
-  images_.push_back(PaintPlatform(theme.Platforms, true).Mirrored());
-  images_.push_back(PaintBush());
-  images_.push_back(PaintTree());
-  images_.push_back(PaintRock());
-  images_.push_back(PaintFlowers());
-  images_.push_back(PaintGem());
-  images_.push_back(PaintGoal());
+  for (int sprite = 0; sprite < static_cast<int>(TSprite::Count); ++sprite) {
+    images_.push_back(PaintSprite(static_cast<TSprite>(sprite), theme));
+  }
 }
 
 }  // namespace zarquex::demo
