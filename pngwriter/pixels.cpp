@@ -7,6 +7,14 @@ namespace zarquex {
 
 namespace {
 
+// The indexed write stays out of line so that the true-colour path, the one
+// the map takes, needs no stack frame.
+#if defined(__GNUC__)
+#define ZARQUEX_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define ZARQUEX_OUT_OF_LINE
+#endif
+
 // Where pixel X lies in a packed row of `bits`-bit fields: the byte, and
 // the shift of the field in it (the leftmost pixel in the high bits).
 struct TFieldPosition {
@@ -35,7 +43,7 @@ RgbValue ReadIndexedPixel(const TChunkIHDR& header, const std::uint8_t* row, std
   return Grey(inputTable[level]);
 }
 
-void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
+ZARQUEX_OUT_OF_LINE void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
   const int bits = header.MemoryLayout().BitsPerPixel;
   const TColourPalette* palette = header.Palette();
   const unsigned index = palette != nullptr ? static_cast<unsigned>(palette->NearestIndex(colour)) : 0;
