@@ -84,7 +84,7 @@ std::vector<TGroundColumn> ComposeGround(const TTerrainMood& mood, TRandom& rand
     flat(random.Between(2, 7));
     const int roll = random.Below(100);
     if (roll < mood.PitPercent) {
-      const int width = random.Between(2, 4);
+      const int width = random.Between(2, 5);
       for (int k = 0; k < width; ++k) put(0, 0);
       height = std::clamp(height + 2 * random.Between(-1, 1), kLowestGround, kHighestGround);
     } else if (roll < mood.PitPercent + mood.SlopePercent) {
