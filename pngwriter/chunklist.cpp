@@ -16,9 +16,8 @@ TChunk* TPNGChunkList::FindChunk(const TChunkClass& chunkClass) const {
 
 std::int32_t TPNGChunkList::PositionFor(const TChunkClass& chunkClass) const {
   // Classes are compared for identity: a class derived from one of these
-  // falls under "every other class".
-  // Anchors are looked up in this list (-1 + 1 = the front when there is no
-  // header chunk).
+  // falls under "every other class". Without a header chunk, "just after
+  // it" is the front of the list.
   const TChunk* header = FindChunk(TChunkIHDR::kClass);
   const std::int32_t afterHeader = (header != nullptr ? IndexOf(header) : -1) + 1;
   if (&chunkClass == &TChunkIHDR::kClass) return 0;

@@ -3,10 +3,6 @@
 // check the position against its memory, touch one to three bytes.
 #include "pngwriter/picture.h"
 
-namespace zarquex {
-
-namespace {
-
 // The indexed write stays out of line so that the true-colour path, the one
 // the map takes, needs no stack frame.
 #if defined(__GNUC__)
@@ -14,6 +10,10 @@ namespace {
 #else
 #define ZARQUEX_OUT_OF_LINE
 #endif
+
+namespace zarquex {
+
+namespace {
 
 // Where pixel X lies in a packed row of `bits`-bit fields: the byte, and
 // the shift of the field in it (the leftmost pixel in the high bits).
