@@ -1,0 +1,217 @@
+// Writes the seed corpora of the fuzz targets into DIR/<target>/: levels
+// made with the test ROM builder (whole, with damaged sizes, cut short),
+// LZHUF streams from the project's packer and from an independent encoder,
+// and small pictures of every colour type. Usage: fuzz_make_seeds DIR
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz_input.h"
+#include "rom/resources.h"
+#include "tools/lzhpack.h"
+#include "tools/rombuilder.h"
+
+using namespace zarquex;
+namespace fs = std::filesystem;
+
+namespace {
+
+// SplitMix32: the same seeds on every machine.
+class TRandom {
+ public:
+  explicit TRandom(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t Next() {
+    state_ += 0x9E3779B9u;
+    std::uint32_t z = state_;
+    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+    return z ^ (z >> 16);
+  }
+  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
+
+ private:
+  std::uint32_t state_;
+};
+
+void Save(const fs::path& dir, const std::string& name, std::span<const std::uint8_t> bytes) {
+  fs::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "fuzz_make_seeds: cannot write %s\n", (dir / name).string().c_str());
+    std::exit(1);
+  }
+}
+
+std::vector<std::uint8_t> Load(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A layout like the game's: block definitions whose words use both palette
+// lines, flips and many patterns, and block maps with runs and variety.
+std::vector<std::uint8_t> MakeLayout(TRandom& random, std::size_t size) {
+  std::vector<std::uint8_t> layout(size);
+  for (std::size_t i = 0; i + 1 < 0x4000 && i + 1 < size; i += 2) {
+    const std::uint16_t word = static_cast<std::uint16_t>(random.Next() & 0x39FF & (random.Byte() < 40 ? 0 : 0xFFFF));
+    StoreBE16(&layout[i], word);
+  }
+  std::uint8_t block = 0;
+  for (std::size_t i = 0x4000; i < size; ++i) {
+    if (random.Byte() < 64) block = random.Byte();
+    layout[i] = block;
+  }
+  return layout;
+}
+
+std::vector<std::uint8_t> MakePatterns(TRandom& random, std::size_t count) {
+  std::vector<std::uint8_t> patterns(count * 32);
+  for (auto& b : patterns) b = random.Byte() & (random.Byte() < 128 ? 0x11 : 0xFF);
+  return patterns;
+}
+
+std::array<std::uint16_t, 64> MakePalette(TRandom& random) {
+  std::array<std::uint16_t, 64> words{};
+  for (std::size_t k = 1; k < words.size(); ++k) words[k] = static_cast<std::uint16_t>(random.Next() & 0x0EEE);
+  return words;
+}
+
+// The builder's image turned back into the target's description of it.
+fuzz::TRomInput Describe(const std::vector<std::uint8_t>& image, std::uint8_t level) {
+  const std::uint8_t index = LevelIndex(level);
+  fuzz::TRomInput in;
+  in.Level = level;
+  const TDirectoryRecord layout = [&] {
+    TMemoryStream rom(image);
+    return ReadDirectoryRecord(rom, LayoutRecord(index));
+  }();
+  const TDirectoryRecord patterns = [&] {
+    TMemoryStream rom(image);
+    return ReadDirectoryRecord(rom, PatternRecord(index));
+  }();
+  in.LayoutOffset = layout.PackedOffset;
+  in.LayoutSize = layout.UnpackedSize;
+  in.PatternOffset = patterns.PackedOffset;
+  in.PatternSize = patterns.UnpackedSize;
+  std::copy_n(image.begin() + PaletteOffset(index), in.Palette.size(), in.Palette.begin());
+  in.Data.assign(image.begin() + fuzz::kRomDataStart, image.end());
+  return in;
+}
+
+void MakeLevelSeeds(const fs::path& dir) {
+  TRandom random(7);
+  int n = 0;
+  for (const int typed : {1, 7, 0}) {
+    const auto level = static_cast<std::uint8_t>(typed);
+    for (const std::size_t layoutSize : {std::size_t{0x7000}, std::size_t{0x4800}}) {
+      TRomBuilder builder;
+      const auto layout = MakeLayout(random, layoutSize);
+      const auto patterns = MakePatterns(random, 96);
+      builder.SetLevel(level, layout, patterns, MakePalette(random));
+      fuzz::TRomInput in = Describe(builder.Build(), level);
+      in.Strips[0] = static_cast<std::uint8_t>(n);
+      in.Strips[1] = static_cast<std::uint8_t>(31 - n);
+      Save(dir, "level" + std::to_string(n++), in.Serialize());
+
+      fuzz::TRomInput damaged = in;  // sizes no ROM can mean
+      damaged.LayoutSize = 0xFFFFFFFFu;
+      damaged.PatternSize = 0x6FFF;
+      Save(dir, "level" + std::to_string(n++), damaged.Serialize());
+
+      fuzz::TRomInput cut = in;  // ends inside the layout's packed data
+      cut.Cut = fuzz::kRomDataStart + static_cast<std::uint32_t>(in.Data.size() / 3);
+      Save(dir, "level" + std::to_string(n++), cut.Serialize());
+    }
+  }
+  fuzz::TRomInput shortImage;  // ends inside the layout record
+  shortImage.Cut = RecordOffset(LayoutRecord(0)) + 5;
+  Save(dir, "level" + std::to_string(n++), shortImage.Serialize());
+}
+
+std::vector<std::uint8_t> LzhSeed(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize) {
+  const std::uint32_t size = fuzz::LzhFieldForSize(unpackedSize);
+  std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 8),
+                                 static_cast<std::uint8_t>(size)};
+  seed.insert(seed.end(), packed.begin(), packed.end());
+  return seed;
+}
+
+void MakeLzhSeeds(const fs::path& unpackDir, const fs::path& roundtripDir, const fs::path& testData) {
+  TRandom random(11);
+  const std::vector<std::vector<std::uint8_t>> plains = {
+      MakeLayout(random, 0x7000),
+      MakePatterns(random, 64),
+      std::vector<std::uint8_t>(5000, 0x20),  // long matches into the start ring
+      [&] {  // more than 32,454 literals: the tree is rebuilt
+        std::vector<std::uint8_t> v(40000);
+        for (auto& b : v) b = random.Byte();
+        return v;
+      }(),
+  };
+  int n = 0;
+  for (const auto& plain : plains) {
+    const auto packed = LzhPack(plain);
+    Save(unpackDir, "packer" + std::to_string(n), LzhSeed(packed, static_cast<std::uint32_t>(plain.size())));
+    std::vector<std::uint8_t> roundtrip{0};
+    roundtrip.insert(roundtrip.end(), plain.begin(), plain.begin() + std::min<std::size_t>(plain.size(), 4096));
+    Save(roundtripDir, "plain" + std::to_string(n), roundtrip);
+    ++n;
+  }
+  for (const char* name : {"text", "mixed"}) {  // an independent encoder's streams
+    const auto plain = Load(testData / (std::string(name) + ".bin"));
+    const auto packed = Load(testData / (std::string(name) + ".lzh"));
+    if (!plain.empty() && !packed.empty()) {
+      Save(unpackDir, name, LzhSeed(packed, static_cast<std::uint32_t>(plain.size())));
+    }
+  }
+}
+
+void MakePngSeeds(const fs::path& dir) {
+  TRandom random(3);
+  for (std::size_t combo = 0; combo < fuzz::kPngCombos.size(); ++combo) {
+    for (int variant = 0; variant < 3; ++variant) {
+      const std::uint8_t width = static_cast<std::uint8_t>(variant == 0 ? 0 : 4 + 7 * variant);
+      const std::uint8_t height = static_cast<std::uint8_t>(variant == 1 ? 0 : 3 + 5 * variant);
+      const std::uint8_t filterSet = variant == 0 ? 0x00 : variant == 1 ? 0x02 : 0x1F;
+      const std::uint8_t mode = static_cast<std::uint8_t>((variant == 2 ? 1 : 0) | (9 << 1) | (variant == 1 ? 0x40 : 0));
+      const std::uint8_t chunks = variant == 2 ? 0x3F : 0x00;
+      std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(combo), width, height, filterSet, mode, 0, 0, chunks};
+      if (chunks != 0) {
+        fuzz::AppendBE32(seed, 45455);                                    // gAMA
+        fuzz::AppendBE32(seed, 2835);  // pHYs
+        fuzz::AppendBE32(seed, 2835);
+        seed.push_back(1);
+        for (const int b : {0x07, 0xDC, 11, 27, 10, 5, 30}) seed.push_back(static_cast<std::uint8_t>(b));  // tIME
+        for (int t = 0; t < 2; ++t) {  // tEXt, zTXt: keyword length, text length, keyword, text
+          const std::string keyword = "TITLE", text = "zarquex map!";  // the target makes keyword bytes letters
+          seed.push_back(static_cast<std::uint8_t>(keyword.size() - 1));
+          seed.push_back(0);
+          seed.push_back(static_cast<std::uint8_t>(text.size()));
+          for (const char ch : keyword) seed.push_back(static_cast<std::uint8_t>(ch - 'A'));
+          for (const char ch : text) seed.push_back(static_cast<std::uint8_t>(ch));
+        }
+        seed.push_back(combo >= 7 && combo <= 10 ? 2 : 0);  // tRNS size: palette pictures only
+        for (int i = 0; i < 256; ++i) seed.push_back(static_cast<std::uint8_t>(255 - i));
+      }
+      for (int i = 0; i < 256; ++i) seed.push_back(random.Byte());
+      Save(dir, "picture" + std::to_string(combo) + "_" + std::to_string(variant), seed);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds DIR\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  MakeLevelSeeds(root / "fuzz_level_render");
+  MakeLzhSeeds(root / "fuzz_lzh_unpack", root / "fuzz_lzh_roundtrip", ZARQUEX_TEST_DATA);
+  MakePngSeeds(root / "fuzz_png_roundtrip");
+  return 0;
+}
