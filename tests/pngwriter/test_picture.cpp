@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -333,8 +331,8 @@ TEST(WritePng, WithoutAHeaderAtEntryZeroTheImageDataWritesNothing) {
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("zarquex-png-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / (std::string("zarquex-pngwriter-") + test->test_suite_name() + "-" + test->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
