@@ -5,8 +5,8 @@
 #
 #   bash .ci/windows.sh LINUX_BUILD_DIR
 #
-# LINUX_BUILD_DIR is a finished Linux build (its app/zarquex and demo.rom are
-# the reference). The Windows build goes to build-windows (the
+# LINUX_BUILD_DIR is a finished Linux build (its zarquex and demo.rom are the
+# reference). The Windows build goes to build-windows (the
 # "windows-cross" preset), or to $ZARQUEX_WINDOWS_BUILD_DIR when set. Every
 # check prints one PASS or FAIL line; the script exits 1 if any failed.
 set -uo pipefail
@@ -63,9 +63,12 @@ else
   fail "cross build"
   finish
 fi
-EXE=$BUILD/app/zarquex.exe
-if [ ! -f "$EXE" ]; then
-  fail "no $EXE after the build"
+# newest FILE...: the most recently built of the files that exist (the
+# program has lived both at the top of the build tree and in app/).
+newest() { ls -t "$@" 2>/dev/null | head -n 1; }
+EXE=$(newest "$BUILD/zarquex.exe" "$BUILD/app/zarquex.exe")
+if [ -z "$EXE" ]; then
+  fail "no zarquex.exe in $BUILD after the build"
   finish
 fi
 
@@ -108,10 +111,10 @@ done
 
 # ---- zarquex.exe against the Linux build ----------------------------------
 echo "== zarquex.exe on the demo ROM"
-LINUX_EXE=$LINUX_BUILD/app/zarquex
+LINUX_EXE=$(newest "$LINUX_BUILD/zarquex" "$LINUX_BUILD/app/zarquex")
 DEMO=$LINUX_BUILD/demo.rom
-if [ ! -x "$LINUX_EXE" ] || [ ! -f "$DEMO" ]; then
-  fail "the Linux build in $LINUX_BUILD has no app/zarquex or demo.rom to compare with"
+if [ -z "$LINUX_EXE" ] || [ ! -f "$DEMO" ]; then
+  fail "the Linux build in $LINUX_BUILD has no zarquex or demo.rom to compare with"
   finish
 fi
 # The cross build made its own demo ROM, with the Windows build of the packer

@@ -7,7 +7,10 @@ if [ $# -lt 2 ]; then
   echo "usage: wine-run.sh PREFIX PROGRAM [ARGS...]" >&2
   exit 127
 fi
-WINEPREFIX=$1
+case $1 in
+  /*) WINEPREFIX=$1 ;;
+  *) WINEPREFIX=$PWD/$1 ;;  # Wine wants it absolute
+esac
 shift
 : "${WINEDEBUG:=-all}"
 export WINEPREFIX WINEDEBUG
