@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -42,7 +43,7 @@ struct TBlockJob {
   bool Last = false;
 };
 
-TBlockDeflater::TBlockResult CompressBlock(const TBlockJob& job, int level) {
+TBlockDeflater::TBlockResult CompressBlock(TBlockJob& job, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   struct TEnd {
@@ -56,23 +57,33 @@ TBlockDeflater::TBlockResult CompressBlock(const TBlockJob& job, int level) {
   TBlockDeflater::TBlockResult result;
   result.InputSize = job.Input.size();
   result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
-  std::vector<std::uint8_t>& out = result.Output;
-  out.resize(deflateBound(&stream, static_cast<uLong>(job.Input.size())) + 16);
 
+  // Deflate into scratch space that is never cleared, so that only the
+  // pages zlib writes are touched, and keep an exact-size copy: finished
+  // blocks wait for their turn to be written and should not hold a block's
+  // worth of memory each.
+  std::size_t capacity = deflateBound(&stream, static_cast<uLong>(job.Input.size())) + 16;
+  auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
   stream.next_in = const_cast<Bytef*>(job.Input.data());
   stream.avail_in = static_cast<uInt>(job.Input.size());
   const int flush = job.Last ? Z_FINISH : Z_SYNC_FLUSH;
   std::size_t produced = 0;
   for (;;) {
-    stream.next_out = out.data() + produced;
-    stream.avail_out = static_cast<uInt>(out.size() - produced);
+    stream.next_out = scratch.get() + produced;
+    stream.avail_out = static_cast<uInt>(capacity - produced);
     const int status = deflate(&stream, flush);
-    produced = out.size() - stream.avail_out;
+    produced = capacity - stream.avail_out;
     if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0)) break;
     if (status != Z_OK) throw std::runtime_error("deflate failed on an image data block");
-    if (stream.avail_out == 0) out.resize(out.size() * 2);
+    if (stream.avail_out == 0) {
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
+      std::copy_n(scratch.get(), produced, larger.get());
+      scratch = std::move(larger);
+      capacity *= 2;
+    }
   }
-  out.resize(produced);
+  result.Output.assign(scratch.get(), scratch.get() + produced);
+  result.Input = std::move(job.Input);  // handed back for the next block
   return result;
 }
 
@@ -132,12 +143,13 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  maxInFlight_ = 2 * std::size_t{threads};
+  // One block waiting beside those being deflated keeps every thread busy.
+  maxInFlight_ = std::size_t{threads} + 1;
   pool_ = std::make_unique<TWorkerPool>(threads);
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
   chunker_.Append(header);
-  current_.reserve(blockSize_);
+  current_ = TakeBuffer();
 }
 
 TBlockDeflater::~TBlockDeflater() = default;
@@ -172,15 +184,28 @@ void TBlockDeflater::SubmitBlock(bool last) {
   while (pending_.size() >= maxInFlight_) WriteOldest();
   const int level = level_;
   pending_.push_back(pool_->Submit(std::packaged_task<TBlockResult()>(
-      [level, job = std::move(job)] { return CompressBlock(job, level); })));
+      [level, job = std::move(job)]() mutable { return CompressBlock(job, level); })));
 
   current_ = {};
-  if (!last) current_.reserve(blockSize_);
+  if (!last) current_ = TakeBuffer();
+}
+
+std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
+  std::vector<std::uint8_t> buffer;
+  if (spare_.empty()) {
+    buffer.reserve(blockSize_);
+  } else {
+    buffer = std::move(spare_.back());
+    spare_.pop_back();
+    buffer.clear();
+  }
+  return buffer;
 }
 
 void TBlockDeflater::WriteOldest() {
   TBlockResult block = pending_.front().get();
   pending_.pop_front();
+  spare_.push_back(std::move(block.Input));
   chunker_.Append(block.Output);
   adler_ = static_cast<std::uint32_t>(
       adler32_combine(adler_, block.Adler, static_cast<z_off_t>(block.InputSize)));

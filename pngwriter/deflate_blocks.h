@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -55,6 +56,7 @@ class TBlockDeflater final : public TScanlineSink {
     std::vector<std::uint8_t> Output;  // raw deflate data
     std::uint32_t Adler = 1;           // Adler-32 of the block's input
     std::size_t InputSize = 0;
+    std::vector<std::uint8_t> Input;   // the block's spent input buffer, for reuse
   };
 
  private:
@@ -62,6 +64,7 @@ class TBlockDeflater final : public TScanlineSink {
 
   void SubmitBlock(bool last);
   void WriteOldest();
+  std::vector<std::uint8_t> TakeBuffer();
 
   int level_;
   std::size_t blockSize_;
@@ -71,6 +74,7 @@ class TBlockDeflater final : public TScanlineSink {
   std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_
   std::uint32_t adler_ = 1;            // Adler-32 of everything written so far
   std::deque<std::future<TBlockResult>> pending_;  // in stream order
+  std::vector<std::vector<std::uint8_t>> spare_;   // input buffers to fill again
   std::unique_ptr<TWorkerPool> pool_;
   bool finished_ = false;
 };
