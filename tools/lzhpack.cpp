@@ -1,7 +1,6 @@
 #include "tools/lzhpack.h"
-
-#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "rom/lzhtree.h"
 
@@ -94,11 +93,14 @@ class TLzhEncoder {
 // data. A match at distance d from data byte t copies from index
 // kRingSize + t - d, into the start ring when d > t.
 std::vector<std::uint8_t> WithStartRing(std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> v;
-  v.reserve(kRingSize + data.size());
-  v.resize(kRingSize - kRingStart, 0);
-  v.resize(kRingSize, kRingFill);
-  v.insert(v.end(), data.begin(), data.end());
+  static constexpr auto kStartRing = [] {
+    std::array<std::uint8_t, kRingSize> ring{};
+    for (std::size_t i = kRingSize - kRingStart; i < kRingSize; ++i) ring[i] = kRingFill;
+    return ring;
+  }();
+  std::vector<std::uint8_t> v(kRingSize + data.size());
+  std::memcpy(v.data(), kStartRing.data(), kRingSize);
+  if (!data.empty()) std::memcpy(v.data() + kRingSize, data.data(), data.size());
   return v;
 }
 
