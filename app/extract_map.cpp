@@ -19,8 +19,10 @@ namespace {
 
 TStripBuffer gStripBuffer{};  // 1 MiB; static storage keeps it off the stack
 
-// Copies one drawn strip into its columns of the picture. Black is the
-// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
+}  // namespace
+
+TStripBuffer& StripBuffer() { return gStripBuffer; }
+
 void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) {
   const int left = stripIndex * kStripSize;
   for (int y = 0; y < kStripSize; ++y) {
@@ -33,9 +35,13 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) 
   }
 }
 
-}  // namespace
-
-TStripBuffer& StripBuffer() { return gStripBuffer; }
+bool CreateMapPicture(TPNGPicture& picture) {
+  if (!picture.CreateImage(6, 16, kMapWidth, kMapHeight)) return false;
+  picture.DeflateLevel = 9;
+  picture.FilterSet = 0;
+  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
+  return true;
+}
 
 std::string MapFileName(std::uint8_t level, const std::string& plane) {
   std::string name = "Level_" + IntToStrPadded(level, 2) + "_Plane";
@@ -70,10 +76,7 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
   const TPalette palette = ConvertPalette(levelData.Palette);
 
   TPNGPicture picture;
-  picture.CreateImage(6, 16, kMapWidth, kMapHeight);
-  picture.DeflateLevel = 9;
-  picture.FilterSet = 0;
-  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
+  CreateMapPicture(picture);
   const std::string outputPath = directory + MapFileName(level, plane);
 
   TStripBuffer& strip = StripBuffer();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pngwriter/picture.h"
 #include "render/strip.h"
 
 namespace zarquex {
@@ -23,6 +24,14 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
 
 // The tool's own job: the picture goes beside the running program.
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+
+// A blank map picture with the map's encoding settings: 16-bit RGBA,
+// deflate level 9, no filtering, compressed on every hardware thread.
+bool CreateMapPicture(TPNGPicture& picture);
+
+// Copies one drawn strip into its columns of the picture. Black is the
+// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture);
 
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();
