@@ -1,0 +1,174 @@
+// The map job when saving fails at each step of writing its file, and when
+// the ROM ends early. A failed save must leave the directory as it was: no
+// temporary file, an existing picture untouched, one line on standard
+// error, status 1 and no "Done!". A short ROM either stops with one line
+// (when a directory record is cut) or draws its picture as if every missing
+// byte were zero.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/faults.h"
+#include "test_faults_support.h"
+
+namespace zarquex::testing {
+namespace {
+
+// Installs a fault hook for one scope.
+class TFaultHook {
+ public:
+  explicit TFaultHook(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
+  ~TFaultHook() { SetFileFaultHook(nullptr); }
+  TFaultHook(const TFaultHook&) = delete;
+  TFaultHook& operator=(const TFaultHook&) = delete;
+};
+
+const std::string kOutputName = "Level_07_PlaneA.png";
+const TBytes kOldPicture = {'o', 'l', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+
+class SaveFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    level_ = new TFaultLevel;
+    rom_ = new TBytes(level_->Rom());
+  }
+  static void TearDownTestSuite() {
+    delete level_;
+    delete rom_;
+  }
+
+  void SetUp() override {
+    WriteBytes(dir_.File("rom.bin"), *rom_);
+  }
+  std::string RomPath() const { return dir_.File("rom.bin"); }
+  TMapRun Run() { return RunMap(dir_, RomPath(), TFaultLevel::kLevel, "A"); }
+
+  // How often each operation happens in a save that succeeds.
+  std::map<FileOp, int> CountOperations() {
+    std::map<FileOp, int> counts;
+    TFaultHook hook([&counts](FileOp op) {
+      ++counts[op];
+      return false;
+    });
+    const TMapRun run = Run();
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Done!"), std::string::npos);
+    return counts;
+  }
+
+  // A run whose `nth` operation `op` fails, with or without a picture of the
+  // same name already there.
+  void ExpectCleanFailure(FileOp op, int nth, bool existing) {
+    SCOPED_TRACE(::testing::Message() << "operation " << static_cast<int>(op) << " #" << nth
+                                      << (existing ? ", existing picture" : ", no picture yet"));
+    const std::string output = dir_.File(kOutputName);
+    if (existing) {
+      WriteBytes(output, kOldPicture);
+    } else {
+      std::filesystem::remove(output);
+    }
+    int seen = 0;
+    TFaultHook hook([&](FileOp o) { return o == op && ++seen == nth; });
+    const TMapRun run = Run();
+
+    EXPECT_EQ(seen, nth) << "the operation did not happen that often";
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
+    EXPECT_NE(run.Err.find(kOutputName), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.find("Done!"), std::string::npos) << run.Out;
+    const std::vector<std::string> expected =
+        existing ? std::vector<std::string>{kOutputName, "rom.bin"} : std::vector<std::string>{"rom.bin"};
+    EXPECT_EQ(dir_.Names(), expected);
+    if (existing) {
+      EXPECT_EQ(ReadBytes(output), kOldPicture);
+    }
+  }
+
+  static TFaultLevel* level_;
+  static TBytes* rom_;
+  TTempDir dir_;
+};
+TFaultLevel* SaveFaults::level_ = nullptr;
+TBytes* SaveFaults::rom_ = nullptr;
+
+TEST_F(SaveFaults, EveryStepOfTheSaveFailsCleanly) {
+  const std::map<FileOp, int> counts = CountOperations();
+  ASSERT_EQ(counts.count(FileOp::Create) ? counts.at(FileOp::Create) : 0, 1);
+  ASSERT_EQ(counts.count(FileOp::Close) ? counts.at(FileOp::Close) : 0, 1);
+  ASSERT_EQ(counts.count(FileOp::Rename) ? counts.at(FileOp::Rename) : 0, 1);
+  const int writes = counts.count(FileOp::Write) ? counts.at(FileOp::Write) : 0;
+  // First, middle and last write must be three different ones.
+  ASSERT_GE(writes, 3) << "the picture is written in too few pieces to fail in the middle";
+  const TBytes saved = ReadBytes(dir_.File(kOutputName));
+  ASSERT_GT(saved.size(), 8u);
+
+  const struct {
+    FileOp Op;
+    int Nth;
+  } points[] = {{FileOp::Create, 1}, {FileOp::Write, 1},     {FileOp::Write, writes / 2 + 1},
+                {FileOp::Write, writes}, {FileOp::Close, 1}, {FileOp::Rename, 1}};
+  for (const auto& point : points) {
+    for (const bool existing : {true, false}) ExpectCleanFailure(point.Op, point.Nth, existing);
+  }
+}
+
+// --- A ROM that ends early ------------------------------------------------
+
+class ShortRom : public SaveFaults {
+ protected:
+  // The run on the ROM cut at `cut` must draw the same picture as the run
+  // on the whole ROM with every byte from `cut` on set to zero.
+  void ExpectSameAsZeroed(std::uint32_t cut) {
+    SCOPED_TRACE(::testing::Message() << "cut at 0x" << std::hex << cut);
+    TBytes zeroed = *rom_;
+    std::fill(zeroed.begin() + cut, zeroed.end(), std::uint8_t{0});
+    WriteBytes(RomPath(), zeroed);
+    const TMapRun whole = Run();
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    const TBytes want = ReadBytes(dir_.File(kOutputName));
+    std::filesystem::remove(dir_.File(kOutputName));
+
+    WriteBytes(RomPath(), TBytes(rom_->begin(), rom_->begin() + cut));
+    const TMapRun cutRun = Run();
+    EXPECT_EQ(cutRun.Status, 0) << cutRun.Err;
+    EXPECT_EQ(cutRun.Err, "");
+    EXPECT_NE(cutRun.Out.find("Done!"), std::string::npos);
+    EXPECT_TRUE(ReadBytes(dir_.File(kOutputName)) == want) << "the cut ROM drew another picture";
+  }
+
+  void ExpectStop(std::uint32_t cut) {
+    SCOPED_TRACE(::testing::Message() << "cut at 0x" << std::hex << cut);
+    WriteBytes(RomPath(), TBytes(rom_->begin(), rom_->begin() + cut));
+    const TMapRun run = Run();
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
+    EXPECT_EQ(run.Out.find("Done!"), std::string::npos);
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"rom.bin"});
+  }
+};
+
+TEST_F(ShortRom, CutInsideADirectoryRecordStopsWithOneLine) {
+  const std::uint32_t layout = level_->LayoutRecordAt(), pattern = level_->PatternRecordAt();
+  ASSERT_LT(pattern, layout);  // the pattern record comes first in the file
+  for (const std::uint32_t cut : {pattern, pattern + 2, pattern + 9, layout, layout + 5, layout + 9}) {
+    ExpectStop(cut);
+  }
+}
+
+TEST_F(ShortRom, CutInsidePackedDataDrawsMissingBytesAsZero) {
+  ExpectSameAsZeroed(level_->LayoutDataAt() + 1);
+  ExpectSameAsZeroed(level_->LayoutDataAt() + static_cast<std::uint32_t>(level_->PackedLayout.size() / 2));
+  ExpectSameAsZeroed(level_->PatternDataAt() + static_cast<std::uint32_t>(level_->PackedPatterns.size() / 2));
+}
+
+TEST_F(ShortRom, CutInsideThePaletteDrawsMissingColoursBlack) {
+  // Just past the record fields nothing of the palette is left; inside it,
+  // the colours before the cut are there (a layout reaches entries 0-31).
+  ExpectSameAsZeroed(level_->LayoutRecordAt() + 10);
+  ExpectSameAsZeroed(level_->PaletteAt() + 33);
+  ExpectSameAsZeroed(level_->PaletteAt() + 63);
+}
+
+}  // namespace
+}  // namespace zarquex::testing

@@ -1,0 +1,138 @@
+// Shared by the fault-injection and bounds tests: a temporary directory, an
+// in-process map run with its console text captured, and a synthetic level
+// whose packed data lies between the directory and the palette table, so
+// that a ROM cut inside the palette still holds every packed byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "app/extract_map.h"
+#include "platform/byteorder.h"
+#include "rom/resources.h"
+#include "tools/lzhpack.h"
+#include "tools/rombuilder.h"
+
+namespace zarquex::testing {
+
+using TBytes = std::vector<std::uint8_t>;
+
+class TTempDir {
+ public:
+  TTempDir() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("zarquex-") + test->test_suite_name() + "-" + test->name() + "-" +
+                       std::to_string(::getpid());
+    std::replace(name.begin(), name.end(), '/', '_');
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // With the separator ExtractMapInto expects at the end of a directory.
+  std::string Prefix() const { return path_.string() + "/"; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline TBytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::string& path, const TBytes& bytes) {
+  ASSERT_TRUE(WriteFileBytes(path, bytes)) << path;
+}
+
+struct TMapRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+// ExtractMapInto in this process, with standard output and error captured.
+inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint8_t level, const std::string& plane) {
+  TMapRun run;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  run.Status = ExtractMapInto(dir.Prefix(), romPath, level, plane);
+  run.Err = ::testing::internal::GetCapturedStderr();
+  run.Out = ::testing::internal::GetCapturedStdout();
+  return run;
+}
+
+inline std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Level 7 of a small ROM: blocks of random tiles in solid colours, so the
+// map's PNG is a few MiB, written in many pieces, yet quick to compress. The packed layout
+// and patterns lie at kPackedAt, the palette at its usual place after them.
+struct TFaultLevel {
+  static constexpr std::uint8_t kLevel = 7;
+  static constexpr std::uint32_t kPackedAt = 0x30000;
+
+  TBytes Layout = TBytes(kLayoutBytesUsed);
+  TBytes Patterns = TBytes(kPatternBytesUsed);
+  TBytes PackedLayout, PackedPatterns;
+  std::array<std::uint16_t, 64> Palette{};
+
+  TFaultLevel() {
+    std::uint32_t x = 12345;
+    auto next = [&x] {
+      x = x * 1103515245u + 12345u;
+      return x >> 16;
+    };
+    for (std::size_t i = 0; i < 0x4000; i += 2) StoreBE16(&Layout[i], static_cast<std::uint16_t>(next() & 0x39FF));
+    for (std::size_t i = 0x4000; i < Layout.size(); ++i) Layout[i] = static_cast<std::uint8_t>(next());
+    for (std::size_t p = 0; p < Patterns.size() / 32; ++p) {
+      const auto colour = static_cast<std::uint8_t>(p % 16);
+      std::fill_n(Patterns.begin() + static_cast<std::ptrdiff_t>(32 * p), 32, static_cast<std::uint8_t>(colour << 4 | colour));
+    }
+    for (std::size_t k = 1; k < Palette.size(); ++k) Palette[k] = static_cast<std::uint16_t>((next() & 0x0EEE) | 0x0002);
+    PackedLayout = LzhPack(Layout);
+    PackedPatterns = LzhPack(Patterns);
+  }
+
+  std::uint8_t Index() const { return LevelIndex(kLevel); }
+  std::uint32_t LayoutRecordAt() const { return RecordOffset(LayoutRecord(Index())); }
+  std::uint32_t PatternRecordAt() const { return RecordOffset(PatternRecord(Index())); }
+  std::uint32_t LayoutDataAt() const { return kPackedAt; }
+  std::uint32_t PatternDataAt() const { return kPackedAt + static_cast<std::uint32_t>(PackedLayout.size()); }
+  std::uint32_t PaletteAt() const { return PaletteOffset(Index()); }
+
+  TBytes Rom() const {
+    TRomBuilder builder;
+    builder.SetRecord(LayoutRecord(Index()), LayoutDataAt() - kResourceDirectory, static_cast<std::uint32_t>(Layout.size()));
+    builder.SetRecord(PatternRecord(Index()), PatternDataAt() - kResourceDirectory, static_cast<std::uint32_t>(Patterns.size()));
+    builder.SetPalette(Index(), Palette);
+    TBytes rom = builder.Build();
+    std::copy(PackedLayout.begin(), PackedLayout.end(), rom.begin() + LayoutDataAt());
+    std::copy(PackedPatterns.begin(), PackedPatterns.end(), rom.begin() + PatternDataAt());
+    return rom;
+  }
+};
+
+}  // namespace zarquex::testing
