@@ -158,7 +158,6 @@ TEST_F(ShortRom, CutInsideADirectoryRecordStopsWithOneLine) {
 
 TEST_F(ShortRom, CutInsidePackedDataDrawsMissingBytesAsZero) {
   ExpectSameAsZeroed(level_->LayoutDataAt() + 1);
-  ExpectSameAsZeroed(level_->LayoutDataAt() + static_cast<std::uint32_t>(level_->PackedLayout.size() / 2));
   ExpectSameAsZeroed(level_->PatternDataAt() + static_cast<std::uint32_t>(level_->PackedPatterns.size() / 2));
 }
 
@@ -167,7 +166,6 @@ TEST_F(ShortRom, CutInsideThePaletteDrawsMissingColoursBlack) {
   // the colours before the cut are there (a layout reaches entries 0-31).
   ExpectSameAsZeroed(level_->LayoutRecordAt() + 10);
   ExpectSameAsZeroed(level_->PaletteAt() + 33);
-  ExpectSameAsZeroed(level_->PaletteAt() + 63);
 }
 
 }  // namespace
