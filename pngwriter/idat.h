@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pngwriter/chunk.h"
+#include "pngwriter/imagedata.h"
 
 namespace zarquex {
 
@@ -16,6 +17,10 @@ class TChunkIDAT final : public TChunk {
   // The IDAT run from the owner's header memory and encoding settings;
   // writes nothing when the picture has no header chunk at entry 0.
   bool WriteChunk(TStream& destination) override;
+
+  // What the image data encoder needs of `picture`: its memory and its
+  // encoding settings. False when the picture has no header chunk.
+  static bool DescribeImageData(const TPNGPicture& picture, TImageDataSource& source);
 };
 
 }  // namespace zarquex

@@ -365,28 +365,31 @@ constexpr std::array<std::uint8_t, 256> kIdentityTable = [] {
 
 }  // namespace
 
-void WriteImageData(const TImageDataSource& source, TStream& destination) {
-  const int level = std::min<int>(source.DeflateLevel, 9);
-  const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
-  std::unique_ptr<TScanlineSink> sink;
-  if (source.CompressionThreads == 1) {
-    sink = std::make_unique<TSingleStreamDeflater>(destination, level, chunkSize);
-  } else {
-    sink = std::make_unique<TBlockDeflater>(destination, level, chunkSize, source.CompressionThreads);
-  }
-
+void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   if (HasImageData(source)) {
     const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentityTable.data();
     const TPictureRows rows(source, table);
     TScanlineFilter filter(source.FilterSet, LineSizeFor(source.Width, source.ColorType, source.BitDepth),
                            PixelStrideFor(source.ColorType, source.BitDepth));
     if (source.InterlaceMode == 0) {
-      EncodeScanlines(source, rows, filter, *sink);
+      EncodeScanlines(source, rows, filter, sink);
     } else {
-      EncodeAdam7(source, rows, filter, *sink);
+      EncodeAdam7(source, rows, filter, sink);
     }
   }
-  sink->Finish();
+  sink.Finish();
+}
+
+void WriteImageData(const TImageDataSource& source, TStream& destination) {
+  const int level = std::min<int>(source.DeflateLevel, 9);
+  const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
+  if (source.CompressionThreads == 1) {
+    TSingleStreamDeflater sink(destination, level, chunkSize);
+    EncodeImageData(source, sink);
+  } else {
+    TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
+    EncodeImageData(source, sink);
+  }
 }
 
 }  // namespace zarquex

@@ -8,6 +8,8 @@
 
 namespace zarquex {
 
+class TScanlineSink;  // pngwriter/deflate.h
+
 // Everything the IDAT run is made from: the header's fields, the picture's
 // encoding settings and its memory, as the picture keeps them.
 struct TImageDataSource {
@@ -36,6 +38,10 @@ struct TImageDataSource {
 // on worker threads; the bytes written depend on the data and the settings,
 // never on the number of threads.
 void WriteImageData(const TImageDataSource& source, TStream& destination);
+
+// The uncompressed side of WriteImageData: every scanline, filter byte
+// first, handed to `sink` in file order, then sink.Finish().
+void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink);
 
 // Bytes of one scanline of `pixels` pixels, without its filter-type byte;
 // 0 for an unknown colour type or a pixel count below 1.
