@@ -1,0 +1,63 @@
+// What the benchmarks share: the demo level loaded once, and sinks that
+// count or keep what the encoder produces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pngwriter/deflate.h"
+#include "platform/stream.h"
+#include "rom/resources.h"
+#include "rom/romimage.h"
+
+namespace zarquex::bench {
+
+inline TLevelData LoadDemoLevel(const std::string& romPath, std::uint8_t level) {
+  std::string error, note;
+  auto rom = OpenRomImage(romPath, error, note);
+  if (!rom) throw std::runtime_error("cannot open " + romPath + ": " + error);
+  TLevelData data;
+  if (!LoadLevel(*rom, LevelIndex(level), data, error)) throw std::runtime_error(romPath + ": " + error);
+  return data;
+}
+
+// Keeps every scanline byte, or only counts them.
+class TCollectingSink final : public TScanlineSink {
+ public:
+  explicit TCollectingSink(bool keep) : keep_(keep) {}
+  void Feed(std::span<const std::uint8_t> bytes) override {
+    count_ += bytes.size();
+    if (keep_) bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void Finish() override {}
+  std::uint64_t Count() const { return count_; }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  bool keep_;
+  std::uint64_t count_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// A stream that only counts what is written to it.
+class TCountingStream final : public TStream {
+ public:
+  void Seek(std::uint64_t position) override { position_ = position; }
+  std::uint64_t Position() const override { return position_; }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override {
+    position_ += count;
+    if (position_ > size_) size_ = position_;
+    return count;
+  }
+
+ private:
+  std::uint64_t position_ = 0, size_ = 0;
+};
+
+}  // namespace zarquex::bench

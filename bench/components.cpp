@@ -1,0 +1,117 @@
+// Component benchmarks: each stage of a map run on the demo ROM's level 7.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/extract_map.h"
+#include "bench_support.h"
+#include "pngwriter/idat.h"
+#include "pngwriter/imagedata.h"
+#include "render/vdp.h"
+#include "rom/uCompression.h"
+
+namespace zarquex {
+namespace {
+
+const TLevelData& DemoLevel() {
+  static const TLevelData level = bench::LoadDemoLevel(ZARQUEX_DEMO_ROM, 7);
+  return level;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_LzhUnpack(benchmark::State& state) {
+  const auto packed = ReadFile(std::string(ZARQUEX_TEST_DATA) + "/mixed.lzh");
+  const auto size = static_cast<std::uint32_t>(ReadFile(std::string(ZARQUEX_TEST_DATA) + "/mixed.bin").size());
+  for (auto _ : state) {
+    TMemoryStream source(packed), destination;
+    LzhUnpack(source, destination, size);
+    benchmark::DoNotOptimize(destination.Data().data());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_LzhUnpack);
+
+void BM_LoadLevel(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bench::LoadDemoLevel(ZARQUEX_DEMO_ROM, 7));
+}
+BENCHMARK(BM_LoadLevel);
+
+void BM_RenderStrip(benchmark::State& state) {
+  const TLevelData& level = DemoLevel();
+  const TPalette palette = ConvertPalette(level.Palette);
+  auto strip = std::make_unique<TStripBuffer>();
+  std::uint16_t s = 0;
+  for (auto _ : state) {
+    RenderStrip(level.Layout, level.Patterns, palette, s, state.range(0) ? "A" : "B", *strip);
+    s = static_cast<std::uint16_t>((s + 1) % kStripCount);
+  }
+  state.SetItemsProcessed(state.iterations() * kStripSize * kStripSize);
+}
+BENCHMARK(BM_RenderStrip)->Arg(1)->Arg(0);
+
+void BM_CopyStrip(benchmark::State& state) {
+  const TLevelData& level = DemoLevel();
+  auto strip = std::make_unique<TStripBuffer>();
+  RenderStrip(level.Layout, level.Patterns, ConvertPalette(level.Palette), 3, "A", *strip);
+  TPNGPicture picture;
+  CreateMapPicture(picture);
+  int s = 0;
+  for (auto _ : state) {
+    CopyStrip(*strip, s, picture);
+    s = (s + 1) % kStripCount;
+  }
+  state.SetItemsProcessed(state.iterations() * kStripSize * kStripSize);
+}
+BENCHMARK(BM_CopyStrip);
+
+// The whole map picture, drawn once and shared by the encoding benchmarks.
+const TPNGPicture& MapPicture() {
+  static const auto picture = [] {
+    auto p = std::make_unique<TPNGPicture>();
+    CreateMapPicture(*p);
+    const TLevelData& level = DemoLevel();
+    const TPalette palette = ConvertPalette(level.Palette);
+    auto strip = std::make_unique<TStripBuffer>();
+    for (int s = 0; s < kStripCount; ++s) {
+      RenderStrip(level.Layout, level.Patterns, palette, static_cast<std::uint16_t>(s), "A", *strip);
+      CopyStrip(*strip, s, *p);
+    }
+    return p;
+  }();
+  return *picture;
+}
+
+void BM_RowEncoding(benchmark::State& state) {
+  TImageDataSource source;
+  TChunkIDAT::DescribeImageData(MapPicture(), source);
+  for (auto _ : state) {
+    bench::TCollectingSink sink(false);
+    EncodeImageData(source, sink);
+    benchmark::DoNotOptimize(sink.Count());
+  }
+  state.SetBytesProcessed(state.iterations() * 512 * 131073);
+}
+BENCHMARK(BM_RowEncoding)->Unit(benchmark::kMillisecond);
+
+// Image data of the map at level 9: one zlib stream, then blocks on 1, 2 and
+// all hardware threads (0).
+void BM_MapImageData(benchmark::State& state) {
+  TImageDataSource source;
+  TChunkIDAT::DescribeImageData(MapPicture(), source);
+  source.CompressionThreads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    bench::TCountingStream out;
+    WriteImageData(source, out);
+    state.counters["bytes"] = static_cast<double>(out.Size());
+  }
+  state.SetBytesProcessed(state.iterations() * 512 * 131073);
+}
+BENCHMARK(BM_MapImageData)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace zarquex
