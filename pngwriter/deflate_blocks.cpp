@@ -143,8 +143,9 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  // One block waiting beside those being deflated keeps every thread busy.
-  maxInFlight_ = std::size_t{threads} + 1;
+  // As many blocks in flight as threads: while they are deflated the
+  // caller fills the next one, which goes out the moment the oldest is done.
+  maxInFlight_ = std::size_t{threads};
   pool_ = std::make_unique<TWorkerPool>(threads);
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
