@@ -4,19 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <array>
-#include <csetjmp>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/stream.h"
 #include "pngwriter/imagedata.h"
+#include "tests/support/png_read.h"
 
 namespace zarquex::testing {
 
@@ -252,60 +250,24 @@ inline Bytes FramePng(const TImageDataSource& source, const Bytes& idatRun) {
   return png;
 }
 
-namespace detail {
-struct TPngInput {
-  const Bytes* Png;
-  std::size_t Position;
-};
-inline void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* input = static_cast<TPngInput*>(png_get_io_ptr(png));
-  if (input->Position + count > input->Png->size()) png_error(png, "read past the end");
-  std::memcpy(out, input->Png->data() + input->Position, count);
-  input->Position += count;
-}
-// Only plain data lives in this frame, so libpng's longjmp skips no destructor.
-inline bool ReadRows(TPngInput* input, std::uint8_t* out, std::size_t rowBytes, std::int32_t height, char* error) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    std::strncpy(error, "libpng refused the file", 63);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, input, ReadFromMemory);
-  png_read_info(png, info);
-  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-  const int passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != rowBytes) {
-    std::strncpy(error, "unexpected row size", 63);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  for (int pass = 0; pass < passes; ++pass) {
-    for (std::int32_t y = 0; y < height; ++y) png_read_row(png, out + static_cast<std::size_t>(y) * rowBytes, nullptr);
-  }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-}  // namespace detail
-
-// libpng's reading of a framed PNG: rows of unpacked samples.
+// libpng's reading of a framed PNG: rows of samples, one byte each below
+// 8 bits, as they are (16-bit big-endian) otherwise.
 inline std::vector<Bytes> DecodeWithLibpng(const TImageDataSource& source, const Bytes& png) {
-  const int channels = source.ColorType == 2 ? 3 : source.ColorType == 4 ? 2 : source.ColorType == 6 ? 4 : 1;
-  const std::size_t rowBytes = static_cast<std::size_t>(source.Width) * channels * (source.BitDepth == 16 ? 2 : 1);
-  Bytes all(rowBytes * static_cast<std::size_t>(source.Height));
-  detail::TPngInput input{&png, 0};
-  char error[64] = {};
-  if (!detail::ReadRows(&input, all.data(), rowBytes, source.Height, error)) {
-    ADD_FAILURE() << error;
+  const testsupport::TDecodedPng decoded = testsupport::DecodePng(png);
+  if (!decoded.Ok) {
+    ADD_FAILURE() << "libpng refused the file: " << decoded.Error;
     return {};
   }
-  std::vector<Bytes> rows;
-  for (std::int32_t y = 0; y < source.Height; ++y) {
-    rows.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(rowBytes) * y,
-                      all.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (y + 1));
+  if (decoded.Width != static_cast<std::uint32_t>(source.Width) ||
+      decoded.Height != static_cast<std::uint32_t>(source.Height) || decoded.BitDepth != source.BitDepth ||
+      decoded.ColorType != source.ColorType) {
+    ADD_FAILURE() << "unexpected header";
+    return {};
+  }
+  if (decoded.BitDepth >= 8) return decoded.Rows;
+  std::vector<Bytes> rows(decoded.Height);
+  for (std::uint32_t y = 0; y < decoded.Height; ++y) {
+    for (std::uint32_t x = 0; x < decoded.Width; ++x) rows[y].push_back(static_cast<std::uint8_t>(decoded.Sample(x, y, 0)));
   }
   return rows;
 }

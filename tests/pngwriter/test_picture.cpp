@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/faults.h"
 #include "pngwriter/pngwriter.h"
 #include "tests/pngwriter/png_chunks.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace zarquex {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::FrameData;
 using testing::SplitFrames;
 using testing::WrittenBy;
+using testsupport::ReadFileBytes;
+using testsupport::TTempDir;
+using testsupport::WriteFileContents;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr Bytes::value_type kSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -328,47 +329,24 @@ TEST(WritePng, WithoutAHeaderAtEntryZeroTheImageDataWritesNothing) {
   EXPECT_EQ(types, "IHDR IEND ");
 }
 
-class TempDir {
- public:
-  TempDir() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / (std::string("zarquex-pngwriter-") + test->test_suite_name() + "-" + test->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::size_t EntryCount() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-  }
-
- private:
-  fs::path path_;
-};
-
-Bytes Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WritePngFile, ReplacesAnExistingFileWholly) {
-  TempDir dir;
+  TTempDir dir;
   const std::string path = dir.File("out.png");
-  std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
+  WriteFileContents(path, std::string(100000, 'x'));
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(0, 1, 3, 3));
   std::string error = "untouched";
   EXPECT_TRUE(picture.WritePngFile(path, &error));
   EXPECT_EQ(error, "untouched");
-  EXPECT_EQ(Slurp(path), Written(picture));
-  EXPECT_EQ(dir.EntryCount(), 1u);
+  EXPECT_EQ(ReadFileBytes(path), Written(picture));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 }
 
 TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
-    TempDir dir;
+    TTempDir dir;
     const std::string path = dir.File("out.png");
-    std::ofstream(path, std::ios::binary) << "old";
+    WriteFileContents(path, "old");
     TPNGPicture picture;
     ASSERT_TRUE(picture.CreateImage(2, 8, 40, 40));
     SetFileFaultHook([failing](FileOp op) { return op == failing; });
@@ -377,13 +355,13 @@ TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     SetFileFaultHook(nullptr);
     EXPECT_FALSE(written) << static_cast<int>(failing);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Slurp(path), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(dir.EntryCount(), 1u);
+    EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
   }
 }
 
 TEST(WritePngFile, AMissingDirectoryIsReported) {
-  TempDir dir;
+  TTempDir dir;
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
   std::string error;

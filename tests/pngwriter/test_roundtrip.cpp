@@ -9,15 +9,15 @@
 
 #include "pngwriter/pngwriter.h"
 #include "tests/pngwriter/png_chunks.h"
-#include "tests/pngwriter/png_decode.h"
+#include "tests/support/png_read.h"
 
 namespace zarquex {
 namespace {
 
-using testing::DecodePng;
+using testsupport::DecodePng;
 using testing::Inflate;
 using testing::SplitFrames;
-using testing::TDecodedPng;
+using testsupport::TDecodedPng;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
