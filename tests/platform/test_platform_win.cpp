@@ -14,47 +14,26 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/stream.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace zarquex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WinTempDir {
- public:
-  // `leaf` may hold blanks: paths like "My Documents" are common here.
-  explicit WinTempDir(const std::string& leaf = "zarquex win") {
-    path_ = fs::temp_directory_path() /
-            (leaf + " " + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~WinTempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::size_t EntryCount() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-  }
+using testsupport::ReadFileText;
+using testsupport::TTempDir;
+using testsupport::WriteFileContents;
 
- private:
-  fs::path path_;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+// Paths with blanks, like "My Documents", are common here.
+constexpr const char* kStem = "zarquex win";
 
 // Opens `path` as another program would; closes it when done.
 class OtherOpener {
@@ -76,9 +55,9 @@ class OtherOpener {
 };
 
 TEST(WindowsFiles, TheRomIsOpenedForReadingAndSharedOnlyWithReaders) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   const std::string rom = dir.File("game rom.bin");
-  Spit(rom, "ROM bytes");
+  WriteFileContents(rom, "ROM bytes");
   TFileReadStream stream(rom);
   ASSERT_TRUE(stream.IsOpen()) << stream.OpenError();
   EXPECT_EQ(stream.Size(), 9u);
@@ -96,7 +75,7 @@ TEST(WindowsFiles, TheRomIsOpenedForReadingAndSharedOnlyWithReaders) {
 }
 
 TEST(WindowsFiles, ADirectoryIsNotOpenedAsTheRom) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   fs::create_directory(dir.File("sub"));
   TFileReadStream stream(dir.File("sub"));
   EXPECT_FALSE(stream.IsOpen());
@@ -111,7 +90,7 @@ TEST(WindowsFiles, ADirectoryIsNotOpenedAsTheRom) {
 }
 
 TEST(WindowsFiles, AFileBeingWrittenCanBeReadButNotWrittenByOthers) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   const std::string path = dir.File("out.png");
   TFileWriteStream out(path);
   ASSERT_TRUE(out.IsOpen()) << out.Error();
@@ -121,13 +100,13 @@ TEST(WindowsFiles, AFileBeingWrittenCanBeReadButNotWrittenByOthers) {
   EXPECT_FALSE(writer.Opened());
   out.Write("png", 3);
   EXPECT_TRUE(out.Close()) << out.Error();
-  EXPECT_EQ(Slurp(path), "png");
+  EXPECT_EQ(ReadFileText(path), "png");
 }
 
 TEST(WindowsFiles, ReplacingATargetThatIsHeldOpenFailsAndLeavesItWhole) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   const std::string target = dir.File("Level_07_PlaneA.png");
-  Spit(target, "old picture");
+  WriteFileContents(target, "old picture");
   {
     // A viewer showing the old picture, not letting it be deleted or renamed.
     OtherOpener viewer(target, GENERIC_READ, FILE_SHARE_READ);
@@ -138,30 +117,30 @@ TEST(WindowsFiles, ReplacingATargetThatIsHeldOpenFailsAndLeavesItWhole) {
     EXPECT_FALSE(out.Commit());
     EXPECT_FALSE(out.Error().empty());
   }
-  EXPECT_EQ(Slurp(target), "old picture");
-  EXPECT_EQ(dir.EntryCount(), 1u) << "temporary file left behind";
+  EXPECT_EQ(ReadFileText(target), "old picture");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Level_07_PlaneA.png"}) << "temporary file left behind";
 
   // Once the viewer has let go, the same replacement goes through.
   TReplaceFileStream out(target);
   out.Write("new picture", 11);
   ASSERT_TRUE(out.Commit()) << out.Error();
-  EXPECT_EQ(Slurp(target), "new picture");
-  EXPECT_EQ(dir.EntryCount(), 1u);
+  EXPECT_EQ(ReadFileText(target), "new picture");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Level_07_PlaneA.png"});
 }
 
 TEST(WindowsFiles, TheTemporaryFileNeverTakesAnExistingName) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   const std::string target = dir.File("out.png");
   // Whatever already lies where the first temporary name would go stays.
   const std::string squatter = target + "." + std::to_string(::GetCurrentProcessId()) + "-0.tmp";
-  Spit(squatter, "someone else's");
+  WriteFileContents(squatter, "someone else's");
   TReplaceFileStream out(target);
   ASSERT_TRUE(out.IsOpen()) << out.Error();
   EXPECT_NE(out.TemporaryPath(), squatter);
   out.Write("mine", 4);
   ASSERT_TRUE(out.Commit()) << out.Error();
-  EXPECT_EQ(Slurp(target), "mine");
-  EXPECT_EQ(Slurp(squatter), "someone else's");
+  EXPECT_EQ(ReadFileText(target), "mine");
+  EXPECT_EQ(ReadFileText(squatter), "someone else's");
 }
 
 TEST(WindowsFiles, ProgramDirectoryHoldsThisTestRunner) {
@@ -194,7 +173,7 @@ class RedirectedStdHandle {
 };
 
 TEST(WindowsConsole, LinesReachTheStandardHandlesWithOneCrLfEach) {
-  WinTempDir dir;
+  TTempDir dir(kStem);
   const std::string out = dir.File("stdout.txt");
   const std::string err = dir.File("stderr.txt");
   {
@@ -207,10 +186,10 @@ TEST(WindowsConsole, LinesReachTheStandardHandlesWithOneCrLfEach) {
     ConsoleWriteLine("\r\nDone!");
     ReportError("cannot open ROM image 'x'");
     // Nothing waits in a buffer: the bytes are in the file before any close.
-    EXPECT_EQ(Slurp(out), "\r\nPlease wait.\r\nDone!\r\n");
+    EXPECT_EQ(ReadFileText(out), "\r\nPlease wait.\r\nDone!\r\n");
   }
-  EXPECT_EQ(Slurp(out), "\r\nPlease wait.\r\nDone!\r\n");
-  EXPECT_EQ(Slurp(err), "zarquex: cannot open ROM image 'x'\r\n");
+  EXPECT_EQ(ReadFileText(out), "\r\nPlease wait.\r\nDone!\r\n");
+  EXPECT_EQ(ReadFileText(err), "zarquex: cannot open ROM image 'x'\r\n");
 }
 
 }  // namespace

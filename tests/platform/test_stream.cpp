@@ -2,45 +2,23 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/filesystem.h"
 #include "platform/stream.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace zarquex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("zarquex-platform-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::size_t EntryCount() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testsupport::ReadFileText;
+using testsupport::TTempDir;
+using testsupport::WriteFileContents;
 
 TEST(MemoryStream, ReadsWritesAndGrowsWithZeros) {
   TMemoryStream m;
@@ -62,10 +40,10 @@ TEST(MemoryStream, ReadsWritesAndGrowsWithZeros) {
 }
 
 TEST(FileReadStream, ReadsAnywhereAndDeliversNothingPastTheEnd) {
-  TempDir dir;
+  TTempDir dir;
   std::string bytes(200000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
-  Spit(dir.File("rom.bin"), bytes);
+  WriteFileContents(dir.File("rom.bin"), bytes);
 
   TFileReadStream rom(dir.File("rom.bin"));
   ASSERT_TRUE(rom.IsOpen());
@@ -86,7 +64,7 @@ TEST(FileReadStream, ReadsAnywhereAndDeliversNothingPastTheEnd) {
 }
 
 TEST(FileReadStream, MissingFileOrDirectoryDeliversNothingAndSaysWhy) {
-  TempDir dir;
+  TTempDir dir;
   TFileReadStream missing(dir.File("nope.bin"));
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_FALSE(missing.OpenError().empty());
@@ -100,8 +78,8 @@ TEST(FileReadStream, MissingFileOrDirectoryDeliversNothingAndSaysWhy) {
 }
 
 TEST(FileExists, IsTrueForFilesOnly) {
-  TempDir dir;
-  Spit(dir.File("f"), "x");
+  TTempDir dir;
+  WriteFileContents(dir.File("f"), "x");
   fs::create_directory(dir.File("d"));
   EXPECT_TRUE(FileExists(dir.File("f")));
   EXPECT_FALSE(FileExists(dir.File("d")));
@@ -118,42 +96,42 @@ TEST(ProgramDirectory, EndsWithASeparatorAndHoldsThisProgram) {
 }
 
 TEST(ReplaceFileStream, ReplacesTheTargetOnlyOnCommit) {
-  TempDir dir;
+  TTempDir dir;
   const std::string target = dir.File("out.png");
-  Spit(target, "old contents");
+  WriteFileContents(target, "old contents");
   {
     TReplaceFileStream out(target);
     ASSERT_TRUE(out.IsOpen());
     out.Write("new", 3);
-    EXPECT_EQ(Slurp(target), "old contents");  // untouched until the commit
-    EXPECT_EQ(dir.EntryCount(), 2u);           // target + temporary
+    EXPECT_EQ(ReadFileText(target), "old contents");  // untouched until the commit
+    EXPECT_EQ(dir.Names().size(), 2u);  // target + temporary
     ASSERT_TRUE(out.Commit()) << out.Error();
   }
-  EXPECT_EQ(Slurp(target), "new");
-  EXPECT_EQ(dir.EntryCount(), 1u);
+  EXPECT_EQ(ReadFileText(target), "new");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 
   {
     TReplaceFileStream abandoned(target);
     abandoned.Write("partial", 7);
   }  // no commit: the temporary goes, the target stays
-  EXPECT_EQ(Slurp(target), "new");
-  EXPECT_EQ(dir.EntryCount(), 1u);
+  EXPECT_EQ(ReadFileText(target), "new");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 }
 
 TEST(ReplaceFileStream, LargeWritesArriveWhole) {
-  TempDir dir;
+  TTempDir dir;
   std::string big(3 * 1024 * 1024 + 17, 'q');
   TReplaceFileStream out(dir.File("big"));
   for (std::size_t i = 0; i < big.size(); i += 1000) out.Write(big.data() + i, std::min<std::size_t>(1000, big.size() - i));
   ASSERT_TRUE(out.Commit());
-  EXPECT_EQ(Slurp(dir.File("big")), big);
+  EXPECT_EQ(ReadFileText(dir.File("big")), big);
 }
 
 TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
   for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
-    TempDir dir;
+    TTempDir dir;
     const std::string target = dir.File("out.png");
-    Spit(target, "old");
+    WriteFileContents(target, "old");
     int writes = 0;
     SetFileFaultHook([&](FileOp op) {
       // Fail the second write, so that some bytes did reach the file.
@@ -172,13 +150,13 @@ TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
     SetFileFaultHook(nullptr);
     EXPECT_FALSE(committed) << static_cast<int>(failing);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Slurp(target), "old");
-    EXPECT_EQ(dir.EntryCount(), 1u) << "temporary file left behind";
+    EXPECT_EQ(ReadFileText(target), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"}) << "temporary file left behind";
   }
 }
 
 TEST(ReplaceFileStream, TargetInMissingDirectoryFails) {
-  TempDir dir;
+  TTempDir dir;
   TReplaceFileStream out(dir.File("no/such/dir/out.png"));
   EXPECT_FALSE(out.IsOpen());
   out.Write("x", 1);
