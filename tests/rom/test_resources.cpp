@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "platform/stream.h"
 #include "rom/resources.h"
 #include "rom/uCompression.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lzhpack.h"
 #include "tools/rombuilder.h"
 
@@ -107,17 +106,16 @@ TEST(Resources, LoadLevelFromAFile) {
   const Bytes patterns = Sequence(7000, 12);
   TRomBuilder builder;
   builder.SetLevel(2, layout, patterns, Colours(0x0ACE));
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("zarquex-resources-" + std::to_string(std::random_device{}()) + ".bin");
-  ASSERT_TRUE(WriteFileBytes(path.string(), builder.Build()));
+  const testsupport::TTempDir dir;
+  const std::string path = dir.File("rom.bin");
+  ASSERT_TRUE(WriteFileBytes(path, builder.Build()));
   TLevelData data;
   std::string error;
   {
-    TFileReadStream rom(path.string());
+    TFileReadStream rom(path);
     ASSERT_TRUE(rom.IsOpen());
     EXPECT_TRUE(LoadLevel(rom, LevelIndex(2), data, error)) << error;
   }
-  std::filesystem::remove(path);
   EXPECT_EQ(data.Layout, layout);
   EXPECT_EQ(data.Patterns, patterns);
   EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), PaletteBytes(Colours(0x0ACE)));

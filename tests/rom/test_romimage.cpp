@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/stream.h"
 #include "rom/resources.h"
 #include "rom/romimage.h"
+#include "tests/support/temp_dir.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {
@@ -192,21 +192,13 @@ TEST(RomImage, PlainImagesAreNeverConverted) {
 
 class RomImageFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zarquex-romimage-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = dir_.File(name);
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     return path;
   }
 
-  fs::path dir_;
+  testsupport::TTempDir dir_;
 };
 
 Bytes Sequence(std::size_t count, std::uint32_t seed) {
@@ -297,7 +289,7 @@ TEST_F(RomImageFile, FilesBeyondTheCapAreReadAsTheyAre) {
 
 TEST_F(RomImageFile, AFileThatCannotBeOpenedGivesItsCause) {
   std::string error, note;
-  EXPECT_EQ(OpenRomImage((dir_ / "missing.smd").string(), error, note), nullptr);
+  EXPECT_EQ(OpenRomImage(dir_.File("missing.smd"), error, note), nullptr);
   EXPECT_NE(error, "");
   EXPECT_EQ(note, "");
 }

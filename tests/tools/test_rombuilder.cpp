@@ -3,9 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +10,8 @@
 #include "platform/byteorder.h"
 #include "platform/stream.h"
 #include "rom/resources.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {
@@ -88,17 +87,12 @@ TEST(RomBuilder, BuildIsDeterministic) {
 }
 
 TEST(RomBuilder, WriteFileBytes) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zarquex-rombuilder-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TTempDir dir;
   const Bytes bytes{0, 1, 2, 0xFF, 0x0D, 0x0A};
-  const std::string path = (dir / "rom.bin").string();
+  const std::string path = dir.File("rom.bin");
   ASSERT_TRUE(WriteFileBytes(path, bytes));
-  {
-    std::ifstream in(path, std::ios::binary);  // closed before the clean-up: Windows keeps open files
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
-  }
-  EXPECT_FALSE(WriteFileBytes((dir / "missing" / "rom.bin").string(), bytes));
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), bytes);
+  EXPECT_FALSE(WriteFileBytes((dir.Path() / "missing" / "rom.bin").string(), bytes));
 }
 
 }  // namespace
