@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace zarquex::testing {
 
@@ -55,6 +56,17 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   ::waitpid(pid, &status, 0);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+TProgramSandbox::TProgramSandbox() {
+  std::filesystem::create_directories(Bin());
+  std::filesystem::create_directories(Work());
+  program_ = (Bin() / "zarquex").string();
+  std::filesystem::copy_file(ZARQUEX_BINARY, program_);
+}
+
+TRunResult TProgramSandbox::Run(const std::vector<std::string>& args) const {
+  return RunProgram(program_, args, Work().string());
 }
 
 }  // namespace zarquex::testing

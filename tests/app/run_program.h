@@ -1,8 +1,11 @@
 // Starts a program and collects what it writes, for end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace zarquex::testing {
 
@@ -14,5 +17,22 @@ struct TRunResult {
 
 // Runs `program` with `args` (no shell involved) in directory `cwd`.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+// A fresh directory for one test: a copy of the program in bin/, where it
+// writes its pictures, and an empty work/ to start it in, so that anything
+// it leaves in either shows.
+class TProgramSandbox {
+ public:
+  TProgramSandbox();
+
+  std::filesystem::path Bin() const { return dir_.Path() / "bin"; }
+  std::filesystem::path Work() const { return dir_.Path() / "work"; }
+  // The program with `args`, started in Work().
+  TRunResult Run(const std::vector<std::string>& args) const;
+
+ private:
+  testsupport::TTempDir dir_;
+  std::string program_;
+};
 
 }  // namespace zarquex::testing

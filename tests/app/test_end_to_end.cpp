@@ -1,26 +1,24 @@
 // The real program, run as a user runs it, on small synthetic ROM images
 // whose maps are known by construction.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 #include "platform/byteorder.h"
 #include "platform/types.h"
 #include "run_program.h"
+#include "tests/support/png_read.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunProgram;
+using testsupport::DecodePngFile;
+using testsupport::NamesIn;
+using testsupport::TDecodedPng;
 
 const std::string kUsage =
     "\r\n"
@@ -109,80 +107,27 @@ struct TSyntheticLevel {
   }
 };
 
-struct TDecodedPng {
-  std::uint32_t Width = 0, Height = 0;
-  int BitDepth = 0, ColorType = 0, Interlace = -1;
-  std::vector<std::vector<std::uint8_t>> Rows;
-};
-
-TDecodedPng ReadPng(const std::string& path) {
-  TDecodedPng out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    out.Rows.clear();
-    return out;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  out.Width = png_get_image_width(png, info);
-  out.Height = png_get_image_height(png, info);
-  out.BitDepth = png_get_bit_depth(png, info);
-  out.ColorType = png_get_color_type(png, info);
-  out.Interlace = png_get_interlace_type(png, info);
-  out.Rows.assign(out.Height, std::vector<std::uint8_t>(png_get_rowbytes(png, info)));
-  for (auto& row : out.Rows) png_read_row(png, row.data(), nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return out;
-}
-
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zarquex-e2e-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "work");
-    program_ = (dir_ / "bin" / "zarquex").string();
-    fs::copy_file(ZARQUEX_BINARY, program_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string WriteRom(const std::vector<std::uint8_t>& bytes, const std::string& name = "rom.bin") {
-    std::string path = (dir_ / "work" / name).string();
+    std::string path = (sandbox_.Work() / name).string();
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     return path;
   }
-  testing::TRunResult Run(const std::vector<std::string>& args) {
-    return RunProgram(program_, args, (dir_ / "work").string());
-  }
-  std::vector<std::string> FilesIn(const std::string& sub) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / sub)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path BinDir() const { return dir_ / "bin"; }
+  testing::TRunResult Run(const std::vector<std::string>& args) { return sandbox_.Run(args); }
 
-  fs::path dir_;
-  std::string program_;
+  testing::TProgramSandbox sandbox_;
 };
 
 // Every pixel against the construction: 16-bit RGBA, samples v * 257,
 // black transparent, everything else fully opaque.
 void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA) {
+  ASSERT_TRUE(png.Ok) << png.Error;
   ASSERT_EQ(png.Width, 16384u);
   ASSERT_EQ(png.Height, 512u);
   ASSERT_EQ(png.BitDepth, 16);
-  ASSERT_EQ(png.ColorType, PNG_COLOR_TYPE_RGB_ALPHA);
-  ASSERT_EQ(png.Interlace, PNG_INTERLACE_NONE);
+  ASSERT_EQ(png.ColorType, 6);  // RGBA
+  ASSERT_EQ(png.Interlace, 0);  // none
   int mismatches = 0;
   for (int y = 0; y < 512 && mismatches < 5; ++y) {
     const auto& row = png.Rows[static_cast<std::size_t>(y)];
@@ -203,7 +148,7 @@ void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA
 
 TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
   const std::string rom = WriteRom(std::vector<std::uint8_t>(0x30000, 0));
-  fs::create_directory(dir_ / "work" / "adir");
+  fs::create_directory(sandbox_.Work() / "adir");
   struct Case {
     std::vector<std::string> args;
     bool explains;  // one line on standard error besides the usage text
@@ -231,7 +176,7 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       EXPECT_EQ(r.Err, "");
     }
   }
-  EXPECT_EQ(FilesIn("bin"), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 }
 
 TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
@@ -258,10 +203,10 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
     EXPECT_EQ(r.Err, "");
-    ASSERT_TRUE(fs::exists(BinDir() / c.file));
-    EXPECT_EQ(FilesIn("work"), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
-    ExpectMap(ReadPng((BinDir() / c.file).string()), level, c.planeA);
-    fs::remove(BinDir() / c.file);
+    ASSERT_TRUE(fs::exists(sandbox_.Bin() / c.file));
+    EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
+    ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level, c.planeA);
+    fs::remove(sandbox_.Bin() / c.file);
   }
 }
 
@@ -291,8 +236,8 @@ TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
     auto r = Run({romPath, c.level, "A"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
-    ExpectMap(ReadPng((BinDir() / c.file).string()), *c.data, true);
-    fs::remove(BinDir() / c.file);
+    ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), *c.data, true);
+    fs::remove(sandbox_.Bin() / c.file);
   }
 }
 
@@ -304,7 +249,7 @@ TEST_F(EndToEnd, RomTooShortStopsBeforeAnyFile) {
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find("rom.bin"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
-  EXPECT_EQ(FilesIn("bin"), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 }
 
 TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
@@ -312,15 +257,15 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
   TRomBuilder rom;
   rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
   const std::string romPath = WriteRom(rom.Build());
-  fs::create_directory(BinDir() / "Level_07_PlaneA.png");  // the name is taken by a directory
+  fs::create_directory(sandbox_.Bin() / "Level_07_PlaneA.png");  // the name is taken by a directory
 
   auto r = Run({romPath, "7", "A"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
-  EXPECT_EQ(FilesIn("bin"), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
-  EXPECT_TRUE(fs::is_directory(BinDir() / "Level_07_PlaneA.png"));
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
+  EXPECT_TRUE(fs::is_directory(sandbox_.Bin() / "Level_07_PlaneA.png"));
 }
 
 }  // namespace

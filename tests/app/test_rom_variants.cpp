@@ -5,13 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "run_program.h"
+#include "tests/support/files.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {
@@ -60,26 +58,9 @@ Bytes SolidPatterns(std::uint32_t seed) {
   return patterns;
 }
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class RomVariants : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zarquex-variants-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "work");
-    program_ = (dir_ / "bin" / "zarquex").string();
-    fs::copy_file(ZARQUEX_BINARY, program_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-  std::string program_;
+  testing::TProgramSandbox sandbox_;
 };
 
 TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
@@ -103,9 +84,9 @@ TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
   std::vector<Bytes> pictures;
   for (const auto& form : forms) {
     SCOPED_TRACE(form.file);
-    const std::string romPath = (dir_ / "work" / form.file).string();
+    const std::string romPath = (sandbox_.Work() / form.file).string();
     ASSERT_TRUE(WriteFileBytes(romPath, form.bytes));
-    const auto r = testing::RunProgram(program_, {romPath, "7", "A"}, (dir_ / "work").string());
+    const auto r = sandbox_.Run({romPath, "7", "A"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
     if (form.note == nullptr) {
@@ -113,8 +94,8 @@ TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
     } else {
       EXPECT_EQ(r.Err, "zarquex: reading '" + romPath + "' " + form.note + "\n");
     }
-    const fs::path picture = dir_ / "bin" / "Level_07_PlaneA.png";
-    pictures.push_back(ReadFile(picture));
+    const fs::path picture = sandbox_.Bin() / "Level_07_PlaneA.png";
+    pictures.push_back(testsupport::ReadFileBytes(picture.string()));
     ASSERT_GT(pictures.back().size(), 1000u);
     fs::remove(picture);
   }
@@ -140,14 +121,14 @@ TEST_F(RomVariants, AFileThatOnlyLooksHalfLikeAnInterleavedDumpIsReadAsItIs) {
 
   std::vector<Bytes> pictures;
   for (const Bytes* bytes : {&plain, &asItIs}) {
-    const std::string romPath = (dir_ / "work" / "dump.smd").string();
+    const std::string romPath = (sandbox_.Work() / "dump.smd").string();
     ASSERT_TRUE(WriteFileBytes(romPath, *bytes));
-    const auto r = testing::RunProgram(program_, {romPath, "7", "B"}, (dir_ / "work").string());
+    const auto r = sandbox_.Run({romPath, "7", "B"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
     EXPECT_EQ(r.Err, "");
-    const fs::path picture = dir_ / "bin" / "Level_07_PlaneB.png";
-    pictures.push_back(ReadFile(picture));
+    const fs::path picture = sandbox_.Bin() / "Level_07_PlaneB.png";
+    pictures.push_back(testsupport::ReadFileBytes(picture.string()));
     fs::remove(picture);
   }
   ASSERT_GT(pictures[0].size(), 1000u);
