@@ -1,7 +1,7 @@
-// Shared by the fault-injection and bounds tests: a temporary directory, an
-// in-process map run with its console text captured, and a synthetic level
-// whose packed data lies between the directory and the palette table, so
-// that a ROM cut inside the palette still holds every packed byte.
+// Shared by the fault-injection and bounds tests: an in-process map run
+// with its console text captured, and a synthetic level whose packed data
+// lies between the directory and the palette table, so that a ROM cut
+// inside the palette still holds every packed byte.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "app/extract_map.h"
 #include "platform/byteorder.h"
 #include "rom/resources.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lzhpack.h"
 #include "tools/rombuilder.h"
 
@@ -25,46 +25,14 @@ namespace zarquex::testing {
 
 using TBytes = std::vector<std::uint8_t>;
 
-class TTempDir {
- public:
-  TTempDir() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("zarquex-") + test->test_suite_name() + "-" + test->name() + "-" +
-                       std::to_string(::getpid());
-    std::replace(name.begin(), name.end(), '/', '_');
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
+using testsupport::TTempDir;
 
-  const std::filesystem::path& Path() const { return path_; }
-  // With the separator ExtractMapInto expects at the end of a directory.
-  std::string Prefix() const { return path_.string() + "/"; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+// A directory as ExtractMapInto takes it: with the separator at its end.
+inline std::string Prefix(const TTempDir& dir) { return dir.Path().string() + "/"; }
 
- private:
-  std::filesystem::path path_;
-};
-
-inline TBytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+inline TBytes ReadBytes(const std::string& path) { return testsupport::ReadFileBytes(path); }
 inline void WriteBytes(const std::string& path, const TBytes& bytes) {
-  ASSERT_TRUE(WriteFileBytes(path, bytes)) << path;
+  ASSERT_TRUE(testsupport::WriteFileContents(path, std::span<const std::uint8_t>(bytes))) << path;
 }
 
 struct TMapRun {
@@ -77,7 +45,7 @@ inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.Status = ExtractMapInto(dir.Prefix(), romPath, level, plane);
+  run.Status = ExtractMapInto(Prefix(dir), romPath, level, plane);
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();
   return run;
@@ -88,8 +56,9 @@ inline std::size_t LineCount(const std::string& text) {
 }
 
 // Level 7 of a small ROM: blocks of random tiles in solid colours, so the
-// map's PNG is a few MiB, written in many pieces, yet quick to compress. The packed layout
-// and patterns lie at kPackedAt, the palette at its usual place after them.
+// map's PNG is over a MiB, written in several pieces, yet quick to
+// compress. The packed layout and patterns lie at kPackedAt, the palette
+// at its usual place after them.
 struct TFaultLevel {
   static constexpr std::uint8_t kLevel = 7;
   static constexpr std::uint32_t kPackedAt = 0x30000;
