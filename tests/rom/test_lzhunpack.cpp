@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/stream.h"
 #include "rom/uCompression.h"
+#include "tests/support/files.h"
 
 namespace zarquex {
 namespace {
@@ -16,8 +15,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(ZARQUEX_TEST_DATA) + "/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::ReadFileBytes(std::string(ZARQUEX_TEST_DATA) + "/" + name);
 }
 
 Bytes Unpack(const Bytes& packed, std::uint32_t size) {

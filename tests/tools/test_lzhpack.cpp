@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "platform/stream.h"
 #include "rom/uCompression.h"
 #include "tools/lzhpack.h"
+#include "tests/support/files.h"
 
 namespace zarquex {
 namespace {
@@ -17,8 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(ZARQUEX_TEST_DATA) + "/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::ReadFileBytes(std::string(ZARQUEX_TEST_DATA) + "/" + name);
 }
 
 Bytes Unpack(const Bytes& packed, std::size_t size) {
