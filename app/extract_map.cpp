@@ -67,11 +67,6 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
       ReportError("cannot read ROM image '" + romPath + "': " + error);
       return 1;
     }
-    // A converted image is already in memory; only the file stream can fail here.
-    if (const auto* file = dynamic_cast<const TFileReadStream*>(rom.get()); file != nullptr && file->ReadFailed()) {
-      ReportError("cannot read ROM image '" + romPath + "': read error");
-      return 1;
-    }
   }
   const TPalette palette = ConvertPalette(levelData.Palette);
 

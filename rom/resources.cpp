@@ -78,7 +78,7 @@ bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::stri
   ReadAt(rom, PaletteOffset(levelIndex), out.Palette);
 
   if (const auto* file = dynamic_cast<const TFileReadStream*>(&rom); file != nullptr && file->ReadFailed()) {
-    error = "cannot read ROM image: read error";
+    error = "read error";
     return false;
   }
   return true;
