@@ -19,6 +19,7 @@ class TRandom {
     z = (z ^ (z >> 13)) * 0xC2B2AE35u;
     return z ^ (z >> 16);
   }
+  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
   // 0 to n - 1; n must be positive.
   int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
   // lo to hi, both included.

@@ -11,9 +11,13 @@
 #include "run_program.h"
 #include "tests/support/files.h"
 #include "tools/rombuilder.h"
+#include "tests/support/rom_forms.h"
 
 namespace zarquex {
 namespace {
+
+using testsupport::Interleave;
+using testsupport::SwapPairs;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,24 +32,6 @@ Bytes Noise(std::size_t count, std::uint32_t seed) {
     x = x * 1103515245u + 12345u;
     bytes[k] = static_cast<std::uint8_t>(x >> 16);
   }
-  return bytes;
-}
-
-// Header with the format bytes, then per 16 KiB block its odd-address
-// bytes followed by its even-address bytes.
-Bytes Interleave(const Bytes& plain) {
-  Bytes file(512, 0);
-  file[8] = 0xAA;
-  file[9] = 0xBB;
-  for (std::size_t start = 0; start < plain.size(); start += kBlock) {
-    for (std::size_t a = 1; a < kBlock; a += 2) file.push_back(plain[start + a]);
-    for (std::size_t a = 0; a < kBlock; a += 2) file.push_back(plain[start + a]);
-  }
-  return file;
-}
-
-Bytes SwapPairs(Bytes bytes) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   return bytes;
 }
 

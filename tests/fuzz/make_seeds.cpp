@@ -12,6 +12,7 @@
 #include "fuzz_input.h"
 #include "rom/resources.h"
 #include "tools/lzhpack.h"
+#include "tools/demo_random.h"
 #include "tools/rombuilder.h"
 
 using namespace zarquex;
@@ -19,22 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// SplitMix32: the same seeds on every machine.
-class TRandom {
- public:
-  explicit TRandom(std::uint32_t seed) : state_(seed) {}
-  std::uint32_t Next() {
-    state_ += 0x9E3779B9u;
-    std::uint32_t z = state_;
-    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
-    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
-    return z ^ (z >> 16);
-  }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
-
- private:
-  std::uint32_t state_;
-};
+using demo::TRandom;  // the demo ROM's generator: the same seeds on every machine
 
 void Save(const fs::path& dir, const std::string& name, std::span<const std::uint8_t> bytes) {
   fs::create_directories(dir);

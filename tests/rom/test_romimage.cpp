@@ -11,9 +11,13 @@
 #include "rom/romimage.h"
 #include "tests/support/temp_dir.h"
 #include "tools/rombuilder.h"
+#include "tests/support/rom_forms.h"
 
 namespace zarquex {
 namespace {
+
+using testsupport::Interleave;
+using testsupport::SwapPairs;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -34,30 +38,6 @@ Bytes PatternImage(std::size_t blocks) {
 
 void PutText(Bytes& bytes, std::size_t offset, const char* text) {
   for (std::size_t k = 0; text[k] != 0; ++k) bytes[offset + k] = static_cast<std::uint8_t>(text[k]);
-}
-
-// The .smd form of a plain image whose size is a multiple of 16 KiB: the
-// header with its format bytes, then per block the odd-address bytes, then
-// the even-address ones.
-Bytes Interleave(const Bytes& plain) {
-  Bytes file(kHeader, 0);
-  file[0] = static_cast<std::uint8_t>(plain.size() / kBlock);
-  file[8] = 0xAA;
-  file[9] = 0xBB;
-  for (std::size_t start = 0; start < plain.size(); start += kBlock) {
-    for (std::size_t a = 1; a < kBlock; a += 2) file.push_back(plain[start + a]);
-    for (std::size_t a = 0; a < kBlock; a += 2) file.push_back(plain[start + a]);
-  }
-  return file;
-}
-
-Bytes SwapPairs(Bytes bytes) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const std::uint8_t first = bytes[i];
-    bytes[i] = bytes[i + 1];
-    bytes[i + 1] = first;
-  }
-  return bytes;
 }
 
 Bytes WithSega(Bytes image) {
