@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "app/console_text.h"
 #include "platform/console.h"
@@ -27,11 +28,9 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) 
   const int left = stripIndex * kStripSize;
   for (int y = 0; y < kStripSize; ++y) {
     const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
+    picture.WritePixelRun(left, y, std::span(row, kStripSize));
     std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
-    for (int x = 0; x < kStripSize; ++x) {
-      picture.WritePixel(left + x, y, row[x]);
-      alpha[x] = row[x] != 0 ? 255 : 0;
-    }
+    for (int x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
   }
 }
 

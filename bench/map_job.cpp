@@ -148,22 +148,22 @@ int main(int argc, char** argv) {
     jobPeak.push_back(job.PeakMegabytes);
 
     std::vector<std::uint8_t> scanlines;
-    TPhases p = MeasurePhases(romPath, level, plane, r == 0 ? &scanlines : nullptr);
+    TPhases p = MeasurePhases(romPath, level, plane, &scanlines);
     unpack.push_back(p.Unpack);
     render.push_back(p.RenderAndCopy);
     encode.push_back(p.RowEncoding);
     deflate.push_back(p.EncodeAndDeflate - p.RowEncoding);
     idatBytes = p.IdatBytes;
 
-    if (r == 0) {
-      scanlineBytes = scanlines.size();
-      std::vector<std::uint8_t> packed(compressBound(scanlines.size()));
-      uLongf packedSize = packed.size();
-      const auto start = Clock::now();
-      compress2(packed.data(), &packedSize, scanlines.data(), scanlines.size(), 9);
-      zlibWall.push_back(Seconds(start));
-      zlibBytes = packedSize;
-    }
+    // The baseline is timed in every run too, so that both sides of the
+    // ratio are medians of the same number of runs.
+    scanlineBytes = scanlines.size();
+    std::vector<std::uint8_t> packed(compressBound(scanlines.size()));
+    uLongf packedSize = packed.size();
+    const auto start = Clock::now();
+    compress2(packed.data(), &packedSize, scanlines.data(), scanlines.size(), 9);
+    zlibWall.push_back(Seconds(start));
+    zlibBytes = packedSize;
   }
 
   const double job = Median(jobWall), zlib9 = Median(zlibWall), peak = *std::max_element(jobPeak.begin(), jobPeak.end());
@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
   std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
   std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.5)\n", job / zlib9);
+  std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
   std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.02)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
   return 0;

@@ -43,46 +43,68 @@ struct TBlockJob {
   bool Last = false;
 };
 
-TBlockDeflater::TBlockResult CompressBlock(TBlockJob& job, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  struct TEnd {
-    z_stream* s;
-    ~TEnd() { deflateEnd(s); }
-  } end{&stream};
+// One raw deflate stream per worker thread, reset for every block: setting
+// up zlib's window and hash tables afresh for each block costs more than a
+// tenth of the compression time of a map.
+class TBlockCompressor {
+ public:
+  // A failed set-up is reported by the first block, through its future.
+  explicit TBlockCompressor(int level)
+      : open_(deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {}
+  ~TBlockCompressor() {
+    if (open_) deflateEnd(&stream_);
+  }
+  TBlockCompressor(const TBlockCompressor&) = delete;
+  TBlockCompressor& operator=(const TBlockCompressor&) = delete;
+
+  TBlockDeflater::TBlockResult Compress(TBlockJob& job);
+
+ private:
+  z_stream stream_{};
+  bool open_;
+  // Deflate output lands here first; it is never cleared, so only the
+  // pages zlib writes are ever touched.
+  std::unique_ptr<std::uint8_t[]> scratch_;
+  std::size_t capacity_ = 0;
+};
+
+TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
+  if (!open_) throw std::bad_alloc();
+  if (deflateReset(&stream_) != Z_OK) throw std::runtime_error("deflate failed on an image data block");
   if (!job.Dictionary.empty()) {
-    deflateSetDictionary(&stream, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
+    deflateSetDictionary(&stream_, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
   }
 
   TBlockDeflater::TBlockResult result;
   result.InputSize = job.Input.size();
   result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
 
-  // Deflate into scratch space that is never cleared, so that only the
-  // pages zlib writes are touched, and keep an exact-size copy: finished
-  // blocks wait for their turn to be written and should not hold a block's
-  // worth of memory each.
-  std::size_t capacity = deflateBound(&stream, static_cast<uLong>(job.Input.size())) + 16;
-  auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  stream.next_in = const_cast<Bytef*>(job.Input.data());
-  stream.avail_in = static_cast<uInt>(job.Input.size());
+  const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.Input.size())) + 16;
+  if (capacity_ < bound) {
+    scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    capacity_ = bound;
+  }
+  stream_.next_in = const_cast<Bytef*>(job.Input.data());
+  stream_.avail_in = static_cast<uInt>(job.Input.size());
   const int flush = job.Last ? Z_FINISH : Z_SYNC_FLUSH;
   std::size_t produced = 0;
   for (;;) {
-    stream.next_out = scratch.get() + produced;
-    stream.avail_out = static_cast<uInt>(capacity - produced);
-    const int status = deflate(&stream, flush);
-    produced = capacity - stream.avail_out;
-    if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0)) break;
+    stream_.next_out = scratch_.get() + produced;
+    stream_.avail_out = static_cast<uInt>(capacity_ - produced);
+    const int status = deflate(&stream_, flush);
+    produced = capacity_ - stream_.avail_out;
+    if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0)) break;
     if (status != Z_OK) throw std::runtime_error("deflate failed on an image data block");
-    if (stream.avail_out == 0) {
-      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
-      std::copy_n(scratch.get(), produced, larger.get());
-      scratch = std::move(larger);
-      capacity *= 2;
+    if (stream_.avail_out == 0) {
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity_);
+      std::copy_n(scratch_.get(), produced, larger.get());
+      scratch_ = std::move(larger);
+      capacity_ *= 2;
     }
   }
-  result.Output.assign(scratch.get(), scratch.get() + produced);
+  // Finished blocks wait for their turn to be written, so they keep an
+  // exact-size copy rather than a block's worth of memory each.
+  result.Output.assign(scratch_.get(), scratch_.get() + produced);
   result.Input = std::move(job.Input);  // handed back for the next block
   return result;
 }
@@ -93,8 +115,8 @@ TBlockDeflater::TBlockResult CompressBlock(TBlockJob& job, int level) {
 // through the tasks' futures, which the owner keeps in stream order.
 class TBlockDeflater::TWorkerPool {
  public:
-  explicit TWorkerPool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
+  TWorkerPool(unsigned threads, int level) {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, level] { Run(level); });
   }
   ~TWorkerPool() {
     {
@@ -105,7 +127,7 @@ class TBlockDeflater::TWorkerPool {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  std::future<TBlockResult> Submit(std::packaged_task<TBlockResult()> task) {
+  std::future<TBlockResult> Submit(std::packaged_task<TBlockResult(TBlockCompressor&)> task) {
     std::future<TBlockResult> result = task.get_future();
     {
       std::lock_guard lock(mutex_);
@@ -116,9 +138,10 @@ class TBlockDeflater::TWorkerPool {
   }
 
  private:
-  void Run() {
+  void Run(int level) {
+    TBlockCompressor compressor(level);
     for (;;) {
-      std::packaged_task<TBlockResult()> task;
+      std::packaged_task<TBlockResult(TBlockCompressor&)> task;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -126,13 +149,13 @@ class TBlockDeflater::TWorkerPool {
         task = std::move(queue_.front());
         queue_.pop_front();
       }
-      task();
+      task(compressor);
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::packaged_task<TBlockResult()>> queue_;
+  std::deque<std::packaged_task<TBlockResult(TBlockCompressor&)>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
@@ -143,10 +166,11 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  // As many blocks in flight as threads: while they are deflated the
-  // caller fills the next one, which goes out the moment the oldest is done.
-  maxInFlight_ = std::size_t{threads};
-  pool_ = std::make_unique<TWorkerPool>(threads);
+  // Two blocks in flight per thread: blocks of a map differ several times
+  // over in how long they take, and with only one per thread a worker that
+  // finished early would sit idle until the oldest block is written.
+  maxInFlight_ = 2 * std::size_t{threads};
+  pool_ = std::make_unique<TWorkerPool>(threads, level);
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
   chunker_.Append(header);
@@ -183,9 +207,8 @@ void TBlockDeflater::SubmitBlock(bool last) {
   }
 
   while (pending_.size() >= maxInFlight_) WriteOldest();
-  const int level = level_;
-  pending_.push_back(pool_->Submit(std::packaged_task<TBlockResult()>(
-      [level, job = std::move(job)]() mutable { return CompressBlock(job, level); })));
+  pending_.push_back(pool_->Submit(std::packaged_task<TBlockResult(TBlockCompressor&)>(
+      [job = std::move(job)](TBlockCompressor& compressor) mutable { return compressor.Compress(job); })));
 
   current_ = {};
   if (!last) current_ = TakeBuffer();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ class TPNGPicture {
   // WritePixel does nothing. Neither touches the alpha memory.
   virtual RgbValue ReadPixel(std::int32_t x, std::int32_t y) const;
   virtual void WritePixel(std::int32_t x, std::int32_t y, RgbValue colour);
+  // WritePixel for colours[i] at (x + i, y), each i, with the header found
+  // and the row checked once: the map picture takes 8.4 million pixels. A
+  // class that changes WritePixel changes this too.
+  virtual void WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours);
 
   // The PNG signature, then every chunk in list order.
   void WritePng(TStream& destination);

@@ -1,7 +1,10 @@
-// Single-pixel access by colour type. The map picture writes 8.4 million
-// pixels through WritePixel, so the path is: find the header (entry 0),
-// check the position against its memory, touch one to three bytes.
+// Pixel access by colour type. A single pixel finds the header (entry 0),
+// checks the position against its memory and touches one to three bytes; a
+// run does the finding and checking once per row, which is how the map
+// picture's 8.4 million pixels go in.
 #include "pngwriter/picture.h"
+
+#include <algorithm>
 
 // The indexed write stays out of line so that the true-colour path, the one
 // the map takes, needs no stack frame.
@@ -93,6 +96,41 @@ void TPNGPicture::WritePixel(std::int32_t x, std::int32_t y, RgbValue colour) {
       p[0] = BlueOf(colour);
       p[1] = GreenOf(colour);
       p[2] = RedOf(colour);
+      return;
+    }
+  }
+}
+
+void TPNGPicture::WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours) {
+  TChunkIHDR* header = HeaderChunk();
+  if (header == nullptr) return;
+  const TImageMemoryLayout& memory = header->MemoryLayout();
+  if (y < 0 || y >= memory.Height) return;
+  // Clip the run to the row; 64-bit so that no x + size can overflow.
+  const std::int64_t first = std::max<std::int64_t>(x, 0);
+  const std::int64_t end = std::min<std::int64_t>(std::int64_t{x} + static_cast<std::int64_t>(colours.size()), memory.Width);
+  if (first >= end) return;
+  colours = colours.subspan(static_cast<std::size_t>(first - x), static_cast<std::size_t>(end - first));
+  const auto left = static_cast<std::int32_t>(first);
+  std::uint8_t* row = header->RowPointer(y);
+  switch (memory.ColorType) {
+    case 0:
+    case 3:
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        WriteIndexedPixel(*header, row, left + static_cast<std::int32_t>(i), colours[i]);
+      }
+      return;
+    case 4:
+      for (std::size_t i = 0; i < colours.size(); ++i) row[left + static_cast<std::ptrdiff_t>(i)] = RedOf(colours[i]);
+      return;
+    default: {
+      std::uint8_t* p = row + 3 * static_cast<std::size_t>(left);
+      for (const RgbValue colour : colours) {
+        p[0] = BlueOf(colour);
+        p[1] = GreenOf(colour);
+        p[2] = RedOf(colour);
+        p += 3;
+      }
       return;
     }
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "pngwriter/pngwriter.h"
 
@@ -165,6 +167,43 @@ TEST(Pixels, AChangedRecordCannotLeadOutsideTheMemory) {
   picture.HeaderChunk()->AllocateImageMemory();  // now the memory follows the record
   picture.WritePixel(999, 1, Grey(255));
   EXPECT_EQ(picture.ReadPixel(999, 1), Grey(255));
+}
+
+// A run must leave the memory exactly as WritePixel does pixel by pixel,
+// including the clipping at both ends of the row and rows outside.
+TEST(Pixels, ARunWritesWhatSinglePixelsWrite) {
+  struct Case {
+    int ColorType, BitDepth;
+  };
+  struct Run {
+    int X, Y, Length;
+  };
+  const Run runs[] = {{0, 0, 13}, {3, 1, 5}, {-4, 2, 9}, {9, 0, 10}, {-20, 1, 60}, {13, 0, 3},
+                      {-3, 1, 3},  {0, -1, 13}, {0, 3, 13}, {5, 2, 0}};
+  for (const Case& c : {Case{0, 1}, Case{0, 4}, Case{0, 8}, Case{0, 16}, Case{2, 8}, Case{2, 16}, Case{3, 1},
+                        Case{3, 4}, Case{3, 8}, Case{4, 8}, Case{4, 16}, Case{6, 8}, Case{6, 16}}) {
+    TPNGPicture single, run;
+    ASSERT_TRUE(single.CreateImage(c.ColorType, c.BitDepth, 13, 3));
+    ASSERT_TRUE(run.CreateImage(c.ColorType, c.BitDepth, 13, 3));
+    std::uint32_t seed = 12345;
+    for (const Run& r : runs) {
+      std::vector<RgbValue> colours(static_cast<std::size_t>(r.Length));
+      for (RgbValue& colour : colours) {
+        seed = seed * 1103515245u + 12345u;
+        colour = (seed >> 4) & 0xFFFFFFu;
+      }
+      for (int i = 0; i < r.Length; ++i) single.WritePixel(r.X + i, r.Y, colours[static_cast<std::size_t>(i)]);
+      run.WritePixelRun(r.X, r.Y, colours);
+    }
+    const TChunkIHDR& a = *single.HeaderChunk();
+    const TChunkIHDR& b = *run.HeaderChunk();
+    const std::size_t size = static_cast<std::size_t>(a.RowStride()) * 3;
+    EXPECT_TRUE(std::equal(a.PixelMemory(), a.PixelMemory() + size, b.PixelMemory()))
+        << "colour type " << c.ColorType << ", depth " << c.BitDepth;
+  }
+  TPNGPicture none;
+  none.WritePixelRun(0, 0, std::vector<RgbValue>(4, 0xFFFFFF));  // no header: nothing to do
+  EXPECT_EQ(none.ReadPixel(0, 0), 0u);
 }
 
 }  // namespace
