@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> jobWall, jobPeak, unpack, render, encode, deflate, zlibWall;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
+  // The program runs first, while this process is still small: a forked
+  // child counts its parent's resident pages until it starts the program,
+  // and the in-process phases below leave this process far larger.
   for (int r = 0; r < runs; ++r) {
     TProcessRun job = RunProgram({ZARQUEX_PROGRAM, romPath, levelText, plane});
     if (job.Status != 0) {
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
     }
     jobWall.push_back(job.Wall);
     jobPeak.push_back(job.PeakMegabytes);
-
+  }
+  for (int r = 0; r < runs; ++r) {
     std::vector<std::uint8_t> scanlines;
     TPhases p = MeasurePhases(romPath, level, plane, &scanlines);
     unpack.push_back(p.Unpack);
