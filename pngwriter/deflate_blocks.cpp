@@ -162,8 +162,7 @@ class TBlockDeflater::TWorkerPool {
 
 TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
                                std::size_t blockSize)
-    : level_(level),
-      blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
+    : blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   // Two blocks in flight per thread: blocks of a map differ several times

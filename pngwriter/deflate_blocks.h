@@ -66,7 +66,6 @@ class TBlockDeflater final : public TScanlineSink {
   void WriteOldest();
   std::vector<std::uint8_t> TakeBuffer();
 
-  int level_;
   std::size_t blockSize_;
   std::size_t maxInFlight_;
   TIdatChunker chunker_;

@@ -113,4 +113,48 @@ constexpr std::array<TPngCombo, 15> kPngCombos{{{0, 1}, {0, 2}, {0, 4}, {0, 8}, 
                                                 {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}}};
 constexpr int kPngMaxSide = 40;
 
+// fuzz_block_deflate: the deflater's settings, how the data is fed, then
+// the data, repeated so that small inputs still reach past the window.
+struct TBlockDeflateInput {
+  unsigned Threads = 1;          // 1 to 3
+  int Level = 0;                 // 0 to 9
+  std::size_t BlockSize = 1;     // 1 to 65536
+  std::uint32_t ChunkSize = 1;   // 1 to 65536
+  std::size_t FirstPiece = 1;    // the first Feed's size, 1 to 65536
+  std::size_t PieceFactor = 0;   // the next piece size is 1 + (previous x factor) mod 7001
+  unsigned Repeats = 1;          // 1 to 64
+  std::vector<std::uint8_t> Data;
+
+  static TBlockDeflateInput Parse(std::span<const std::uint8_t> bytes) {
+    TInputReader in(bytes);
+    TBlockDeflateInput r;
+    r.Threads = 1u + in.Byte() % 3u;
+    r.Level = in.Byte() % 10;
+    r.BlockSize = 1u + in.BE16();
+    r.ChunkSize = 1u + in.BE16();
+    r.FirstPiece = 1u + in.BE16();
+    r.PieceFactor = in.Byte();
+    r.Repeats = 1u + in.Byte() % 64u;
+    const auto rest = in.Rest();
+    r.Data.assign(rest.begin(), rest.end());
+    return r;
+  }
+  // Fields as Parse reads them; values out of range wrap as Parse maps them.
+  std::vector<std::uint8_t> Serialize() const {
+    const auto be16 = [](std::size_t v) {
+      const auto w = static_cast<std::uint16_t>(v - 1);
+      return std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
+    };
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Threads - 1), static_cast<std::uint8_t>(Level)};
+    for (std::size_t v : {BlockSize, std::size_t{ChunkSize}, FirstPiece}) {
+      const auto field = be16(v);
+      out.insert(out.end(), field.begin(), field.end());
+    }
+    out.push_back(static_cast<std::uint8_t>(PieceFactor));
+    out.push_back(static_cast<std::uint8_t>(Repeats - 1));
+    out.insert(out.end(), Data.begin(), Data.end());
+    return out;
+  }
+};
+
 }  // namespace zarquex::fuzz

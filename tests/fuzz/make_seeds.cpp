@@ -188,6 +188,55 @@ void MakePngSeeds(const fs::path& dir) {
   }
 }
 
+// Map-like scanlines (16-bit samples stored twice, runs of transparent
+// black, repeated tiles), noise and zeros, cut at block sizes from 1 byte
+// to past the window.
+void MakeBlockDeflateSeeds(const fs::path& dir) {
+  TRandom random(5);
+  std::vector<std::uint8_t> scanlines;
+  for (int row = 0; row < 4; ++row) {
+    scanlines.push_back(0);
+    for (int x = 0; x < 256; ++x) {
+      const std::uint8_t v = (x / 8 + row) % 5 == 0 ? 0 : static_cast<std::uint8_t>(((x % 8) * 32 + row * 64) & 0xE0);
+      for (int sample = 0; sample < 4; ++sample) {
+        const std::uint8_t s = sample == 3 ? (v == 0 ? 0 : 0xFF) : static_cast<std::uint8_t>(v ^ (sample * 0x20));
+        scanlines.push_back(s);
+        scanlines.push_back(s);
+      }
+    }
+  }
+  std::vector<std::uint8_t> noise(3000);
+  for (std::uint8_t& b : noise) b = random.Byte();
+  const std::vector<std::uint8_t> zeros(5000, 0);
+
+  struct Seed {
+    const char* Name;
+    const std::vector<std::uint8_t>* Data;
+    unsigned Threads;
+    int Level;
+    std::size_t BlockSize;
+    std::uint32_t ChunkSize;
+    unsigned Repeats;
+  };
+  const Seed seeds[] = {
+      {"map_blocks_4k", &scanlines, 2, 9, 4096, 65536, 8},  {"map_blocks_40k", &scanlines, 3, 6, 40000, 8192, 16},
+      {"map_one_block", &scanlines, 2, 1, 65536, 100, 1},   {"noise_blocks_1", &noise, 2, 9, 1, 7, 1},
+      {"noise_blocks_100", &noise, 3, 0, 100, 1, 20},       {"zeros_window", &zeros, 2, 9, 32768, 65536, 26},
+  };
+  for (const Seed& seed : seeds) {
+    fuzz::TBlockDeflateInput input;
+    input.Threads = seed.Threads;
+    input.Level = seed.Level;
+    input.BlockSize = seed.BlockSize;
+    input.ChunkSize = seed.ChunkSize;
+    input.FirstPiece = 1025;
+    input.PieceFactor = 13;
+    input.Repeats = seed.Repeats;
+    input.Data = *seed.Data;
+    Save(dir, seed.Name, input.Serialize());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +248,6 @@ int main(int argc, char** argv) {
   MakeLevelSeeds(root / "fuzz_level_render");
   MakeLzhSeeds(root / "fuzz_lzh_unpack", root / "fuzz_lzh_roundtrip", ZARQUEX_TEST_DATA);
   MakePngSeeds(root / "fuzz_png_roundtrip");
+  MakeBlockDeflateSeeds(root / "fuzz_block_deflate");
   return 0;
 }
