@@ -165,10 +165,11 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
     : blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  // Two blocks in flight per thread: blocks of a map differ several times
-  // over in how long they take, and with only one per thread a worker that
-  // finished early would sit idle until the oldest block is written.
-  maxInFlight_ = 2 * std::size_t{threads};
+  // One block in flight per thread and two waiting: blocks of a map differ
+  // several times over in how long they take, and without waiting blocks a
+  // worker that finished early would sit idle until the oldest block is
+  // written. Two are enough for that at any thread count.
+  maxInFlight_ = std::size_t{threads} + 2;
   pool_ = std::make_unique<TWorkerPool>(threads, level);
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
