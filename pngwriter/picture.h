@@ -94,7 +94,7 @@ class TPNGPicture {
   virtual void WritePixel(std::int32_t x, std::int32_t y, RgbValue colour);
   // WritePixel for colours[i] at (x + i, y), each i, with the header found
   // and the row checked once: the map picture takes 8.4 million pixels. A
-  // class that changes WritePixel changes this too.
+  // class that overrides WritePixel should override this as well.
   virtual void WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours);
 
   // The PNG signature, then every chunk in list order.

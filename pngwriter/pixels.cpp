@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-// The indexed write stays out of line so that the true-colour path, the one
-// the map takes, needs no stack frame.
-#if defined(__GNUC__)
-#define ZARQUEX_OUT_OF_LINE [[gnu::noinline]]
-#else
-#define ZARQUEX_OUT_OF_LINE
-#endif
-
 namespace zarquex {
 
 namespace {
@@ -46,7 +38,7 @@ RgbValue ReadIndexedPixel(const TChunkIHDR& header, const std::uint8_t* row, std
   return Grey(inputTable[level]);
 }
 
-ZARQUEX_OUT_OF_LINE void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
+void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
   const int bits = header.MemoryLayout().BitsPerPixel;
   const TColourPalette* palette = header.Palette();
   const unsigned index = palette != nullptr ? static_cast<unsigned>(palette->NearestIndex(colour)) : 0;
@@ -54,6 +46,32 @@ ZARQUEX_OUT_OF_LINE void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_
   const unsigned mask = (1u << bits) - 1;
   std::uint8_t& byte = row[at.Byte];
   byte = static_cast<std::uint8_t>((byte & ~(mask << at.Shift)) | ((index & mask) << at.Shift));
+}
+
+// Stores colours at (left + i, y), all of them inside the memory.
+void StorePixels(TChunkIHDR& header, std::int32_t left, std::int32_t y, std::span<const RgbValue> colours) {
+  std::uint8_t* row = header.RowPointer(y);
+  switch (header.MemoryLayout().ColorType) {
+    case 0:
+    case 3:
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        WriteIndexedPixel(header, row, left + static_cast<std::int32_t>(i), colours[i]);
+      }
+      return;
+    case 4:
+      for (std::size_t i = 0; i < colours.size(); ++i) row[left + static_cast<std::ptrdiff_t>(i)] = RedOf(colours[i]);
+      return;
+    default: {
+      std::uint8_t* p = row + 3 * static_cast<std::size_t>(left);
+      for (const RgbValue colour : colours) {
+        p[0] = BlueOf(colour);
+        p[1] = GreenOf(colour);
+        p[2] = RedOf(colour);
+        p += 3;
+      }
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -82,23 +100,7 @@ void TPNGPicture::WritePixel(std::int32_t x, std::int32_t y, RgbValue colour) {
   if (header == nullptr) return;
   const TImageMemoryLayout& memory = header->MemoryLayout();
   if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return;
-  std::uint8_t* row = header->RowPointer(y);
-  switch (memory.ColorType) {
-    case 0:
-    case 3:
-      WriteIndexedPixel(*header, row, x, colour);
-      return;
-    case 4:
-      row[x] = RedOf(colour);
-      return;
-    default: {
-      std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-      p[0] = BlueOf(colour);
-      p[1] = GreenOf(colour);
-      p[2] = RedOf(colour);
-      return;
-    }
-  }
+  StorePixels(*header, x, y, {&colour, 1});
 }
 
 void TPNGPicture::WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours) {
@@ -111,29 +113,7 @@ void TPNGPicture::WritePixelRun(std::int32_t x, std::int32_t y, std::span<const 
   const std::int64_t end = std::min<std::int64_t>(std::int64_t{x} + static_cast<std::int64_t>(colours.size()), memory.Width);
   if (first >= end) return;
   colours = colours.subspan(static_cast<std::size_t>(first - x), static_cast<std::size_t>(end - first));
-  const auto left = static_cast<std::int32_t>(first);
-  std::uint8_t* row = header->RowPointer(y);
-  switch (memory.ColorType) {
-    case 0:
-    case 3:
-      for (std::size_t i = 0; i < colours.size(); ++i) {
-        WriteIndexedPixel(*header, row, left + static_cast<std::int32_t>(i), colours[i]);
-      }
-      return;
-    case 4:
-      for (std::size_t i = 0; i < colours.size(); ++i) row[left + static_cast<std::ptrdiff_t>(i)] = RedOf(colours[i]);
-      return;
-    default: {
-      std::uint8_t* p = row + 3 * static_cast<std::size_t>(left);
-      for (const RgbValue colour : colours) {
-        p[0] = BlueOf(colour);
-        p[1] = GreenOf(colour);
-        p[2] = RedOf(colour);
-        p += 3;
-      }
-      return;
-    }
-  }
+  StorePixels(*header, static_cast<std::int32_t>(first), y, colours);
 }
 
 }  // namespace zarquex

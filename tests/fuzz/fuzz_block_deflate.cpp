@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_chunks.h"
 #include "fuzz_input.h"
-#include "pngwriter/crc.h"
 #include "pngwriter/deflate_blocks.h"
 
 using namespace zarquex;
@@ -47,23 +47,12 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, const fuzz
 
 // The zlib stream carried by a run of IDAT chunks, checking the framing.
 std::vector<std::uint8_t> UnframeIdat(const std::vector<std::uint8_t>& run, std::uint32_t chunkSize) {
+  std::vector<fuzz::TChunkFrame> frames;
   std::vector<std::uint8_t> stream;
-  std::size_t pos = 0;
-  while (pos < run.size()) {
-    if (run.size() - pos < 12) Fail("a chunk frame is cut short");
-    const std::uint32_t length = ReadBE32(run, pos);
-    if (run.size() - pos - 12 < length) Fail("a chunk is longer than the run");
-    if (std::string(run.begin() + static_cast<std::ptrdiff_t>(pos) + 4, run.begin() + static_cast<std::ptrdiff_t>(pos) + 8) != "IDAT") {
-      Fail("a chunk that is not IDAT");
-    }
-    const std::uint8_t* typeAndData = run.data() + pos + 4;
-    if (~AddToCrc(0xFFFFFFFFu, typeAndData, static_cast<std::ptrdiff_t>(length) + 4) != ReadBE32(run, pos + 8 + length)) {
-      Fail("a chunk with a wrong CRC");
-    }
-    const bool last = pos + 12 + length == run.size();
-    if (length > chunkSize || (!last && length != chunkSize)) Fail("a chunk of " + std::to_string(length) + " bytes");
-    stream.insert(stream.end(), typeAndData + 4, typeAndData + 4 + length);
-    pos += 12 + length;
+  std::string error;
+  if (!fuzz::ReadChunkFrames(run, 0, frames, error) || !fuzz::JoinIdatRun(frames, chunkSize, stream, error)) Fail(error);
+  for (const fuzz::TChunkFrame& frame : frames) {
+    if (frame.Type != "IDAT") Fail("a chunk that is not IDAT");
   }
   return stream;
 }

@@ -141,14 +141,10 @@ struct TBlockDeflateInput {
   }
   // Fields as Parse reads them; values out of range wrap as Parse maps them.
   std::vector<std::uint8_t> Serialize() const {
-    const auto be16 = [](std::size_t v) {
-      const auto w = static_cast<std::uint16_t>(v - 1);
-      return std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)};
-    };
     std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Threads - 1), static_cast<std::uint8_t>(Level)};
-    for (std::size_t v : {BlockSize, std::size_t{ChunkSize}, FirstPiece}) {
-      const auto field = be16(v);
-      out.insert(out.end(), field.begin(), field.end());
+    for (const std::size_t v : {BlockSize, std::size_t{ChunkSize}, FirstPiece}) {
+      out.push_back(static_cast<std::uint8_t>((v - 1) >> 8));
+      out.push_back(static_cast<std::uint8_t>(v - 1));
     }
     out.push_back(static_cast<std::uint8_t>(PieceFactor));
     out.push_back(static_cast<std::uint8_t>(Repeats - 1));

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "fuzz_chunks.h"
 #include "fuzz_input.h"
 #include "pngwriter/pngwriter.h"
 
@@ -91,42 +92,15 @@ void FillPixels(TPNGPicture& picture, const TCase& c, std::span<const std::uint8
 
 // --- The file's own structure -------------------------------------------
 
-struct TFrame {
-  std::string Type;
-  std::uint32_t Length = 0;
-};
-
-std::vector<TFrame> CheckFrames(std::span<const std::uint8_t> file, const TCase& c) {
+std::vector<fuzz::TChunkFrame> CheckFrames(std::span<const std::uint8_t> file, const TCase& c) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) Fail("no PNG signature");
-  std::vector<TFrame> frames;
-  std::size_t at = 8;
-  while (at < file.size()) {
-    if (file.size() - at < 12) Fail("a chunk frame is cut short");
-    const std::uint32_t length = ReadBE32(file, at);
-    if (file.size() - at - 12 < length) Fail("a chunk runs past the end of the file");
-    const auto typeAndData = file.subspan(at + 4, 4 + std::size_t{length});
-    const auto crc = static_cast<std::uint32_t>(crc32(0, typeAndData.data(), static_cast<uInt>(typeAndData.size())));
-    if (crc != ReadBE32(file, at + 8 + length)) Fail("bad CRC in a chunk");
-    frames.push_back({std::string(reinterpret_cast<const char*>(typeAndData.data()), 4), length});
-    at += 12 + std::size_t{length};
-  }
+  std::vector<fuzz::TChunkFrame> frames;
+  std::vector<std::uint8_t> stream;
+  std::string error;
+  if (!fuzz::ReadChunkFrames(file, 8, frames, error)) Fail(error);
   if (frames.empty() || frames.front().Type != "IHDR" || frames.back().Type != "IEND") Fail("not IHDR ... IEND");
-  // One run of IDAT chunks, all but the last exactly IdatChunkSize bytes, none empty.
-  std::size_t first = frames.size(), last = 0;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i].Type == "IDAT") {
-      first = std::min(first, i);
-      last = i;
-    }
-  }
-  if (first == frames.size()) Fail("no IDAT chunk");
-  for (std::size_t i = first; i <= last; ++i) {
-    if (frames[i].Type != "IDAT") Fail("IDAT chunks are not consecutive");
-    if (frames[i].Length == 0) Fail("empty IDAT chunk");
-    if (i < last && frames[i].Length != static_cast<std::uint32_t>(c.IdatChunkSize)) Fail("IDAT chunk of the wrong size");
-    if (i == last && frames[i].Length > static_cast<std::uint32_t>(c.IdatChunkSize)) Fail("last IDAT chunk too long");
-  }
+  if (!fuzz::JoinIdatRun(frames, static_cast<std::uint32_t>(c.IdatChunkSize), stream, error)) Fail(error);
   return frames;
 }
 
@@ -344,9 +318,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
 
   TMemoryStream file;
   picture.WritePng(file);
-  const std::vector<TFrame> frames = CheckFrames(file.Data(), c);
+  const std::vector<fuzz::TChunkFrame> frames = CheckFrames(file.Data(), c);
   std::map<std::string, int> ancillary;
-  for (const TFrame& f : frames) {
+  for (const fuzz::TChunkFrame& f : frames) {
     if (f.Type != "IHDR" && f.Type != "IDAT" && f.Type != "IEND") ++ancillary[f.Type];
   }
   if (ancillary != expectedChunks) Fail("the file's chunks are not the ones added");
