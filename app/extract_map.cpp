@@ -48,8 +48,25 @@ std::string MapFileName(std::uint8_t level, const std::string& plane) {
   return name + ".png";
 }
 
-int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
-                   const std::string& plane) {
+namespace {
+
+// Where the program's own folder refused the picture, as it does when the
+// program is installed among the system's programs, the current directory
+// takes it. False, with one line on standard error, when that fails too.
+bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath, const std::string& refusal,
+                            const std::string& fileName) {
+  const std::string path = CurrentDirectory() + fileName;
+  std::string error;
+  if (!picture.WritePngFile(path, &error)) {
+    ReportError("cannot write '" + refusedPath + "': " + refusal + "; nor '" + path + "': " + error);
+    return false;
+  }
+  ReportError("cannot write '" + refusedPath + "': " + refusal + "; the picture went to '" + path + "' instead");
+  return true;
+}
+
+int DrawMap(const std::string& directory, bool mayFallBack, const std::string& romPath, std::uint8_t level,
+            const std::string& plane) {
   PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
@@ -83,16 +100,27 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
   std::fill(strip.begin(), strip.end(), RgbValue{0});
 
   std::string error;
-  if (!picture.WritePngFile(outputPath, &error)) {
-    ReportError("cannot write '" + outputPath + "': " + error);
-    return 1;
+  bool refused = false;
+  if (!picture.WritePngFile(outputPath, &error, &refused)) {
+    if (!refused || !mayFallBack) {
+      ReportError("cannot write '" + outputPath + "': " + error);
+      return 1;
+    }
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(level, plane))) return 1;
   }
   PrintProgressDone();
   return 0;
 }
 
+}  // namespace
+
+int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
+                   const std::string& plane) {
+  return DrawMap(directory, false, romPath, level, plane);
+}
+
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {
-  return ExtractMapInto(ProgramDirectory(), romPath, level, plane);
+  return DrawMap(ProgramDirectory(), true, romPath, level, plane);
 }
 
 }  // namespace zarquex

@@ -99,8 +99,9 @@ void TPNGPicture::WritePng(TStream& destination) {
   }
 }
 
-bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error) {
+bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused) {
   TReplaceFileStream file(fileName);
+  if (refused != nullptr) *refused = file.CreateRefused();
   if (file.IsOpen()) WritePng(file);
   // Commit fails, and the temporary file goes, when anything failed before.
   if (!file.Commit()) {

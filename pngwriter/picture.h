@@ -101,8 +101,9 @@ class TPNGPicture {
   void WritePng(TStream& destination);
   // Writes the file beside `fileName` under a temporary name and renames it
   // over `fileName` once every byte is written; on failure an existing file
-  // stays as it was, and *error tells why.
-  bool WritePngFile(const std::string& fileName, std::string* error = nullptr);
+  // stays as it was, and *error tells why; *refused tells whether the
+  // folder refused the new file (see TReplaceFileStream::CreateRefused).
+  bool WritePngFile(const std::string& fileName, std::string* error = nullptr, bool* refused = nullptr);
 
  private:
   friend class TPNGChunkList;
