@@ -18,6 +18,9 @@ set(CPACK_PACKAGE_NAME zarquex)
 set(CPACK_PACKAGE_VENDOR "the zarquex developers")
 set(CPACK_PACKAGE_CONTACT "the zarquex developers <zarquex@zarquex.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws the level maps of the game Vektorion as PNG pictures")
+set(CPACK_PACKAGE_DESCRIPTION "Given the game's ROM image, a level number and a plane letter, zarquex \
+draws the foreground or background plane of that level as one 16384 x 512 RGBA PNG picture, \
+black as transparent.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://zarquex.invalid/")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -30,8 +33,4 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "draws the level maps of the game Vektorion as PNG pictures
- Given the game's ROM image, a level number and a plane letter, zarquex draws
- the foreground or background plane of that level as one 16384 x 512 RGBA
- PNG picture, black as transparent.")
 include(CPack)
