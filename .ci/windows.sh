@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles zarquex.exe and the test runners with
-# MinGW-w64, runs the unit tests under Wine, then runs zarquex.exe under Wine
-# on the demo ROM and compares it with the Linux build.
+# MinGW-w64 (Release, warnings as errors), packs the .zip, runs the unit tests
+# under Wine, then runs zarquex.exe under Wine on the demo ROM and compares it
+# with the Linux build.
 #
 #   bash .ci/windows.sh LINUX_BUILD_DIR
 #
@@ -70,6 +71,26 @@ EXE=$(newest "$BUILD/zarquex.exe" "$BUILD/app/zarquex.exe")
 if [ -z "$EXE" ]; then
   fail "no zarquex.exe in $BUILD after the build"
   finish
+fi
+
+# ---- the .zip ---------------------------------------------------------------
+echo "== cpack: the Windows .zip"
+rm -f "$BUILD"/zarquex-*.zip
+ZIP=
+if (cd "$BUILD" && cpack -G ZIP) >"$BUILD/cpack.log" 2>&1; then
+  ZIP=$(ls "$BUILD"/zarquex-*.zip 2>/dev/null | head -n 1)
+fi
+if [ -z "$ZIP" ]; then
+  tail -n 20 "$BUILD/cpack.log"
+  fail "cpack -G ZIP made no .zip"
+else
+  # Inside its one top folder, the program and the README, nothing else.
+  files=$(cd "$BUILD" && cmake -E tar tf "$ZIP" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
+  if [ "$files" = "README.md zarquex.exe " ]; then
+    pass "$(basename "$ZIP") holds zarquex.exe and README.md"
+  else
+    fail "$(basename "$ZIP") holds: $files"
+  fi
 fi
 
 # ---- Wine ------------------------------------------------------------------
