@@ -234,4 +234,20 @@ else
   fail "output blocked by a directory: exit $(cat "$WORK/blocked.rc"), stderr '$(cat "$WORK/blocked.err")', $leftovers temporary files"
 fi
 
+# Options: -o with a folder whose name has a blank, and --version.
+mkdir -p "$WORK/out dir"
+run_windows option-o '-o "out dir" "rom dir\demo rom.bin" 7 A'
+if [ "$(cat "$WORK/option-o.rc")" = 0 ] && same_file "$WORK/out dir/Level_07_PlaneA.png" "$WORK/linux/Level_07_PlaneA.png"; then
+  pass "-o \"out dir\": the picture in that folder, byte-identical to Linux"
+else
+  fail "-o \"out dir\": exit $(cat "$WORK/option-o.rc"), stderr '$(cat "$WORK/option-o.err")'"
+fi
+run_linux version-linux --version
+run_windows version-windows --version
+if [ "$(cat "$WORK/version-windows.rc")" = 0 ] && same_file "$WORK/version-linux.out" "$WORK/version-windows.out"; then
+  pass "--version: $(tr -d '\r\n' <"$WORK/version-windows.out"), as on Linux"
+else
+  fail "--version: exit $(cat "$WORK/version-windows.rc"), '$(cat "$WORK/version-windows.out")'"
+fi
+
 finish
