@@ -4,13 +4,15 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include <zlib.h>
 
 #include "platform/byteorder.h"
+#include "platform/faults.h"
 
 namespace zarquex {
 
@@ -18,7 +20,7 @@ TIdatChunker::TIdatChunker(TStream& destination, std::int32_t chunkSize)
     : destination_(destination), buffer_(static_cast<std::size_t>(std::max(chunkSize, 1))) {}
 
 void TIdatChunker::Append(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !destination_.Failed()) {
     const std::size_t part = std::min(bytes.size(), buffer_.size() - filled_);
     std::copy_n(bytes.begin(), part, buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
     filled_ += part;
@@ -31,7 +33,7 @@ void TIdatChunker::Append(std::span<const std::uint8_t> bytes) {
 }
 
 void TIdatChunker::Close() {
-  if (filled_ > 0) EmitIdatChunk(destination_, buffer_.data(), static_cast<std::uint32_t>(filled_));
+  if (filled_ > 0 && !destination_.Failed()) EmitIdatChunk(destination_, buffer_.data(), static_cast<std::uint32_t>(filled_));
   filled_ = 0;
 }
 
@@ -48,11 +50,10 @@ struct TBlockJob {
 // tenth of the compression time of a map.
 class TBlockCompressor {
  public:
-  // A failed set-up is reported by the first block, through its future.
-  explicit TBlockCompressor(int level)
-      : open_(deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {}
+  // A failed set-up is reported by the first block, through its result.
+  explicit TBlockCompressor(int level) : start_(OpenDeflateStream(stream_, level, -15)) {}
   ~TBlockCompressor() {
-    if (open_) deflateEnd(&stream_);
+    if (start_ == Z_OK) deflateEnd(&stream_);
   }
   TBlockCompressor(const TBlockCompressor&) = delete;
   TBlockCompressor& operator=(const TBlockCompressor&) = delete;
@@ -61,7 +62,7 @@ class TBlockCompressor {
 
  private:
   z_stream stream_{};
-  bool open_;
+  int start_;  // deflateInit2's result
   // Deflate output lands here first; it is never cleared, so only the
   // pages zlib writes are ever touched.
   std::unique_ptr<std::uint8_t[]> scratch_;
@@ -69,18 +70,26 @@ class TBlockCompressor {
 };
 
 TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
-  if (!open_) throw std::bad_alloc();
-  if (deflateReset(&stream_) != Z_OK) throw std::runtime_error("deflate failed on an image data block");
-  if (!job.Dictionary.empty()) {
-    deflateSetDictionary(&stream_, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
+  TBlockDeflater::TBlockResult result;
+  if (start_ != Z_OK) {
+    result.Error = ZlibCause(stream_, start_);
+    return result;
+  }
+  int status = deflateReset(&stream_);
+  if (status == Z_OK && !job.Dictionary.empty()) {
+    status = deflateSetDictionary(&stream_, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
+  }
+  if (status != Z_OK) {
+    result.Error = ZlibCause(stream_, status);
+    return result;
   }
 
-  TBlockDeflater::TBlockResult result;
   result.InputSize = job.Input.size();
   result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
 
   const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.Input.size())) + 16;
   if (capacity_ < bound) {
+    if (FileFaultInjected(FileOp::BlockMemory)) throw std::bad_alloc();
     scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
     capacity_ = bound;
   }
@@ -91,10 +100,13 @@ TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   for (;;) {
     stream_.next_out = scratch_.get() + produced;
     stream_.avail_out = static_cast<uInt>(capacity_ - produced);
-    const int status = deflate(&stream_, flush);
+    status = deflate(&stream_, flush);
     produced = capacity_ - stream_.avail_out;
     if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0)) break;
-    if (status != Z_OK) throw std::runtime_error("deflate failed on an image data block");
+    if (status != Z_OK) {
+      result.Error = ZlibCause(stream_, status);
+      return result;
+    }
     if (stream_.avail_out == 0) {
       auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity_);
       std::copy_n(scratch_.get(), produced, larger.get());
@@ -112,23 +124,44 @@ TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
 }  // namespace
 
 // A fixed set of threads taking tasks from one queue. Results travel back
-// through the tasks' futures, which the owner keeps in stream order.
+// through the tasks' futures, which the owner keeps in stream order; so do
+// exceptions (an allocation that failed on a worker).
+//
+// Threads that cannot be started are done without: with none at all, every
+// task runs on the submitting thread. The bytes are the same either way.
 class TBlockDeflater::TWorkerPool {
  public:
-  TWorkerPool(unsigned threads, int level) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, level] { Run(level); });
+  TWorkerPool(unsigned threads, int level) : level_(level) {
+    workers_.reserve(threads);  // no reallocation between starts: a started thread is always joined
+    try {
+      for (unsigned i = 0; i < threads; ++i) {
+        if (FileFaultInjected(FileOp::ThreadStart)) break;
+        workers_.emplace_back([this, level] { Run(level); });
+      }
+    } catch (const std::system_error&) {
+      // Out of threads or of room for their stacks: go on with those started.
+    } catch (const std::bad_alloc&) {
+    }
   }
   ~TWorkerPool() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      queue_.clear();  // after a failure nobody waits for what is left
     }
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
 
+  std::size_t Threads() const { return workers_.size(); }
+
   std::future<TBlockResult> Submit(std::packaged_task<TBlockResult(TBlockCompressor&)> task) {
     std::future<TBlockResult> result = task.get_future();
+    if (workers_.empty()) {
+      if (!inline_) inline_ = std::make_unique<TBlockCompressor>(level_);
+      task(*inline_);
+      return result;
+    }
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(task));
@@ -153,6 +186,8 @@ class TBlockDeflater::TWorkerPool {
     }
   }
 
+  int level_;
+  std::unique_ptr<TBlockCompressor> inline_;  // the submitting thread's, when no worker started
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::packaged_task<TBlockResult(TBlockCompressor&)>> queue_;
@@ -162,15 +197,16 @@ class TBlockDeflater::TWorkerPool {
 
 TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
                                std::size_t blockSize)
-    : blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
+    : destination_(destination),
+      blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  pool_ = std::make_unique<TWorkerPool>(threads, level);
   // One block in flight per thread and two waiting: blocks of a map differ
   // several times over in how long they take, and without waiting blocks a
   // worker that finished early would sit idle until the oldest block is
   // written. Two are enough for that at any thread count.
-  maxInFlight_ = std::size_t{threads} + 2;
-  pool_ = std::make_unique<TWorkerPool>(threads, level);
+  maxInFlight_ = pool_->Threads() + 2;
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
   chunker_.Append(header);
@@ -180,7 +216,7 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
 TBlockDeflater::~TBlockDeflater() = default;
 
 void TBlockDeflater::Feed(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !destination_.Failed()) {
     // A full block goes out only once more data arrives, so that the block
     // still open at Finish is the one that ends the stream.
     if (current_.size() == blockSize_) SubmitBlock(false);
@@ -206,7 +242,8 @@ void TBlockDeflater::SubmitBlock(bool last) {
     }
   }
 
-  while (pending_.size() >= maxInFlight_) WriteOldest();
+  while (pending_.size() >= maxInFlight_ && !destination_.Failed()) WriteOldest();
+  if (destination_.Failed()) return;
   pending_.push_back(pool_->Submit(std::packaged_task<TBlockResult(TBlockCompressor&)>(
       [job = std::move(job)](TBlockCompressor& compressor) mutable { return compressor.Compress(job); })));
 
@@ -229,6 +266,10 @@ std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
 void TBlockDeflater::WriteOldest() {
   TBlockResult block = pending_.front().get();
   pending_.pop_front();
+  if (!block.Error.empty()) {
+    destination_.Fail(std::move(block.Error));
+    return;
+  }
   spare_.push_back(std::move(block.Input));
   chunker_.Append(block.Output);
   adler_ = static_cast<std::uint32_t>(
@@ -239,7 +280,8 @@ void TBlockDeflater::Finish() {
   if (finished_) return;
   finished_ = true;
   SubmitBlock(true);
-  while (!pending_.empty()) WriteOldest();
+  while (!pending_.empty() && !destination_.Failed()) WriteOldest();
+  if (destination_.Failed()) return;
   std::uint8_t trailer[4];
   StoreBE32(trailer, adler_);
   chunker_.Append(trailer);
