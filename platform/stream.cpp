@@ -284,6 +284,9 @@ std::size_t TFileWriteStream::Write(const void* buffer, std::size_t count) {
     if (!FlushBuffer()) return 0;
   }
   if (pending_.empty()) pendingStart_ = position_;
+  // The whole buffer at the first write, before a caller takes the rest of
+  // the memory for its own work: growing it later could fail half-way.
+  if (pending_.capacity() < kWriteBufferSize) pending_.reserve(kWriteBufferSize);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   pending_.insert(pending_.end(), bytes, bytes + count);
   position_ += count;

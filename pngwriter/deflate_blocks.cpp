@@ -50,14 +50,21 @@ struct TBlockJob {
 // tenth of the compression time of a map.
 class TBlockCompressor {
  public:
-  // A failed set-up is reported by the first block, through its result.
-  explicit TBlockCompressor(int level) : start_(OpenDeflateStream(stream_, level, -15)) {}
+  // Room for a block's output comes with it, so a worker, once started,
+  // needs little memory of its own. A failed zlib set-up is reported by
+  // Ready() and by the first block, through its result.
+  TBlockCompressor(int level, std::size_t blockSize) : start_(OpenDeflateStream(stream_, level, -15)) {
+    if (start_ != Z_OK) return;
+    capacity_ = deflateBound(&stream_, static_cast<uLong>(blockSize)) + 16;
+    scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+  }
   ~TBlockCompressor() {
     if (start_ == Z_OK) deflateEnd(&stream_);
   }
   TBlockCompressor(const TBlockCompressor&) = delete;
   TBlockCompressor& operator=(const TBlockCompressor&) = delete;
 
+  bool Ready() const { return start_ == Z_OK; }
   TBlockDeflater::TBlockResult Compress(TBlockJob& job);
 
  private:
@@ -89,7 +96,6 @@ TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
 
   const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.Input.size())) + 16;
   if (capacity_ < bound) {
-    if (FileFaultInjected(FileOp::BlockMemory)) throw std::bad_alloc();
     scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
     capacity_ = bound;
   }
@@ -116,6 +122,7 @@ TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   }
   // Finished blocks wait for their turn to be written, so they keep an
   // exact-size copy rather than a block's worth of memory each.
+  if (FileFaultInjected(FileOp::BlockMemory)) throw std::bad_alloc();  // as the allocator would
   result.Output.assign(scratch_.get(), scratch_.get() + produced);
   result.Input = std::move(job.Input);  // handed back for the next block
   return result;
@@ -123,25 +130,44 @@ TBlockDeflater::TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
 
 }  // namespace
 
-// A fixed set of threads taking tasks from one queue. Results travel back
-// through the tasks' futures, which the owner keeps in stream order; so do
-// exceptions (an allocation that failed on a worker).
-//
-// Threads that cannot be started are done without: with none at all, every
-// task runs on the submitting thread. The bytes are the same either way.
+// Threads taking tasks from one queue, each with its own compressor.
+// Results travel back through the tasks' futures, which the owner keeps in
+// stream order; so do exceptions (an allocation that failed on a worker).
+// With no worker, every task runs on the submitting thread; the bytes are
+// the same either way.
 class TBlockDeflater::TWorkerPool {
  public:
-  TWorkerPool(unsigned threads, int level) : level_(level) {
-    workers_.reserve(threads);  // no reallocation between starts: a started thread is always joined
+  TWorkerPool(int level, std::size_t blockSize, unsigned maxThreads) : level_(level), blockSize_(blockSize) {
+    // No reallocation between starts: a started thread is always joined.
+    workers_.reserve(maxThreads);
+    compressors_.reserve(maxThreads);
+  }
+  // Starts one more worker; false, and nothing changed, when the system has
+  // no thread, or no memory for the worker's zlib stream, to give.
+  bool AddWorker() {
+    if (workers_.size() == workers_.capacity()) return false;
     try {
-      for (unsigned i = 0; i < threads; ++i) {
-        if (FileFaultInjected(FileOp::ThreadStart)) break;
-        workers_.emplace_back([this, level] { Run(level); });
+      auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_);
+      if (!compressor->Ready() || FileFaultInjected(FileOp::ThreadStart)) return false;
+      TBlockCompressor& own = *compressor;
+      compressors_.push_back(std::move(compressor));
+      try {
+        workers_.emplace_back([this, &own] { Run(own); });
+      } catch (...) {
+        compressors_.pop_back();
+        throw;
       }
+      return true;
     } catch (const std::system_error&) {
-      // Out of threads or of room for their stacks: go on with those started.
+      return false;
     } catch (const std::bad_alloc&) {
+      return false;
     }
+  }
+  // Without workers the tasks run on the submitting thread, with this
+  // compressor; its failure to start is the first block's failure.
+  void PrepareInline() {
+    if (workers_.empty() && !inline_) inline_ = std::make_unique<TBlockCompressor>(level_, blockSize_);
   }
   ~TWorkerPool() {
     {
@@ -158,7 +184,7 @@ class TBlockDeflater::TWorkerPool {
   std::future<TBlockResult> Submit(std::packaged_task<TBlockResult(TBlockCompressor&)> task) {
     std::future<TBlockResult> result = task.get_future();
     if (workers_.empty()) {
-      if (!inline_) inline_ = std::make_unique<TBlockCompressor>(level_);
+      PrepareInline();
       task(*inline_);
       return result;
     }
@@ -171,8 +197,7 @@ class TBlockDeflater::TWorkerPool {
   }
 
  private:
-  void Run(int level) {
-    TBlockCompressor compressor(level);
+  void Run(TBlockCompressor& compressor) {
     for (;;) {
       std::packaged_task<TBlockResult(TBlockCompressor&)> task;
       {
@@ -187,6 +212,8 @@ class TBlockDeflater::TWorkerPool {
   }
 
   int level_;
+  std::size_t blockSize_;
+  std::vector<std::unique_ptr<TBlockCompressor>> compressors_;  // one per worker
   std::unique_ptr<TBlockCompressor> inline_;  // the submitting thread's, when no worker started
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -201,11 +228,29 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  pool_ = std::make_unique<TWorkerPool>(threads, level);
   // One block in flight per thread and two waiting: blocks of a map differ
   // several times over in how long they take, and without waiting blocks a
   // worker that finished early would sit idle until the oldest block is
   // written. Two are enough for that at any thread count.
+  //
+  // Memory for all of them is taken now, one worker's share before it
+  // starts: where memory is short, fewer workers start (down to none, all
+  // work on this thread) rather than a started run failing later. A
+  // stopped thread's stack is not handed back to the system at once, so
+  // taking workers away afterwards would not help.
+  history_.reserve(kDeflateWindow);
+  spare_.reserve(std::size_t{threads} + 3);
+  for (int k = 0; k < 3; ++k) spare_.push_back(ReservedBuffer());  // the one being filled and two waiting
+  pool_ = std::make_unique<TWorkerPool>(level, blockSize_, threads);
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      spare_.push_back(ReservedBuffer());
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+    if (!pool_->AddWorker()) break;
+  }
+  pool_->PrepareInline();
   maxInFlight_ = pool_->Threads() + 2;
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
@@ -251,15 +296,17 @@ void TBlockDeflater::SubmitBlock(bool last) {
   if (!last) current_ = TakeBuffer();
 }
 
-std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
+std::vector<std::uint8_t> TBlockDeflater::ReservedBuffer() const {
   std::vector<std::uint8_t> buffer;
-  if (spare_.empty()) {
-    buffer.reserve(blockSize_);
-  } else {
-    buffer = std::move(spare_.back());
-    spare_.pop_back();
-    buffer.clear();
-  }
+  buffer.reserve(blockSize_);
+  return buffer;
+}
+
+std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
+  if (spare_.empty()) return ReservedBuffer();
+  std::vector<std::uint8_t> buffer = std::move(spare_.back());
+  spare_.pop_back();
+  buffer.clear();
   return buffer;
 }
 

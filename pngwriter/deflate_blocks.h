@@ -68,6 +68,7 @@ class TBlockDeflater final : public TScanlineSink {
   void SubmitBlock(bool last);
   void WriteOldest();
   std::vector<std::uint8_t> TakeBuffer();
+  std::vector<std::uint8_t> ReservedBuffer() const;
 
   TStream& destination_;  // failed, with the first cause, when a block or a write fails
   std::size_t blockSize_;
