@@ -248,7 +248,10 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
     } catch (const std::bad_alloc&) {
       break;
     }
-    if (!pool_->AddWorker()) break;
+    if (!pool_->AddWorker()) {
+      spare_.pop_back();  // its buffer leaves room for what the others still need
+      break;
+    }
   }
   pool_->PrepareInline();
   maxInFlight_ = pool_->Threads() + 2;
