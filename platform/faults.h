@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 namespace zarquex {
 
@@ -22,5 +23,14 @@ enum class FileOp {
 using FileFaultHook = std::function<bool(FileOp)>;
 void SetFileFaultHook(FileFaultHook hook);
 bool FileFaultInjected(FileOp op);
+
+// Sets a hook for one scope.
+class TScopedFaultHook {
+ public:
+  explicit TScopedFaultHook(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
+  ~TScopedFaultHook() { SetFileFaultHook(nullptr); }
+  TScopedFaultHook(const TScopedFaultHook&) = delete;
+  TScopedFaultHook& operator=(const TScopedFaultHook&) = delete;
+};
 
 }  // namespace zarquex

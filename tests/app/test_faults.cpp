@@ -17,14 +17,7 @@
 namespace zarquex::testing {
 namespace {
 
-// Installs a fault hook for one scope.
-class TFaultHook {
- public:
-  explicit TFaultHook(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
-  ~TFaultHook() { SetFileFaultHook(nullptr); }
-  TFaultHook(const TFaultHook&) = delete;
-  TFaultHook& operator=(const TFaultHook&) = delete;
-};
+using TFaultHook = TScopedFaultHook;
 
 const std::string kOutputName = "Level_07_PlaneA.png";
 const TBytes kOldPicture = {'o', 'l', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};

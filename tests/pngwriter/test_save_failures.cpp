@@ -21,15 +21,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Installs a fault hook for one scope. The hook may be asked from worker
-// threads, so what it counts is atomic.
-class TFaultHook {
- public:
-  explicit TFaultHook(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
-  ~TFaultHook() { SetFileFaultHook(nullptr); }
-  TFaultHook(const TFaultHook&) = delete;
-  TFaultHook& operator=(const TFaultHook&) = delete;
-};
+// The hook may be asked from worker threads, so what it counts is atomic.
+using TFaultHook = TScopedFaultHook;
 
 // 1024 x 1000 RGBA of noise: four deflate blocks and many IDAT chunks, so
 // that a failure can come in the middle.
