@@ -27,11 +27,6 @@ struct TStripClearer {
   ~TStripClearer() { std::fill(gStripBuffer.begin(), gStripBuffer.end(), RgbValue{0}); }
 };
 
-// The map job proper. Failures it reports itself come back as status 1;
-// the standard library's exceptions pass through to ExtractMapInto.
-int DrawAndSave(const std::string& outputPath, const std::string& romPath, std::uint8_t level,
-                const std::string& plane);
-
 }  // namespace
 
 TStripBuffer& StripBuffer() { return gStripBuffer; }
@@ -62,6 +57,8 @@ std::string MapFileName(std::uint8_t level, const std::string& plane) {
 
 namespace {
 
+// The map job proper. Failures it reports itself come back as status 1;
+// the standard library's exceptions pass through to ExtractMapInto.
 int DrawAndSave(const std::string& outputPath, const std::string& romPath, std::uint8_t level,
                 const std::string& plane) {
   const TStripClearer clearStrip;
