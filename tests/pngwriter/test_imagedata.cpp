@@ -278,13 +278,13 @@ TEST(IdatChunks, ExactSizesWithOnlyTheLastShorter) {
     picture.Settings().CompressionThreads = c.Threads;
     picture.Settings().DeflateLevel = 1;
     const auto run = testing::ParseIdatRun(testing::WriteIdatRun(picture.Source()));
-    const std::size_t n = run.Data.size();
+    const std::size_t n = run.Stream.size();
     const std::size_t size = static_cast<std::size_t>(c.Expected);
     ASSERT_GT(n, 2 * size);
     ASSERT_EQ(run.ChunkSizes.size(), n / size + (n % size != 0 ? 1 : 0));
     for (std::size_t i = 0; i + 1 < run.ChunkSizes.size(); ++i) ASSERT_EQ(run.ChunkSizes[i], size) << "chunk " << i;
     EXPECT_EQ(run.ChunkSizes.back(), n % size != 0 ? n % size : size);
-    EXPECT_EQ(testing::Inflate(run.Data).size(), 400u * 401u);
+    EXPECT_EQ(testing::InflateWhole(run.Stream).size(), 400u * 401u);
   }
 }
 
@@ -303,10 +303,10 @@ TEST(IdatChunks, ZlibHeaderMatchesTheLevel) {
       picture.Settings().DeflateLevel = static_cast<std::uint8_t>(level);
       picture.Settings().CompressionThreads = threads;
       const auto run = testing::ParseIdatRun(testing::WriteIdatRun(picture.Source()));
-      ASSERT_GE(run.Data.size(), 2u);
-      EXPECT_EQ(run.Data[0], 0x78);
-      EXPECT_EQ(run.Data[1], 0xDA);
-      EXPECT_EQ(testing::Inflate(run.Data).size(), 5u * 41u);
+      ASSERT_GE(run.Stream.size(), 2u);
+      EXPECT_EQ(run.Stream[0], 0x78);
+      EXPECT_EQ(run.Stream[1], 0xDA);
+      EXPECT_EQ(testing::InflateWhole(run.Stream).size(), 5u * 41u);
     }
   }
 }
@@ -339,7 +339,7 @@ TEST(ImageData, NothingToEncodeWritesAnEmptyStream) {
       if (c.DropAlpha) source.AlphaMemory = nullptr;
       const auto run = testing::ParseIdatRun(testing::WriteIdatRun(source));
       EXPECT_EQ(run.ChunkSizes.size(), 1u);
-      EXPECT_TRUE(testing::Inflate(run.Data).empty());
+      EXPECT_TRUE(testing::InflateWhole(run.Stream).empty());
     }
   }
 }
