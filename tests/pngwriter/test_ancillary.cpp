@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/written.h"
+#include "tests/pngwriter/picture_output.h"
 #include "tests/support/bytes.h"
 #include "tests/support/png_frames.h"
 

@@ -8,7 +8,7 @@
 
 #include "pngwriter/crc.h"
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/written.h"
+#include "tests/pngwriter/picture_output.h"
 #include "tests/support/png_frames.h"
 
 namespace zarquex {

@@ -7,7 +7,7 @@
 
 #include "platform/faults.h"
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/written.h"
+#include "tests/pngwriter/picture_output.h"
 #include "tests/support/png_frames.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -15,6 +15,8 @@
 namespace zarquex {
 namespace {
 
+using testing::Order;
+using testing::Written;
 using testing::WrittenBy;
 using testsupport::FrameData;
 using testsupport::ReadChunkFrames;
@@ -24,18 +26,6 @@ using testsupport::WriteFileContents;
 using Bytes = std::vector<std::uint8_t>;
 
 using testsupport::kPngSignature;
-
-std::string Order(const TPNGPicture& picture) {
-  std::string text;
-  for (TChunk* chunk : picture.Chunks.Items()) text += (text.empty() ? "" : " ") + std::string(chunk->Name());
-  return text;
-}
-
-Bytes Written(TPNGPicture& picture) {
-  TMemoryStream stream;
-  picture.WritePng(stream);
-  return {stream.Data().begin(), stream.Data().end()};
-}
 
 TEST(CreateEmpty, DefaultSettingsAndNoChunks) {
   TPNGPicture picture;

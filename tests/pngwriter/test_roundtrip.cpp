@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
+#include "tests/pngwriter/picture_output.h"
 #include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
 
 namespace zarquex {
 namespace {
 
+using testing::Written;
 using testsupport::DecodePng;
 using testsupport::Inflate;
 using testsupport::ReadChunkFrames;
@@ -106,12 +108,6 @@ void ExpectSamePixels(const TPNGPicture& picture, const TDecodedPng& png) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-}
-
-Bytes Written(TPNGPicture& picture) {
-  TMemoryStream stream;
-  picture.WritePng(stream);
-  return {stream.Data().begin(), stream.Data().end()};
 }
 
 struct TFormat {

@@ -28,4 +28,11 @@ inline std::string ReadFileText(const std::string& path) {
 bool WriteFileContents(const std::string& path, std::string_view bytes);
 bool WriteFileContents(const std::string& path, std::span<const std::uint8_t> bytes);
 
+#ifdef ZARQUEX_TEST_DATA
+// A file of tests/data, e.g. "text.lzh".
+inline std::vector<std::uint8_t> ReadFixture(const std::string& name) {
+  return ReadFileBytes(std::string(ZARQUEX_TEST_DATA) + "/" + name);
+}
+#endif
+
 }  // namespace zarquex::testsupport
