@@ -140,6 +140,7 @@ TEST(ChooseFilter, ScoringAndTieRules) {
       {"bits above Paeth are no filter types", kSub | 0x20, {noRepeats}, {1}},
       {"{Sub, Up} with no repeats anywhere: None, though not in the set", kSub | kUp, {noRepeats}, {0}},
       {"strictly higher score wins", kNone | kSub, {{0, 1, 2, 3, 4, 5}}, {1}},
+      {"the last byte counts: Sub's 4 4 at the end", kNone | kSub, {{0, 1, 3, 6, 10, 14}}, {1}},
       {"Up chosen once the prior line makes it score", kSub | kUp, {{0, 1, 2, 3, 4, 5}, {9, 40, 2, 77, 4, 5}}, {1, 2}},
       {"tie between Up and Paeth goes to Up", kUp | kPaeth, {{7, 7, 7, 7, 7}}, {2}},
       {"three-way tie goes to the lowest", kSub | kUp | kPaeth, {{7, 7, 7, 7, 7}}, {1}},
