@@ -198,7 +198,7 @@ TEST(Chunk, FrameDataHelperSeesOneFrame) {
   EXPECT_FALSE(frames.Frames[0].CrcMatches);
   EXPECT_EQ(FrameData(frame), (Bytes{5, 6}));
   EXPECT_NE(ReadChunkFrames(Bytes(frame.begin(), frame.end() - 1), 0).Error, "");
-  // And on one whose CRC is zlib's: the helper that frames fixtures by hand.
+  // And on one framed by MakeChunkFrame, whose CRC is zlib's.
   EXPECT_TRUE(ReadChunkFrames(testsupport::MakeChunkFrame("abcd", Bytes{5, 6}), 0).Frames.at(0).CrcMatches);
 }
 
