@@ -11,6 +11,7 @@
 #include "platform/byteorder.h"
 #include "platform/types.h"
 #include "run_program.h"
+#include "tests/support/files.h"
 #include "tests/support/png_read.h"
 #include "tools/rombuilder.h"
 
@@ -113,7 +114,7 @@ class EndToEnd : public ::testing::Test {
  protected:
   std::string WriteRom(const std::vector<std::uint8_t>& bytes, const std::string& name = "rom.bin") {
     std::string path = (sandbox_.Work() / name).string();
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
   testing::TRunResult Run(const std::vector<std::string>& args) { return sandbox_.Run(args); }
