@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 
 #include "app/console_text.h"
 #include "platform/console.h"
@@ -19,6 +21,11 @@ namespace zarquex {
 namespace {
 
 TStripBuffer gStripBuffer{};  // 1 MiB; static storage keeps it off the stack
+
+// Clears the strip when the job ends, however it ends.
+struct TStripClearer {
+  ~TStripClearer() { std::fill(gStripBuffer.begin(), gStripBuffer.end(), RgbValue{0}); }
+};
 
 }  // namespace
 
@@ -48,8 +55,13 @@ std::string MapFileName(std::uint8_t level, const std::string& plane) {
   return name + ".png";
 }
 
-int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
-                   const std::string& plane) {
+namespace {
+
+// The map job proper. Failures it reports itself come back as status 1;
+// the standard library's exceptions pass through to ExtractMapInto.
+int DrawAndSave(const std::string& outputPath, const std::string& romPath, std::uint8_t level,
+                const std::string& plane) {
+  const TStripClearer clearStrip;
   PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
@@ -70,8 +82,10 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
   const TPalette palette = ConvertPalette(levelData.Palette);
 
   TPNGPicture picture;
-  CreateMapPicture(picture);
-  const std::string outputPath = directory + MapFileName(level, plane);
+  if (!CreateMapPicture(picture)) {
+    ReportError("cannot write '" + outputPath + "': the picture cannot be made");
+    return 1;
+  }
 
   TStripBuffer& strip = StripBuffer();
   for (int s = 0; s < kStripCount; ++s) {
@@ -80,7 +94,6 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
     RenderStrip(levelData.Layout, levelData.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
     CopyStrip(strip, s, picture);
   }
-  std::fill(strip.begin(), strip.end(), RgbValue{0});
 
   std::string error;
   if (!picture.WritePngFile(outputPath, &error)) {
@@ -89,6 +102,35 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
   }
   PrintProgressDone();
   return 0;
+}
+
+}  // namespace
+
+int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
+                   const std::string& plane) {
+  const std::string outputPath = directory + MapFileName(level, plane);
+  // The one place where the standard library's exceptions end: by the time
+  // the handler runs, the picture and the temporary file are gone.
+  try {
+    return DrawAndSave(outputPath, romPath, level, plane);
+  } catch (...) {
+    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
+    return 1;
+  }
+}
+
+std::string_view CurrentExceptionCause() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::length_error&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
 }
 
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pngwriter/picture.h"
 #include "render/strip.h"
@@ -18,12 +19,19 @@ std::string MapFileName(std::uint8_t level, const std::string& plane);
 
 // Draws the map and saves it as `directory` + MapFileName(...). Writes the
 // progress text; problems go to standard error as one line. Returns the
-// exit status: 0 when the picture was saved, 1 when the run failed.
+// exit status: 0 when the picture was saved, 1 when the run failed, for
+// whatever reason (the standard library's exceptions, such as running out
+// of memory, included): then no temporary file is left and an existing
+// picture of the name is unchanged.
 int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
                    const std::string& plane);
 
 // The tool's own job: the picture goes beside the running program.
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+
+// Inside a handler: the cause of the exception being handled, in a few
+// words for the user ("out of memory"); it allocates nothing.
+std::string_view CurrentExceptionCause() noexcept;
 
 // A blank map picture with the map's encoding settings: 16-bit RGBA,
 // deflate level 9, no filtering, compressed on every hardware thread.

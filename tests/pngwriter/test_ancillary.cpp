@@ -143,7 +143,7 @@ TEST(CompressedText, ALongTextIsOneCompleteStream) {
   EXPECT_EQ(parsed.Text, text);
 }
 
-TEST(CompressedText, UsesThePicturesLevelAndFailsWithoutWritingOnABadOne) {
+TEST(CompressedText, UsesThePicturesLevelAboveNineAsNine) {
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
   auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
@@ -153,12 +153,14 @@ TEST(CompressedText, UsesThePicturesLevelAndFailsWithoutWritingOnABadOne) {
   const Bytes fast = FrameData(WrittenBy(*chunk));
   EXPECT_EQ(fast.at(4), 0x01);  // zlib header: level 1 says "fastest"
   picture.DeflateLevel = 9;
-  EXPECT_EQ(FrameData(WrittenBy(*chunk)).at(4), 0xDA);
+  const Bytes best = FrameData(WrittenBy(*chunk));
+  EXPECT_EQ(best.at(4), 0xDA);
 
+  // As the image data reads it: the same bytes as level 9.
   picture.DeflateLevel = 10;
-  TMemoryStream stream;
-  EXPECT_FALSE(chunk->WriteChunk(stream));
-  EXPECT_EQ(stream.Size(), 0u);
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), best);
+  picture.DeflateLevel = 255;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), best);
 }
 
 TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
@@ -248,10 +250,11 @@ TEST(Palette, EntryCountZeroTakesTheHeadersCountForGood) {
   picture.HeaderChunk()->ColoursUsed = 7;
   EXPECT_EQ(FrameData(WrittenBy(*chunk)).size(), 15u);
 
-  chunk->EntryCount = 300;  // past the palette: black entries
-  const Bytes data = FrameData(WrittenBy(*chunk));
-  ASSERT_EQ(data.size(), 900u);
-  EXPECT_EQ(data[899], 0);
+  chunk->EntryCount = 300;  // more than PNG allows: a failed write, nothing written
+  TMemoryStream stream;
+  EXPECT_FALSE(chunk->WriteChunk(stream));
+  EXPECT_TRUE(stream.Failed());
+  EXPECT_EQ(stream.Size(), 0u);
 
   TChunkPLTE copy(nullptr);
   copy.CopyFrom(*chunk);
