@@ -21,6 +21,23 @@ bool PlaneFitsFileName(const std::string& plane) {
   }
 }
 
+// Only the whole text "a" draws plane A, yet the file is named after the
+// first character: "Ab" would draw plane B into plane A's file and replace a
+// real plane-A map. ("AB" too, for now.)
+bool PlaneWouldMislabel(const std::string& plane) {
+  return plane.size() > 1 && (plane.front() == 'a' || plane.front() == 'A');
+}
+
+std::string RomPathProblem(const std::string& path) {
+  switch (FileKindOf(path)) {
+    case TFileKind::Regular: return "";
+    case TFileKind::Missing: return "no such file";
+    case TFileKind::Directory: return "is a directory";
+    case TFileKind::Other: break;
+  }
+  return "is not a regular file";
+}
+
 }  // namespace
 
 std::uint8_t ParseLevel(const std::string& text) {
@@ -30,13 +47,17 @@ std::uint8_t ParseLevel(const std::string& text) {
 std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why) {
   why.clear();
   if (args.size() != 3) return std::nullopt;
-  if (!FileExists(args[0])) {
-    why = "cannot open ROM image '" + args[0] + "': " + (DirectoryExists(args[0]) ? "is a directory" : "no such file");
+  if (const std::string problem = RomPathProblem(args[0]); !problem.empty()) {
+    why = "cannot open ROM image '" + args[0] + "': " + problem;
     return std::nullopt;
   }
   if (!PlaneFitsFileName(args[2])) {
     why = args[2].empty() ? std::string("the plane is empty; it must be A or B")
                           : "the plane '" + args[2] + "' cannot start a file name; it must be A or B";
+    return std::nullopt;
+  }
+  if (PlaneWouldMislabel(args[2])) {
+    why = "the plane '" + args[2] + "' would name plane A's file but draw plane B; it must be A or B";
     return std::nullopt;
   }
   return TMapArguments{args[0], ParseLevel(args[1]), args[2]};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 
 #include "app/console_text.h"
 #include "platform/console.h"
@@ -19,6 +21,11 @@ namespace zarquex {
 namespace {
 
 TStripBuffer gStripBuffer{};  // 1 MiB; static storage keeps it off the stack
+
+// Clears the strip when the job ends, however it ends.
+struct TStripClearer {
+  ~TStripClearer() { std::fill(gStripBuffer.begin(), gStripBuffer.end(), RgbValue{0}); }
+};
 
 }  // namespace
 
@@ -65,8 +72,11 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
   return true;
 }
 
-int DrawMap(const std::string& directory, bool mayFallBack, const std::string& romPath, std::uint8_t level,
-            const std::string& plane) {
+// The map job proper. Failures it reports itself come back as status 1;
+// the standard library's exceptions pass through to ExtractMapIn.
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::string& romPath, std::uint8_t level,
+                const std::string& plane) {
+  const TStripClearer clearStrip;
   PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
@@ -87,8 +97,10 @@ int DrawMap(const std::string& directory, bool mayFallBack, const std::string& r
   const TPalette palette = ConvertPalette(levelData.Palette);
 
   TPNGPicture picture;
-  CreateMapPicture(picture);
-  const std::string outputPath = directory + MapFileName(level, plane);
+  if (!CreateMapPicture(picture)) {
+    ReportError("cannot write '" + outputPath + "': the picture cannot be made");
+    return 1;
+  }
 
   TStripBuffer& strip = StripBuffer();
   for (int s = 0; s < kStripCount; ++s) {
@@ -97,7 +109,6 @@ int DrawMap(const std::string& directory, bool mayFallBack, const std::string& r
     RenderStrip(levelData.Layout, levelData.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
     CopyStrip(strip, s, picture);
   }
-  std::fill(strip.begin(), strip.end(), RgbValue{0});
 
   std::string error;
   bool refused = false;
@@ -112,15 +123,42 @@ int DrawMap(const std::string& directory, bool mayFallBack, const std::string& r
   return 0;
 }
 
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const std::string& romPath, std::uint8_t level,
+                 const std::string& plane) {
+  const std::string outputPath = directory + MapFileName(level, plane);
+  // The one place where the standard library's exceptions end: by the time
+  // the handler runs, the picture and the temporary file are gone.
+  try {
+    return DrawAndSave(outputPath, mayFallBack, romPath, level, plane);
+  } catch (...) {
+    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
+    return 1;
+  }
+}
+
 }  // namespace
 
 int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
                    const std::string& plane) {
-  return DrawMap(directory, false, romPath, level, plane);
+  return ExtractMapIn(directory, false, romPath, level, plane);
+}
+
+std::string_view CurrentExceptionCause() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::length_error&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
 }
 
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {
-  return DrawMap(ProgramDirectory(), true, romPath, level, plane);
+  return ExtractMapIn(ProgramDirectory(), true, romPath, level, plane);
 }
 
 }  // namespace zarquex

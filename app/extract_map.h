@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pngwriter/picture.h"
 #include "render/strip.h"
@@ -18,8 +19,10 @@ std::string MapFileName(std::uint8_t level, const std::string& plane);
 
 // Draws the map and saves it as `directory` + MapFileName(...), there or
 // nowhere. Writes the progress text; problems go to standard error as one
-// line. Returns the exit status: 0 when the picture was saved, 1 when the
-// run failed.
+// line. Returns the exit status: 0 when the picture was saved, 1 when the run failed, for
+// whatever reason (the standard library's exceptions, such as running out
+// of memory, included): then no temporary file is left and an existing
+// picture of the name is unchanged.
 int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
                    const std::string& plane);
 
@@ -28,6 +31,10 @@ int ExtractMapInto(const std::string& directory, const std::string& romPath, std
 // it goes into the current directory instead, and one line on standard
 // error says so; any other failure to save ends the run.
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+
+// Inside a handler: the cause of the exception being handled, in a few
+// words for the user ("out of memory"); it allocates nothing.
+std::string_view CurrentExceptionCause() noexcept;
 
 // A blank map picture with the map's encoding settings: 16-bit RGBA,
 // deflate level 9, no filtering, compressed on every hardware thread.

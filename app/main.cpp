@@ -19,33 +19,40 @@ constexpr int kUsageStatus = 2;
 
 int main(int argc, char** argv) {
   using namespace zarquex;
-  std::string why;
-  const auto line = ParseOptions(ProgramArguments(argc, argv), why);
-  if (!line) {
-    PrintUsage();
-    ReportError(why);
-    return kUsageStatus;
-  }
-  if (line->Options.Help) {
-    PrintHelp();
-    return 0;
-  }
-  if (line->Options.Version) {
-    PrintVersion();
-    return 0;
-  }
-  auto args = CheckArguments(line->Operands, why);
-  if (!args) {
-    PrintUsage();
-    if (!why.empty()) ReportError(why);
-    return kUsageStatus;
-  }
-  if (const auto& dir = line->Options.OutputDir) {
-    if (!DirectoryExists(*dir)) {
-      ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
-      return kFailureStatus;
+  // ExtractMap reports its own failures; this catches what is left (out of
+  // memory while the arguments are read, say), so nothing ends in an abort.
+  try {
+    std::string why;
+    const auto line = ParseOptions(ProgramArguments(argc, argv), why);
+    if (!line) {
+      PrintUsage();
+      ReportError(why);
+      return kUsageStatus;
     }
-    return ExtractMapInto(DirectoryPrefix(*dir), args->RomPath, args->Level, args->Plane);
+    if (line->Options.Help) {
+      PrintHelp();
+      return 0;
+    }
+    if (line->Options.Version) {
+      PrintVersion();
+      return 0;
+    }
+    auto args = CheckArguments(line->Operands, why);
+    if (!args) {
+      PrintUsage();
+      if (!why.empty()) ReportError(why);
+      return kUsageStatus;
+    }
+    if (const auto& dir = line->Options.OutputDir) {
+      if (!DirectoryExists(*dir)) {
+        ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
+        return kFailureStatus;
+      }
+      return ExtractMapInto(DirectoryPrefix(*dir), args->RomPath, args->Level, args->Plane);
+    }
+    return ExtractMap(args->RomPath, args->Level, args->Plane);
+  } catch (...) {
+    ReportError(CurrentExceptionCause());  // allocates nothing
+    return kFailureStatus;
   }
-  return ExtractMap(args->RomPath, args->Level, args->Plane);
 }

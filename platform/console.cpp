@@ -46,10 +46,10 @@ void ConsoleWriteLine(std::string_view text) {
 }
 
 void ReportError(std::string_view message) {
-  std::string line = "zarquex: ";
-  line += message;
-  line += kErrorLineEnd;
-  Put(stderr, line);
+  // In pieces rather than one string: this must work when memory has run out.
+  Put(stderr, "zarquex: ");
+  Put(stderr, message);
+  Put(stderr, kErrorLineEnd);
 }
 
 }  // namespace zarquex

@@ -10,6 +10,6 @@ namespace zarquex {
 
 void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
-void ReportError(std::string_view message);    // "zarquex: message" on stderr
+void ReportError(std::string_view message);    // "zarquex: message" on stderr; allocates nothing
 
 }  // namespace zarquex

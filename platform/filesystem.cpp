@@ -32,6 +32,29 @@ bool DirectoryExists(const std::string& path) {
 #endif
 }
 
+TFileKind FileKindOf(const std::string& path) {
+#ifdef _WIN32
+  const DWORD attrs = ::GetFileAttributesA(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return TFileKind::Missing;
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return TFileKind::Directory;
+  // Devices (NUL, COM1, CON) and pipes have attributes too; only the
+  // handle's type tells them from a file on disk. Asking for no access
+  // opens without reading or waiting.
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // One that cannot be opened even so is left to the reader, which says why.
+  if (handle == INVALID_HANDLE_VALUE) return TFileKind::Regular;
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  return type == FILE_TYPE_DISK ? TFileKind::Regular : TFileKind::Other;
+#else
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return TFileKind::Missing;
+  if (S_ISREG(st.st_mode)) return TFileKind::Regular;
+  return S_ISDIR(st.st_mode) ? TFileKind::Directory : TFileKind::Other;
+#endif
+}
+
 std::string ProgramDirectory() {
 #ifdef _WIN32
   // Room for 512 characters covers nearly every path; a longer one comes

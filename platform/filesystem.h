@@ -11,6 +11,11 @@ bool FileExists(const std::string& path);
 // True when `path` names an existing directory.
 bool DirectoryExists(const std::string& path);
 
+// What `path` names once links are followed. Other is anything that is
+// neither a regular file nor a directory: a FIFO, a device, a socket.
+enum class TFileKind { Missing, Regular, Directory, Other };
+TFileKind FileKindOf(const std::string& path);
+
 // The directory of the running program's own file, with its trailing
 // separator, or "" when it cannot be found.
 std::string ProgramDirectory();

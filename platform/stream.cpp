@@ -103,7 +103,10 @@ bool IsDirectory(const std::string& path) {
 std::string LastError() { return std::strerror(errno); }
 bool Interrupted() { return errno == EINTR; }
 
-std::intptr_t OpenRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// Without O_NONBLOCK, opening a FIFO waits for a writer.
+std::intptr_t OpenRead(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 std::intptr_t OpenWrite(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
@@ -126,6 +129,18 @@ std::uint64_t FileSizeOf(std::intptr_t fd) {
 void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
 bool FileFaultInjected(FileOp op) { return Hook() && Hook()(op); }
 
+void TStream::Fail(std::string cause) {
+  if (!error_.empty()) return;
+  error_ = std::move(cause);
+  if (error_.empty()) error_ = "write failed";
+}
+
+bool TStream::WriteAll(const void* buffer, std::size_t count) {
+  if (count == 0) return !Failed();
+  if (Write(buffer, count) != count) Fail("write failed");
+  return !Failed();
+}
+
 // ---- TMemoryStream ----
 
 void TMemoryStream::Seek(std::uint64_t position) {
@@ -142,7 +157,7 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
-  if (count == 0) return 0;
+  if (count == 0 || Failed()) return 0;
   if (position_ + count > data_.size()) data_.resize(position_ + count);
   std::memcpy(data_.data() + position_, buffer, count);
   position_ += count;
@@ -161,14 +176,20 @@ TFileReadStream::TFileReadStream(const std::string& path) {
 #endif
     return;
   }
-#ifndef _WIN32
+#ifdef _WIN32
+  const bool regular = ::GetFileType(AsHandle(handle)) == FILE_TYPE_DISK;
+  const bool directory = false;  // CreateFileA refused it above
+#else
   struct stat st {};
-  if (::fstat(static_cast<int>(handle), &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(static_cast<int>(handle));
-    openError_ = "is a directory";
+  const bool known = ::fstat(static_cast<int>(handle), &st) == 0;
+  const bool regular = known && S_ISREG(st.st_mode);
+  const bool directory = known && S_ISDIR(st.st_mode);
+#endif
+  if (!regular) {
+    CloseNative(handle);
+    openError_ = directory ? "is a directory" : "is not a regular file";
     return;
   }
-#endif
   handle_ = handle;
   size_ = FileSizeOf(handle);
 }
@@ -263,6 +284,9 @@ std::size_t TFileWriteStream::Write(const void* buffer, std::size_t count) {
     if (!FlushBuffer()) return 0;
   }
   if (pending_.empty()) pendingStart_ = position_;
+  // The whole buffer at the first write, before a caller takes the rest of
+  // the memory for its own work: growing it later could fail half-way.
+  if (pending_.capacity() < kWriteBufferSize) pending_.reserve(kWriteBufferSize);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   pending_.insert(pending_.end(), bytes, bytes + count);
   position_ += count;

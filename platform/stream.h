@@ -31,10 +31,22 @@ class TStream {
 
   std::size_t Read(std::span<std::uint8_t> buffer) { return Read(buffer.data(), buffer.size()); }
   std::size_t Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
+
+  // Everything that writes into a stream reports its failures here, so the
+  // one who started the writing learns the first cause from the stream. A
+  // failed stream stays failed; later causes are dropped.
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+  void Fail(std::string cause);
+  // Write of all `count` bytes; false (and the stream failed) otherwise.
+  bool WriteAll(const void* buffer, std::size_t count);
+
+ private:
+  std::string error_;
 };
 
 // A growable byte buffer with a position. Seeking past the end grows it with
-// zero bytes; writing past the end grows it.
+// zero bytes; writing past the end grows it. Once failed it takes no more.
 class TMemoryStream final : public TStream {
  public:
   TMemoryStream() = default;
@@ -57,9 +69,10 @@ class TMemoryStream final : public TStream {
   std::size_t position_ = 0;
 };
 
-// Read-only view of a file, buffered so that one-byte reads stay cheap.
-// A file that cannot be opened gives a stream that delivers nothing;
-// IsOpen() and OpenError() tell the opener why.
+// Read-only view of a regular file, buffered so that one-byte reads stay
+// cheap. A file that cannot be opened, or is no regular file (a FIFO or a
+// device could keep a reader waiting for ever), gives a stream that delivers
+// nothing; IsOpen() and OpenError() tell the opener why.
 class TFileReadStream final : public TStream {
  public:
   explicit TFileReadStream(const std::string& path);
@@ -99,8 +112,6 @@ class TFileWriteStream : public TStream {
   ~TFileWriteStream() override;
 
   bool IsOpen() const { return handle_ != kNoHandle; }
-  bool Failed() const { return !error_.empty(); }
-  const std::string& Error() const { return error_; }
   // Closes the file; false (with Error()) if anything failed, the close included.
   bool Close();
 
@@ -115,15 +126,11 @@ class TFileWriteStream : public TStream {
  protected:
   TFileWriteStream() = default;
   void Adopt(std::intptr_t handle) { handle_ = handle; }
-  void Fail(std::string error) {
-    if (error_.empty()) error_ = std::move(error);
-  }
   bool FlushBuffer();
 
  private:
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
-  std::string error_;
   std::uint64_t position_ = 0;
   std::uint64_t size_ = 0;
   std::vector<std::uint8_t> pending_;  // bytes not yet handed to the system

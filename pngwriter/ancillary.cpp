@@ -1,6 +1,7 @@
 #include "pngwriter/ancillary.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/byteorder.h"
 #include "pngwriter/header.h"
@@ -32,11 +33,17 @@ bool TChunkPLTE::WriteChunk(TStream& destination) {
   const std::array<std::uint8_t, 256> identity = IdentityTable();
   const auto& output = Owner() != nullptr ? Owner()->OutputTable : identity;
 
-  const auto count = std::min(static_cast<std::uint32_t>(std::max(EntryCount, 0)), 0xFFFFFFFFu / 3);
+  // PNG allows no more; a larger count is a failed write, not a data block
+  // of up to 6 GiB.
+  if (EntryCount > TColourPalette::kMaxEntries) {
+    destination.Fail("cannot write a PLTE chunk of " + std::to_string(EntryCount) + " entries (at most 256)");
+    return false;
+  }
+  const auto count = static_cast<std::uint32_t>(std::max(EntryCount, 0));
   SetDataSize(3 * count);
   std::uint8_t* data = Data().data();
   for (std::uint32_t i = 0; i < count; ++i) {
-    const RgbValue colour = i < colours.size() ? colours[i] : RgbValue{0};
+    const RgbValue colour = colours[i];
     data[3 * i] = output[RedOf(colour)];
     data[3 * i + 1] = output[GreenOf(colour)];
     data[3 * i + 2] = output[BlueOf(colour)];

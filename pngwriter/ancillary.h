@@ -1,7 +1,8 @@
 // The palette chunk and the ancillary chunks a picture can carry besides its
 // header, image data and end chunk (the text chunks are in textchunks.h).
 // Each keeps its content in fields and makes its data from them when written;
-// no field is checked against the ranges PNG allows.
+// no field is checked against the ranges PNG allows, except that nothing is
+// written that would take an unbounded amount of memory.
 #pragma once
 
 #include <array>
@@ -19,7 +20,7 @@ class TChunkPLTE final : public TChunk {
   explicit TChunkPLTE(TPNGPicture* owner) : TChunk(kClass, owner) {}
 
   // Entries written; 0 takes the header's count of used colours at the next
-  // write and keeps it.
+  // write and keeps it. More than 256 make the write fail.
   std::int32_t EntryCount = 0;
 
   void CopyFrom(const TChunk& other) override;

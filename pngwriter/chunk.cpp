@@ -43,16 +43,12 @@ bool TChunk::ReadChunk(TStream& source, std::uint32_t dataSize) {
 bool TChunk::WriteFrame(TStream& destination) const {
   std::uint8_t length[4];
   StoreBE32(length, DataSize());
-  destination.Write(length, sizeof length);
-  destination.Write(name_.data(), name_.size());
-  if (!data_.empty()) destination.Write(data_.data(), data_.size());
-
   std::uint32_t crc = AddToCrc(0xFFFFFFFFu, name_.data(), 4);
   crc = AddToCrc(crc, data_.data(), static_cast<std::ptrdiff_t>(data_.size()));
   std::uint8_t crcBytes[4];
   StoreBE32(crcBytes, ~crc);
-  destination.Write(crcBytes, sizeof crcBytes);
-  return true;
+  return destination.WriteAll(length, sizeof length) && destination.WriteAll(name_.data(), name_.size()) &&
+         destination.WriteAll(data_.data(), data_.size()) && destination.WriteAll(crcBytes, sizeof crcBytes);
 }
 
 }  // namespace zarquex

@@ -76,10 +76,12 @@ class TChunk {
   virtual void CopyFrom(const TChunk& other);
   // Reads `dataSize` data bytes and the CRC after them (not checked).
   virtual bool ReadChunk(TStream& source, std::uint32_t dataSize);
+  // False when the chunk could not be written; the destination is then
+  // failed and holds the first cause (see TStream::Fail).
   virtual bool WriteChunk(TStream& destination) { return WriteFrame(destination); }
 
-  // Writes the frame of the current type bytes and data. Stream results are
-  // the stream's business: a file stream remembers its failures.
+  // Writes the frame of the current type bytes and data; false, with the
+  // destination failed, when any of it did not go through.
   bool WriteFrame(TStream& destination) const;
 
  protected:

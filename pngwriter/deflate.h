@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -14,8 +15,20 @@
 
 namespace zarquex {
 
-// Writes one IDAT chunk: length, type, `data`, CRC.
-void EmitIdatChunk(TStream& destination, const std::uint8_t* data, std::uint32_t count);
+// Writes one IDAT chunk: length, type, `data`, CRC. False (the destination
+// failed) when it did not all go through.
+bool EmitIdatChunk(TStream& destination, const std::uint8_t* data, std::uint32_t count);
+
+// The zlib level a picture's DeflateLevel stands for, for the image data and
+// the zTXt chunks alike: levels above 9 are 9.
+int ZlibLevel(unsigned deflateLevel);
+
+// deflateInit2 with memory level 8 and the default strategy, zlib's own
+// allocator: Z_OK or zlib's error. Every deflate stream of the encoder
+// starts here.
+int OpenDeflateStream(z_stream& stream, int level, int windowBits);
+// zlib's message for a failed call, or the text of its result code.
+std::string ZlibCause(const z_stream& stream, int result);
 
 // The two header bytes zlib writes for a stream opened at `level` with a
 // 32 KiB window and no dictionary (78 DA at levels 7 to 9).
@@ -36,7 +49,9 @@ struct TDeflateContext {
 };
 
 // Opens the stream: level 0..9, window bits 15, memory level 8, default
-// strategy. `chunkSize` must be at least 1.
+// strategy. `chunkSize` must be at least 1. When zlib cannot start, or
+// later fails, the destination is failed with the cause and the context
+// does nothing more; so does a context whose destination failed.
 void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDeflateContext& context);
 void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count);
 // Ends the zlib stream and writes the last, possibly short, chunk.
@@ -45,7 +60,8 @@ void FinishDeflate(TDeflateContext& context);
 void EndDeflate(TDeflateContext& context);
 
 // What the scanline encoder writes into: the filtered scanline bytes in
-// file order, then one Finish.
+// file order, then one Finish. A sink reports its failures on its
+// destination stream (TStream::Fail), where the caller finds the first.
 class TScanlineSink {
  public:
   virtual ~TScanlineSink() = default;

@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/stream.h"
@@ -41,8 +42,9 @@ class TIdatChunker {
 
 class TBlockDeflater final : public TScanlineSink {
  public:
-  // threads 0 means all hardware threads. `blockSize` is fixed by the
-  // caller, never derived from the thread count.
+  // threads 0 means all hardware threads; threads that cannot be started
+  // are done without, down to none (all on the caller's thread). `blockSize`
+  // is fixed by the caller, never derived from the thread count.
   TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
                  std::size_t blockSize = kDeflateBlockSize);
   ~TBlockDeflater() override;
@@ -57,6 +59,7 @@ class TBlockDeflater final : public TScanlineSink {
     std::uint32_t Adler = 1;           // Adler-32 of the block's input
     std::size_t InputSize = 0;
     std::vector<std::uint8_t> Input;   // the block's spent input buffer, for reuse
+    std::string Error;                 // zlib's complaint; empty when the block is done
   };
 
  private:
@@ -65,9 +68,11 @@ class TBlockDeflater final : public TScanlineSink {
   void SubmitBlock(bool last);
   void WriteOldest();
   std::vector<std::uint8_t> TakeBuffer();
+  std::vector<std::uint8_t> ReservedBuffer() const;
 
+  TStream& destination_;  // failed, with the first cause, when a block or a write fails
   std::size_t blockSize_;
-  std::size_t maxInFlight_;
+  std::size_t maxInFlight_ = 0;
   TIdatChunker chunker_;
   std::vector<std::uint8_t> current_;  // the block being filled
   std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/byteorder.h"
+#include "platform/faults.h"
 #include "pngwriter/picture.h"
 
 namespace zarquex {
@@ -38,7 +39,7 @@ void TChunkIHDR::ReleaseImageMemory() {
   layout_ = {};
 }
 
-void TChunkIHDR::AllocateImageMemory() {
+bool TChunkIHDR::AllocateImageMemory() {
   ColourTable = {};
   ColoursUsed = 0;
   ReleaseImageMemory();
@@ -52,7 +53,7 @@ void TChunkIHDR::AllocateImageMemory() {
   layout.HasAlpha = record.ColorType == 4 || record.ColorType == 6;
   if (record.Width > 0 && record.Height > 0) {
     const std::int64_t stride = (std::int64_t{layout.BitsPerPixel} * record.Width + 31) / 32 * 4;
-    if (stride > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+    if (stride > std::numeric_limits<std::int32_t>::max()) return false;
     layout.Width = record.Width;
     layout.Height = record.Height;
     layout.RowStride = static_cast<std::int32_t>(stride);
@@ -60,6 +61,7 @@ void TChunkIHDR::AllocateImageMemory() {
 
   const auto width = static_cast<std::size_t>(layout.Width);
   const auto height = static_cast<std::size_t>(layout.Height);
+  if (width > 0 && FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
   if (layout.HasAlpha) alpha_.assign(width * height, 0);
 
   if (layout.UsesPalette) {
@@ -71,6 +73,7 @@ void TChunkIHDR::AllocateImageMemory() {
 
   pixels_.assign(static_cast<std::size_t>(layout.RowStride) * height, 0);
   layout_ = layout;
+  return true;
 }
 
 TColourPalette TChunkIHDR::MakeGreyPalette(std::uint8_t bitDepth) const {

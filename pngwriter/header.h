@@ -68,8 +68,10 @@ class TChunkIHDR final : public TChunk {
   std::int32_t ColoursUsed = 0;
 
   // Fresh zeroed memory for the current header record; what was there is lost.
-  // Sizes of 0 or below give no memory.
-  void AllocateImageMemory();
+  // Sizes of 0 or below give no memory. False, and no memory, when a row
+  // would not fit the memory's 32-bit row stride; std::bad_alloc when the
+  // memory cannot be had.
+  bool AllocateImageMemory();
   void ReleaseImageMemory();
 
   const TImageMemoryLayout& MemoryLayout() const { return layout_; }

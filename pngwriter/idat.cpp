@@ -36,9 +36,9 @@ bool TChunkIDAT::WriteChunk(TStream& destination) {
   const TPNGPicture* picture = Owner();
   TImageDataSource source;
   if (picture != nullptr && OwnerHeader() != nullptr && DescribeImageData(*picture, source)) {
-    WriteImageData(source, destination);
+    return WriteImageData(source, destination);
   }
-  return true;
+  return !destination.Failed();
 }
 
 }  // namespace zarquex

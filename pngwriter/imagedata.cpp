@@ -380,8 +380,9 @@ void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   sink.Finish();
 }
 
-void WriteImageData(const TImageDataSource& source, TStream& destination) {
-  const int level = std::min<int>(source.DeflateLevel, 9);
+bool WriteImageData(const TImageDataSource& source, TStream& destination) {
+  if (destination.Failed()) return false;
+  const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
   if (source.CompressionThreads == 1) {
     TSingleStreamDeflater sink(destination, level, chunkSize);
@@ -390,6 +391,7 @@ void WriteImageData(const TImageDataSource& source, TStream& destination) {
     TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
     EncodeImageData(source, sink);
   }
+  return !destination.Failed();
 }
 
 }  // namespace zarquex

@@ -31,13 +31,18 @@ struct TImageDataSource {
 // A picture with nothing to encode (width or height 0, no pixel memory, no
 // alpha memory for a type that needs one, or a colour type / bit depth pair
 // without a row encoder) is written as an empty zlib stream, so the run is
-// still one well-formed IDAT chunk. A DeflateLevel above 9 is taken as 9, and
-// an IdatChunkSize below 1 as 65535.
+// still one well-formed IDAT chunk. A DeflateLevel above 9 is taken as 9
+// (ZlibLevel), and an IdatChunkSize below 1 as 65535.
+//
+// False when zlib or the destination failed (the destination then holds the
+// first cause) or the destination had failed before; nothing more is
+// written then. Allocations that fail throw std::bad_alloc, on whichever
+// thread they fail.
 //
 // With CompressionThreads other than 1 the data is deflated in fixed blocks
 // on worker threads; the bytes written depend on the data and the settings,
 // never on the number of threads.
-void WriteImageData(const TImageDataSource& source, TStream& destination);
+bool WriteImageData(const TImageDataSource& source, TStream& destination);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte
 // first, handed to `sink` in file order, then sink.Finish().

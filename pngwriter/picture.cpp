@@ -51,7 +51,10 @@ bool TPNGPicture::CreateImage(std::int32_t colorType, std::int32_t bitDepth, std
   header->HeaderRecord.BitDepth = static_cast<std::uint8_t>(bitDepth);
   header->HeaderRecord.Width = width;
   header->HeaderRecord.Height = height;
-  header->AllocateImageMemory();
+  if (!header->AllocateImageMemory()) {
+    CreateEmpty();
+    return false;
+  }
   if (colorType == 3) Chunks.AddChunk<TChunkPLTE>()->EntryCount = 1 << bitDepth;
   Chunks.AddChunk<TChunkIDAT>();
   return true;
@@ -92,18 +95,24 @@ TLineLayout TPNGPicture::GetLineLayout() const {
           PixelStrideFor(record.ColorType, record.BitDepth)};
 }
 
-void TPNGPicture::WritePng(TStream& destination) {
-  destination.Write(kSignature, sizeof kSignature);
+bool TPNGPicture::WritePng(TStream& destination) {
+  if (!destination.WriteAll(kSignature, sizeof kSignature)) return false;
   for (std::int32_t i = 0; i < Chunks.Count(); ++i) {
-    if (TChunk* chunk = Chunks.ChunkAt(i)) chunk->WriteChunk(destination);
+    TChunk* chunk = Chunks.ChunkAt(i);
+    if (chunk == nullptr || chunk->WriteChunk(destination)) continue;
+    // A chunk class of someone else's may fail without saying why.
+    destination.Fail("cannot write the " + std::string(chunk->Name()) + " chunk");
+    return false;
   }
+  return !destination.Failed();
 }
 
 bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused) {
   TReplaceFileStream file(fileName);
   if (refused != nullptr) *refused = file.CreateRefused();
   if (file.IsOpen()) WritePng(file);
-  // Commit fails, and the temporary file goes, when anything failed before.
+  // Commit fails, and the temporary file goes, when anything failed before;
+  // the stream holds the first cause.
   if (!file.Commit()) {
     if (error != nullptr) *error = file.Error();
     return false;

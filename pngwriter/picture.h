@@ -67,7 +67,8 @@ class TPNGPicture {
   // A blank picture: chunks IHDR, PLTE (colour type 3 only), IDAT, IEND and
   // zeroed memory. Accepted: type 0 at 1, 2, 4, 8, 16; 2 at 8, 16; 3 at 1, 2,
   // 4, 8; 4 at 8, 16; 6 at 8, 16 (a bit depth of 2 is held as 4). Anything
-  // else leaves the picture empty and gives false.
+  // else, or rows too long for the memory's row stride, leaves the picture
+  // empty and gives false.
   bool CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width, std::int32_t height);
 
   // ResetTables, then frees every chunk and empties the list.
@@ -97,12 +98,17 @@ class TPNGPicture {
   // class that overrides WritePixel should override this as well.
   virtual void WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours);
 
-  // The PNG signature, then every chunk in list order.
-  void WritePng(TStream& destination);
+  // The PNG signature, then every chunk in list order. Stops at the first
+  // failure (of the destination, zlib, or a chunk's WriteChunk) and gives
+  // false; the destination is then failed and holds the first cause.
+  // Allocations that fail throw std::bad_alloc; no exception of the
+  // encoder's own is ever thrown.
+  bool WritePng(TStream& destination);
   // Writes the file beside `fileName` under a temporary name and renames it
-  // over `fileName` once every byte is written; on failure an existing file
-  // stays as it was, and *error tells why; *refused tells whether the
-  // folder refused the new file (see TReplaceFileStream::CreateRefused).
+  // over `fileName` once every byte is written; on failure (an exception
+  // included) no temporary file is left, an existing file stays as it was,
+  // and *error tells the first cause; *refused tells whether the folder
+  // refused the new file (see TReplaceFileStream::CreateRefused).
   bool WritePngFile(const std::string& fileName, std::string* error = nullptr, bool* refused = nullptr);
 
  private:

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "pngwriter/deflate.h"
 #include "pngwriter/picture.h"
 
 namespace zarquex {
@@ -29,11 +30,15 @@ bool TChunktEXt::WriteChunk(TStream& destination) {
 }
 
 bool TChunkzTXt::WriteChunk(TStream& destination) {
-  if (Text.empty()) Text = " ";
-  const int level = Owner() != nullptr ? Owner()->DeflateLevel : TPNGPicture::kDefaultDeflateLevel;
+  if (Text.empty()) Text.push_back(' ');
+  const int level = ZlibLevel(Owner() != nullptr ? Owner()->DeflateLevel : TPNGPicture::kDefaultDeflateLevel);
   std::vector<std::uint8_t> compressed;
   const auto* textBytes = reinterpret_cast<const std::uint8_t*>(Text.data());
-  if (!DeflateText({textBytes, Text.size()}, level, compressed)) return false;
+  std::string error;
+  if (!DeflateText({textBytes, Text.size()}, level, compressed, &error)) {
+    destination.Fail(error);
+    return false;
+  }
 
   SetDataSize(static_cast<std::uint32_t>(Keyword.size() + 2 + compressed.size()));
   auto data = Data();
@@ -48,9 +53,9 @@ bool DeflateText(std::span<const std::uint8_t> bytes, int level, std::vector<std
                  std::string* error) {
   compressed.clear();
   z_stream stream{};
-  int result = deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+  int result = OpenDeflateStream(stream, level, 15);
   if (result != Z_OK) {
-    if (error != nullptr) *error = stream.msg != nullptr ? stream.msg : "zlib error " + std::to_string(result);
+    if (error != nullptr) *error = ZlibCause(stream, result);
     return false;
   }
 
@@ -70,7 +75,7 @@ bool DeflateText(std::span<const std::uint8_t> bytes, int level, std::vector<std
     stream.avail_out = sizeof work;
     result = deflate(&stream, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
     if (result < 0 && result != Z_BUF_ERROR) {
-      if (error != nullptr) *error = stream.msg != nullptr ? stream.msg : "zlib error " + std::to_string(result);
+      if (error != nullptr) *error = ZlibCause(stream, result);
       deflateEnd(&stream);
       compressed.clear();
       return false;

@@ -38,9 +38,10 @@ class TChunkzTXt final : public TChunktEXt {
   explicit TChunkzTXt(TPNGPicture* owner) : TChunktEXt(kClass, owner) {}
 
   // Keyword, 0, compression method 0, then the text as one zlib stream at the
-  // owning picture's DeflateLevel. An empty text becomes " " for good (a
-  // stream of nothing is not much of a comment). When zlib refuses, nothing
-  // is written and the result is false.
+  // owning picture's DeflateLevel, read as the image data reads it (above 9
+  // is 9). An empty text becomes " " for good (a stream of nothing is not
+  // much of a comment). When zlib refuses, nothing is written, the
+  // destination is failed with zlib's cause and the result is false.
   bool WriteChunk(TStream& destination) override;
 };
 

@@ -6,9 +6,12 @@
 #include <array>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "platform/byteorder.h"
 #include "platform/types.h"
 #include "run_program.h"
+#include "tests/support/files.h"
 #include "tests/support/png_read.h"
 #include "tools/rombuilder.h"
 
@@ -111,7 +114,7 @@ class EndToEnd : public ::testing::Test {
  protected:
   std::string WriteRom(const std::vector<std::uint8_t>& bytes, const std::string& name = "rom.bin") {
     std::string path = (sandbox_.Work() / name).string();
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
   testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller) {
@@ -151,29 +154,42 @@ void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA
 TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
   const std::string rom = WriteRom(std::vector<std::uint8_t>(0x30000, 0));
   fs::create_directory(sandbox_.Work() / "adir");
+  ASSERT_EQ(::mkfifo((sandbox_.Work() / "fifo").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
-    bool explains;  // one line on standard error besides the usage text
+    bool explains;           // one line on standard error besides the usage text
+    const char* says = "";  // ...which holds this
   };
   const Case cases[] = {
       {{}, false},
       {{"a", "b"}, false},
       {{"a", "b", "c", "d"}, false},
-      {{"adir", "7", "A"}, true},
-      {{"missing.bin", "7", "A"}, true},
+      {{"adir", "7", "A"}, true, "is a directory"},
+      {{"missing.bin", "7", "A"}, true, "no such file"},
       {{rom, "7", ""}, true},
       {{rom, "7", "/A"}, true},
       {{rom, "7", "\\x"}, true},
       {{rom, "7", ":"}, true},
       {{rom, "7", "\x01"}, true},
+      // Only the whole text "a" draws plane A, but the file is named after the first letter.
+      {{rom, "7", "Ab"}, true, "'Ab'"},
+      {{rom, "7", "a1"}, true, "'a1'"},
+      {{rom, "7", "Ax"}, true, "'Ax'"},
+      {{rom, "7", "AB"}, true, "'AB'"},
+      {{rom, "7", "ab"}, true, "'ab'"},
+      // Not regular files: reading them could wait for ever.
+      {{"/dev/null", "7", "A"}, true, "is not a regular file"},
+      {{"fifo", "7", "A"}, true, "is not a regular file"},
   };
   for (const auto& c : cases) {
     auto r = Run(c.args);
-    std::string label = c.args.empty() ? "(none)" : c.args.back();
+    std::string label;
+    for (const std::string& arg : c.args) label += "[" + arg + "]";
     EXPECT_EQ(r.Status, 2) << label;
     EXPECT_EQ(r.Out, kUsage) << label;
     if (c.explains) {
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
+      EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
     } else {
       EXPECT_EQ(r.Err, "");
     }
@@ -187,7 +203,8 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
   rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
   const std::string romPath = WriteRom(rom.Build());
 
-  // The name takes the plane text's first character, the plane choice the whole text.
+  // The name takes the plane text's first character, the plane choice the whole text
+  // (texts that would put plane B into plane A's file are refused).
   struct Case {
     const char* plane;
     const char* file;
@@ -197,7 +214,7 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
       {"a", "Level_07_PlaneA.png", true},
       {"b", "Level_07_PlaneB.png", false},
       {"x", "Level_07_PlaneX.png", false},
-      {"Ab", "Level_07_PlaneA.png", false},
+      {"Bx", "Level_07_PlaneB.png", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plane);

@@ -1,11 +1,13 @@
-// The map job when saving fails at each step of writing its file, and when
-// the ROM ends early. A failed save must leave the directory as it was: no
-// temporary file, an existing picture untouched, one line on standard
-// error, status 1 and no "Done!". A short ROM either stops with one line
+// The map job when saving fails at each step of writing its file, when
+// memory or zlib fail it, and when the ROM ends early. A failed save must
+// leave the directory as it was: no temporary file, an existing picture
+// untouched, one line on standard error, status 1 and no "Done!". Worker
+// threads that cannot start are no failure at all. A short ROM either stops with one line
 // (when a directory record is cut) or draws its picture as if every missing
 // byte were zero.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -15,14 +17,7 @@
 namespace zarquex::testing {
 namespace {
 
-// Installs a fault hook for one scope.
-class TFaultHook {
- public:
-  explicit TFaultHook(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
-  ~TFaultHook() { SetFileFaultHook(nullptr); }
-  TFaultHook(const TFaultHook&) = delete;
-  TFaultHook& operator=(const TFaultHook&) = delete;
-};
+using TFaultHook = TScopedFaultHook;
 
 const std::string kOutputName = "Level_07_PlaneA.png";
 const TBytes kOldPicture = {'o', 'l', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
@@ -57,9 +52,10 @@ class SaveFaults : public ::testing::Test {
     return counts;
   }
 
-  // A run whose `nth` operation `op` fails, with or without a picture of the
-  // same name already there.
-  void ExpectCleanFailure(FileOp op, int nth, bool existing) {
+  // A run whose `nth` operation `op` fails (and, with `onward`, every one
+  // after it), with or without a picture of the same name already there.
+  // The hook may be asked from worker threads.
+  void ExpectCleanFailure(FileOp op, int nth, bool existing, const std::string& cause = "", bool onward = false) {
     SCOPED_TRACE(::testing::Message() << "operation " << static_cast<int>(op) << " #" << nth
                                       << (existing ? ", existing picture" : ", no picture yet"));
     const std::string output = dir_.File(kOutputName);
@@ -68,14 +64,19 @@ class SaveFaults : public ::testing::Test {
     } else {
       std::filesystem::remove(output);
     }
-    int seen = 0;
-    TFaultHook hook([&](FileOp o) { return o == op && ++seen == nth; });
+    std::atomic<int> seen{0};
+    TFaultHook hook([&](FileOp o) {
+      if (o != op) return false;
+      const int count = ++seen;
+      return onward ? count >= nth : count == nth;
+    });
     const TMapRun run = Run();
 
-    EXPECT_EQ(seen, nth) << "the operation did not happen that often";
+    EXPECT_GE(seen.load(), nth) << "the operation did not happen that often";
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
     EXPECT_NE(run.Err.find(kOutputName), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(cause), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out.find("Done!"), std::string::npos) << run.Out;
     const std::vector<std::string> expected =
         existing ? std::vector<std::string>{kOutputName, "rom.bin"} : std::vector<std::string>{"rom.bin"};
@@ -110,6 +111,35 @@ TEST_F(SaveFaults, EveryStepOfTheSaveFailsCleanly) {
                 {FileOp::Write, writes}, {FileOp::Close, 1}, {FileOp::Rename, 1}};
   for (const auto& point : points) {
     for (const bool existing : {true, false}) ExpectCleanFailure(point.Op, point.Nth, existing);
+  }
+}
+
+TEST_F(SaveFaults, MemoryOrZlibFailingEndsTheRunCleanly) {
+  const std::map<FileOp, int> counts = CountOperations();
+  const int blocks = counts.count(FileOp::BlockMemory) ? counts.at(FileOp::BlockMemory) : 0;
+  ASSERT_GE(blocks, 3) << "too few deflate blocks to fail in the middle";
+  for (const bool existing : {true, false}) {
+    ExpectCleanFailure(FileOp::PictureMemory, 1, existing, "out of memory");
+    ExpectCleanFailure(FileOp::BlockMemory, 1, existing, "out of memory");
+    ExpectCleanFailure(FileOp::BlockMemory, blocks / 2 + 1, existing, "out of memory");
+    // A worker whose zlib cannot start is done without; only when none can does the run fail.
+    ExpectCleanFailure(FileOp::ZlibStart, 1, existing, "out of memory", true);
+  }
+}
+
+TEST_F(SaveFaults, WorkerThreadsThatCannotStartChangeNoByte) {
+  CountOperations();
+  const TBytes normal = ReadBytes(dir_.File(kOutputName));
+  for (const int firstRefused : {1, 2}) {
+    SCOPED_TRACE(firstRefused);
+    std::filesystem::remove(dir_.File(kOutputName));
+    std::atomic<int> starts{0};
+    TFaultHook hook([&](FileOp op) { return op == FileOp::ThreadStart && ++starts >= firstRefused; });
+    const TMapRun run = Run();
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("Done!"), std::string::npos);
+    EXPECT_TRUE(ReadBytes(dir_.File(kOutputName)) == normal) << "another picture without threads";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/extract_map.h"
 #include "platform/byteorder.h"
 #include "rom/resources.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lzhpack.h"
@@ -69,11 +70,9 @@ struct TFaultLevel {
   std::array<std::uint16_t, 64> Palette{};
 
   TFaultLevel() {
-    std::uint32_t x = 12345;
-    auto next = [&x] {
-      x = x * 1103515245u + 12345u;
-      return x >> 16;
-    };
+    const std::vector<std::uint32_t> words = testsupport::RandomWords(Layout.size() + Palette.size(), 12345);
+    std::size_t used = 0;
+    auto next = [&] { return words[used++]; };
     for (std::size_t i = 0; i < 0x4000; i += 2) StoreBE16(&Layout[i], static_cast<std::uint16_t>(next() & 0x39FF));
     for (std::size_t i = 0x4000; i < Layout.size(); ++i) Layout[i] = static_cast<std::uint8_t>(next());
     for (std::size_t p = 0; p < Patterns.size() / 32; ++p) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tools/rombuilder.h"
 #include "tests/support/rom_forms.h"
@@ -25,20 +26,10 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kBlock = 16384;
 const std::string kProgress = "\r\nPlease wait................................\r\nDone!\r\n";
 
-Bytes Noise(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  std::uint32_t x = seed;
-  for (std::size_t k = 0; k < count; ++k) {
-    x = x * 1103515245u + 12345u;
-    bytes[k] = static_cast<std::uint8_t>(x >> 16);
-  }
-  return bytes;
-}
-
 // Every pattern one solid colour index, so that the picture (made of 8 x 8
 // tiles picked by a noisy layout) stays quick to compress.
 Bytes SolidPatterns(std::uint32_t seed) {
-  const Bytes colour = Noise(512, seed);
+  const Bytes colour = testsupport::RandomBytes(512, seed);
   Bytes patterns(512 * 32);
   for (std::size_t k = 0; k < patterns.size(); ++k) patterns[k] = static_cast<std::uint8_t>((colour[k / 32] & 15) * 0x11);
   return patterns;
@@ -53,7 +44,7 @@ TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
   std::array<std::uint16_t, 64> colours{};
   for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<std::uint16_t>((k * 0x246) & 0x0EEE);
   TRomBuilder builder;
-  builder.SetLevel(7, Noise(0x7000, 1), SolidPatterns(2), colours);
+  builder.SetLevel(7, testsupport::RandomBytes(0x7000, 1), SolidPatterns(2), colours);
   Bytes plain = builder.Build();
   plain.resize((plain.size() + kBlock - 1) / kBlock * kBlock, 0);  // dumps come in whole blocks
 
@@ -71,7 +62,7 @@ TEST_F(RomVariants, TheThreeFormsDrawTheSamePicture) {
   for (const auto& form : forms) {
     SCOPED_TRACE(form.file);
     const std::string romPath = (sandbox_.Work() / form.file).string();
-    ASSERT_TRUE(WriteFileBytes(romPath, form.bytes));
+    ASSERT_TRUE(testsupport::WriteFileContents(romPath, form.bytes));
     const auto r = sandbox_.Run({romPath, "7", "A"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
@@ -95,7 +86,7 @@ TEST_F(RomVariants, AFileThatOnlyLooksHalfLikeAnInterleavedDumpIsReadAsItIs) {
   for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<std::uint16_t>((k * 0x2A2) & 0x0EEE);
   TRomBuilder builder;
   builder.SetCartridgeHeader(false);
-  builder.SetLevel(7, Noise(0x7000, 3), SolidPatterns(4), colours);
+  builder.SetLevel(7, testsupport::RandomBytes(0x7000, 3), SolidPatterns(4), colours);
   Bytes plain = builder.Build();
   plain.resize(512 + (plain.size() + kBlock - 1) / kBlock * kBlock, 0);  // an .smd size...
   plain[8] = 0xAA;  // ...and its format bytes, but no cartridge header anywhere
@@ -108,7 +99,7 @@ TEST_F(RomVariants, AFileThatOnlyLooksHalfLikeAnInterleavedDumpIsReadAsItIs) {
   std::vector<Bytes> pictures;
   for (const Bytes* bytes : {&plain, &asItIs}) {
     const std::string romPath = (sandbox_.Work() / "dump.smd").string();
-    ASSERT_TRUE(WriteFileBytes(romPath, *bytes));
+    ASSERT_TRUE(testsupport::WriteFileContents(romPath, *bytes));
     const auto r = sandbox_.Run({romPath, "7", "B"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);

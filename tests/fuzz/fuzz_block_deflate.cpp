@@ -3,16 +3,14 @@
 // size, level and feeding pattern, the IDAT run is well framed, its chunks
 // are full but the last, it inflates to exactly the bytes fed, and one
 // thread writes the same bytes as several.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_chunks.h"
 #include "fuzz_input.h"
 #include "pngwriter/deflate_blocks.h"
+#include "tests/support/png_frames.h"
 
 using namespace zarquex;
 
@@ -47,30 +45,22 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, const fuzz
 
 // The zlib stream carried by a run of IDAT chunks, checking the framing.
 std::vector<std::uint8_t> UnframeIdat(const std::vector<std::uint8_t>& run, std::uint32_t chunkSize) {
-  std::vector<fuzz::TChunkFrame> frames;
-  std::vector<std::uint8_t> stream;
-  std::string error;
-  if (!fuzz::ReadChunkFrames(run, 0, frames, error) || !fuzz::JoinIdatRun(frames, chunkSize, stream, error)) Fail(error);
-  for (const fuzz::TChunkFrame& frame : frames) {
+  const testsupport::TChunkFrames frames = testsupport::ReadChunkFrames(run, 0);
+  if (!frames.Error.empty()) Fail(frames.Error);
+  for (const testsupport::TChunkFrame& frame : frames.Frames) {
     if (frame.Type != "IDAT") Fail("a chunk that is not IDAT");
   }
-  return stream;
+  testsupport::TIdatRun idat = testsupport::JoinIdatRun(frames.Frames);
+  if (!idat.Error.empty()) Fail(idat.Error);
+  const std::string sizes = testsupport::IdatSizeFault(idat, chunkSize);
+  if (!sizes.empty()) Fail(sizes);
+  return std::move(idat.Stream);
 }
 
 std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& stream, std::size_t expected) {
-  std::vector<std::uint8_t> out(expected + 1);
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) Fail("inflateInit");
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  if (!whole) Fail("not one complete zlib stream (inflate " + std::to_string(status) + ")");
-  return out;
+  testsupport::TInflated inflated = testsupport::Inflate(stream, expected);
+  if (!inflated.Complete) Fail("not one complete zlib stream: " + inflated.Error);
+  return std::move(inflated.Data);
 }
 
 }  // namespace

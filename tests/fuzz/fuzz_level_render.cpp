@@ -59,7 +59,12 @@ void CheckResourceSize(std::size_t got, std::uint32_t stated, std::uint32_t cap)
 bool IsPaletteColour(RgbValue c) { return (c & 0xFF1F1F1Fu) == 0; }
 
 // Not traced: a pixel loop has no branch worth learning from.
-__attribute__((no_sanitize("coverage"))) void CheckStrip(const TStripBuffer& strip, bool planeA, const TLevelData& level, const TPalette& palette) {
+#if defined(__clang__)
+#define ZARQUEX_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define ZARQUEX_NOT_TRACED
+#endif
+ZARQUEX_NOT_TRACED void CheckStrip(const TStripBuffer& strip, bool planeA, const TLevelData& level, const TPalette& palette) {
   for (std::size_t i = 0; i < strip.size(); ++i) {
     if (!IsPaletteColour(strip[i])) Fail("pixel is no palette colour", i, strip[i]);
   }

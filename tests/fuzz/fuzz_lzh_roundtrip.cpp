@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   TMemoryStream output;
   LzhUnpack(source, output, static_cast<std::uint32_t>(plain.size()));
   if (output.Bytes() != plain) {
-    std::fprintf(stderr, "fuzz_lzh_roundtrip: %zu bytes packed to %zu came back as %llu different bytes\n",
-                 plain.size(), packed.size(), static_cast<unsigned long long>(output.Size()));
+    std::fprintf(stderr, "fuzz_lzh_roundtrip: %llu bytes packed to %llu came back as %llu different bytes\n",
+                 static_cast<unsigned long long>(plain.size()), static_cast<unsigned long long>(packed.size()),
+                 static_cast<unsigned long long>(output.Size()));
     std::abort();
   }
   return 0;

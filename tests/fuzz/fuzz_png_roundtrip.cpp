@@ -5,19 +5,16 @@
 // header decoded back by libpng, pixel for pixel against ReadPixel and the
 // alpha memory. A second save with the other thread count must give the
 // same bytes.
-#include <png.h>
-#include <zlib.h>
-
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
-#include "fuzz_chunks.h"
 #include "fuzz_input.h"
 #include "pngwriter/pngwriter.h"
+#include "tests/support/png_frames.h"
+#include "tests/support/png_read.h"
 
 using namespace zarquex;
 
@@ -92,42 +89,24 @@ void FillPixels(TPNGPicture& picture, const TCase& c, std::span<const std::uint8
 
 // --- The file's own structure -------------------------------------------
 
-std::vector<fuzz::TChunkFrame> CheckFrames(std::span<const std::uint8_t> file, const TCase& c) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) Fail("no PNG signature");
-  std::vector<fuzz::TChunkFrame> frames;
-  std::vector<std::uint8_t> stream;
-  std::string error;
-  if (!fuzz::ReadChunkFrames(file, 8, frames, error)) Fail(error);
-  if (frames.empty() || frames.front().Type != "IHDR" || frames.back().Type != "IEND") Fail("not IHDR ... IEND");
-  if (!fuzz::JoinIdatRun(frames, static_cast<std::uint32_t>(c.IdatChunkSize), stream, error)) Fail(error);
-  return frames;
+std::vector<testsupport::TChunkFrame> CheckFrames(std::span<const std::uint8_t> file, const TCase& c) {
+  if (file.size() < 8 || std::memcmp(file.data(), testsupport::kPngSignature, 8) != 0) Fail("no PNG signature");
+  testsupport::TChunkFrames frames = testsupport::ReadChunkFrames(file);
+  if (!frames.Error.empty()) Fail(frames.Error);
+  for (const testsupport::TChunkFrame& f : frames.Frames) {
+    if (!f.CrcMatches) Fail("bad CRC in a " + f.Type + " chunk");
+  }
+  if (frames.Frames.empty() || frames.Frames.front().Type != "IHDR" || frames.Frames.back().Type != "IEND") {
+    Fail("not IHDR ... IEND");
+  }
+  const testsupport::TIdatRun run = testsupport::JoinIdatRun(frames.Frames);
+  if (!run.Error.empty()) Fail(run.Error);
+  const std::string sizes = testsupport::IdatSizeFault(run, static_cast<std::size_t>(c.IdatChunkSize));
+  if (!sizes.empty()) Fail(sizes);
+  return std::move(frames.Frames);
 }
 
 // --- Decoding with libpng --------------------------------------------------
-
-struct TReader {
-  std::span<const std::uint8_t> File;
-  std::size_t Position = 0;
-  std::jmp_buf Jump;
-  std::string Error;
-  std::vector<std::string> Warnings;
-};
-
-void ReadData(png_structp png, png_bytep out, png_size_t count) {
-  auto* reader = static_cast<TReader*>(png_get_io_ptr(png));
-  if (reader->File.size() - reader->Position < count) png_error(png, "read past the end of the file");
-  std::memcpy(out, reader->File.data() + reader->Position, count);
-  reader->Position += count;
-}
-void OnError(png_structp png, png_const_charp message) {
-  auto* reader = static_cast<TReader*>(png_get_error_ptr(png));
-  reader->Error = message;
-  std::longjmp(reader->Jump, 1);
-}
-void OnWarning(png_structp png, png_const_charp message) {
-  static_cast<TReader*>(png_get_error_ptr(png))->Warnings.emplace_back(message);
-}
 
 // libpng's complaints about ancillary chunk contents, which the encoder
 // writes unchecked by design. Anything else (image data, CRCs, framing) is
@@ -140,85 +119,45 @@ bool IsAncillaryComplaint(const std::string& warning) {
   return warning == "Ignoring invalid time value" || warning == "tRNS chunk has out-of-range samples for bit_depth";
 }
 
-std::uint16_t Sample(const png_byte* row, std::size_t index, int bitDepth) {
-  return bitDepth == 16 ? static_cast<std::uint16_t>(row[2 * index] << 8 | row[2 * index + 1]) : row[index];
-}
-
 // The 8-bit memory value as the file's sample: the byte twice at 16 bits.
-std::uint16_t Widened(std::uint8_t v, int bitDepth) { return bitDepth == 16 ? static_cast<std::uint16_t>(v * 257) : v; }
+unsigned Widened(std::uint8_t v, int bitDepth) { return bitDepth == 16 ? v * 257u : v; }
 
 void CompareDecoded(TPNGPicture& picture, const TCase& c, std::span<const std::uint8_t> file,
                     const std::vector<TText>& texts) {
-  TReader reader;
-  reader.File = file;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
-  png_infop info = png_create_info_struct(png);
-  std::vector<std::vector<png_byte>> rows;
-  std::vector<png_bytep> pointers;
-  if (setjmp(reader.Jump) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    Fail("libpng: " + reader.Error);
-  }
-  png_set_read_fn(png, &reader, ReadData);
-  png_set_benign_errors(png, 1);  // the encoder writes ancillary fields unchecked: libpng may skip them
-  png_read_info(png, info);
-
-  const int bitDepth = png_get_bit_depth(png, info);
-  const int colourType = png_get_color_type(png, info);
+  const testsupport::TDecodedPng png = testsupport::DecodePng(file, true);
+  if (!png.Ok) Fail("libpng: " + png.Error);
+  const int bitDepth = png.BitDepth;
   const int heldDepth = c.Combo.BitDepth == 2 ? 4 : c.Combo.BitDepth;
-  if (png_get_image_width(png, info) != static_cast<png_uint_32>(c.Width) ||
-      png_get_image_height(png, info) != static_cast<png_uint_32>(c.Height) || bitDepth != heldDepth ||
-      colourType != c.Combo.ColourType || png_get_interlace_type(png, info) != c.Interlace) {
+  if (png.Width != static_cast<std::uint32_t>(c.Width) || png.Height != static_cast<std::uint32_t>(c.Height) ||
+      bitDepth != heldDepth || png.ColorType != c.Combo.ColourType || png.Interlace != c.Interlace) {
     Fail("header read back differs");
   }
-  if (bitDepth < 8) png_set_packing(png);  // one byte per sample, values unscaled
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  rows.assign(static_cast<std::size_t>(c.Height), std::vector<png_byte>(png_get_rowbytes(png, info)));
-  for (auto& r : rows) pointers.push_back(r.data());
-  png_read_image(png, pointers.data());
-  png_read_end(png, info);
-
-  png_colorp plte = nullptr;
-  int plteCount = 0;
-  if (colourType == 3 && png_get_PLTE(png, info, &plte, &plteCount) == 0) Fail("palette picture without PLTE");
+  if (png.ColorType == 3 && png.Palette.empty()) Fail("palette picture without PLTE");
 
   for (std::int32_t y = 0; y < c.Height; ++y) {
-    const png_byte* row = rows[static_cast<std::size_t>(y)].data();
     const std::uint8_t* alpha = picture.AlphaRowPointer(y);
     for (std::int32_t x = 0; x < c.Width; ++x) {
       const RgbValue want = picture.ReadPixel(x, y);
-      const auto ux = static_cast<std::size_t>(x);
+      const auto px = static_cast<std::uint32_t>(x), py = static_cast<std::uint32_t>(y);
+      const auto sample = [&](int channel) { return png.Sample(px, py, channel); };
+      const bool grey = RedOf(want) == GreenOf(want) && RedOf(want) == BlueOf(want);
       bool same = true;
-      switch (colourType) {
-        case 0: {
-          const std::uint16_t v = Sample(row, ux, bitDepth);
-          if (bitDepth == 16) {
-            same = v == Widened(RedOf(want), 16);
-          } else {
-            same = v * 255 / ((1 << bitDepth) - 1) == RedOf(want);
-          }
-          same = same && RedOf(want) == GreenOf(want) && RedOf(want) == BlueOf(want);
+      switch (png.ColorType) {
+        case 0:
+          same = grey && (bitDepth == 16 ? sample(0) == Widened(RedOf(want), 16)
+                                         : sample(0) * 255 / ((1u << bitDepth) - 1) == RedOf(want));
           break;
-        }
         case 2:
-        case 6: {
-          const std::size_t n = colourType == 2 ? 3 : 4;
-          same = Sample(row, n * ux, bitDepth) == Widened(RedOf(want), bitDepth) &&
-                 Sample(row, n * ux + 1, bitDepth) == Widened(GreenOf(want), bitDepth) &&
-                 Sample(row, n * ux + 2, bitDepth) == Widened(BlueOf(want), bitDepth) &&
-                 (n == 3 || Sample(row, n * ux + 3, bitDepth) == Widened(alpha[x], bitDepth));
+        case 6:
+          same = sample(0) == Widened(RedOf(want), bitDepth) && sample(1) == Widened(GreenOf(want), bitDepth) &&
+                 sample(2) == Widened(BlueOf(want), bitDepth) &&
+                 (png.ColorType == 2 || sample(3) == Widened(alpha[x], bitDepth));
           break;
-        }
-        case 3: {
-          const int index = row[ux];
-          same = index < plteCount && MakeRgb(plte[index].red, plte[index].green, plte[index].blue) == want;
+        case 3:
+          same = sample(0) < png.Palette.size() && png.Palette[sample(0)] == want;
           break;
-        }
         case 4:
-          same = Sample(row, 2 * ux, bitDepth) == Widened(RedOf(want), bitDepth) &&
-                 Sample(row, 2 * ux + 1, bitDepth) == Widened(alpha[x], bitDepth) && RedOf(want) == GreenOf(want) &&
-                 RedOf(want) == BlueOf(want);
+          same = grey && sample(0) == Widened(RedOf(want), bitDepth) && sample(1) == Widened(alpha[x], bitDepth);
           break;
         default:
           same = false;
@@ -227,19 +166,15 @@ void CompareDecoded(TPNGPicture& picture, const TCase& c, std::span<const std::u
     }
   }
 
-  png_textp text = nullptr;
-  int textCount = 0;
-  png_get_text(png, info, &text, &textCount);
-  if (static_cast<std::size_t>(textCount) != texts.size()) Fail("text chunks read back: " + std::to_string(textCount));
+  if (png.Texts.size() != texts.size()) Fail("text chunks read back: " + std::to_string(png.Texts.size()));
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].Keyword != text[i].key || texts[i].Text != std::string(text[i].text, text[i].text_length)) {
+    if (texts[i].Keyword != png.Texts[i].Keyword || texts[i].Text != png.Texts[i].Text) {
       Fail("text chunk " + std::to_string(i) + " read back differs");
     }
   }
-  for (const std::string& w : reader.Warnings) {
+  for (const std::string& w : png.Warnings) {
     if (!IsAncillaryComplaint(w)) Fail("libpng: " + w);
   }
-  png_destroy_read_struct(&png, &info, nullptr);
 }
 
 }  // namespace
@@ -318,9 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
 
   TMemoryStream file;
   picture.WritePng(file);
-  const std::vector<fuzz::TChunkFrame> frames = CheckFrames(file.Data(), c);
+  const std::vector<testsupport::TChunkFrame> frames = CheckFrames(file.Data(), c);
   std::map<std::string, int> ancillary;
-  for (const fuzz::TChunkFrame& f : frames) {
+  for (const testsupport::TChunkFrame& f : frames) {
     if (f.Type != "IHDR" && f.Type != "IDAT" && f.Type != "IEND") ++ancillary[f.Type];
   }
   if (ancillary != expectedChunks) Fail("the file's chunks are not the ones added");

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "fuzz_input.h"
 #include "rom/resources.h"
+#include "tests/support/files.h"
 #include "tools/lzhpack.h"
 #include "tools/demo_random.h"
 #include "tools/rombuilder.h"
@@ -30,11 +30,6 @@ void Save(const fs::path& dir, const std::string& name, std::span<const std::uin
     std::fprintf(stderr, "fuzz_make_seeds: cannot write %s\n", (dir / name).string().c_str());
     std::exit(1);
   }
-}
-
-std::vector<std::uint8_t> Load(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A layout like the game's: block definitions whose words use both palette
@@ -119,9 +114,12 @@ void MakeLevelSeeds(const fs::path& dir) {
 
 std::vector<std::uint8_t> LzhSeed(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize) {
   const std::uint32_t size = fuzz::LzhFieldForSize(unpackedSize);
-  std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 8),
-                                 static_cast<std::uint8_t>(size)};
-  seed.insert(seed.end(), packed.begin(), packed.end());
+  // Sized once and filled: GCC 12 misreads an insert behind a 3-byte start as out of bounds.
+  std::vector<std::uint8_t> seed(3 + packed.size());
+  seed[0] = static_cast<std::uint8_t>(size >> 16);
+  seed[1] = static_cast<std::uint8_t>(size >> 8);
+  seed[2] = static_cast<std::uint8_t>(size);
+  std::copy(packed.begin(), packed.end(), seed.begin() + 3);
   return seed;
 }
 
@@ -147,8 +145,8 @@ void MakeLzhSeeds(const fs::path& unpackDir, const fs::path& roundtripDir, const
     ++n;
   }
   for (const char* name : {"text", "mixed"}) {  // an independent encoder's streams
-    const auto plain = Load(testData / (std::string(name) + ".bin"));
-    const auto packed = Load(testData / (std::string(name) + ".lzh"));
+    const auto plain = testsupport::ReadFileBytes((testData / (std::string(name) + ".bin")).string());
+    const auto packed = testsupport::ReadFileBytes((testData / (std::string(name) + ".lzh")).string());
     if (!plain.empty() && !packed.empty()) {
       Save(unpackDir, name, LzhSeed(packed, static_cast<std::uint32_t>(plain.size())));
     }

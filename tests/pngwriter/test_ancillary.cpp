@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/png_chunks.h"
+#include "tests/pngwriter/picture_output.h"
+#include "tests/support/bytes.h"
+#include "tests/support/png_frames.h"
 
 namespace zarquex {
 namespace {
 
-using testing::FrameData;
-using testing::Inflate;
-using testing::SplitFrames;
 using testing::WrittenBy;
+using testsupport::FrameData;
+using testsupport::Inflate;
+using testsupport::ReadChunkFrames;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -29,8 +31,6 @@ TEST(Gamma, FreshIsOneThenTheAssignedValue) {
   TChunkgAMA copy(nullptr);
   copy.CopyFrom(gamma);
   EXPECT_EQ(Bytes(copy.Data().begin(), copy.Data().end()), (Bytes{0x00, 0x00, 0xB1, 0x8F}));
-  TChunkpHYs other(nullptr);
-  copy.CopyFrom(other);
   EXPECT_EQ(copy.CurrentGamma(), 45455u);
 
   gamma.SetDataSize(2);
@@ -63,8 +63,6 @@ TEST(Time, SevenBytesAndCopies) {
   TChunktIME copy(nullptr);
   copy.CopyFrom(time);
   EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}));
-  copy.CopyFrom(TChunkIEND(nullptr));
-  EXPECT_EQ(copy.Year, 2012);
 }
 
 TEST(Text, KeywordZeroText) {
@@ -89,8 +87,6 @@ TEST(Text, CopyFromEitherTextClass) {
   plain.Text = "U";
   compressed.CopyFrom(plain);
   EXPECT_EQ(compressed.Text, "U");
-  compressed.CopyFrom(TChunkgAMA(nullptr));
-  EXPECT_EQ(compressed.Text, "U");
 }
 
 // The data of a zTXt chunk split into keyword, method and the inflated text.
@@ -111,15 +107,16 @@ TCompressedText Parse(const Bytes& data) {
   out.Method = data[zero + 1];
   const Bytes stream(data.begin() + static_cast<std::ptrdiff_t>(zero + 2), data.end());
   out.StreamBytes = stream.size();
-  const Bytes text = Inflate(stream, &out.Complete);
-  out.Text.assign(text.begin(), text.end());
+  const testsupport::TInflated text = Inflate(stream);
+  out.Complete = text.Complete;
+  out.Text.assign(text.Data.begin(), text.Data.end());
   return out;
 }
 
 TEST(CompressedText, EmptyTextBecomesOneSpace) {
   TChunkzTXt comment(nullptr);
   comment.Keyword = "Comment";
-  const auto frames = SplitFrames(WrittenBy(comment), 0);
+  const auto frames = ReadChunkFrames(WrittenBy(comment), 0).Frames;
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].Type, "zTXt");
   EXPECT_TRUE(frames[0].CrcMatches);
@@ -134,11 +131,7 @@ TEST(CompressedText, EmptyTextBecomesOneSpace) {
 TEST(CompressedText, ALongTextIsOneCompleteStream) {
   // Poorly compressible text, so the stream runs over many work buffers.
   std::string text;
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 20000; ++i) {
-    state = state * 1103515245u + 12345u;
-    text += static_cast<char>(32 + (state >> 16) % 95);
-  }
+  for (const std::uint8_t b : testsupport::RandomBytes(20000, 12345)) text += static_cast<char>(32 + b % 95);
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
   auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
@@ -150,7 +143,7 @@ TEST(CompressedText, ALongTextIsOneCompleteStream) {
   EXPECT_EQ(parsed.Text, text);
 }
 
-TEST(CompressedText, UsesThePicturesLevelAndFailsWithoutWritingOnABadOne) {
+TEST(CompressedText, UsesThePicturesLevelAboveNineAsNine) {
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
   auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
@@ -160,12 +153,14 @@ TEST(CompressedText, UsesThePicturesLevelAndFailsWithoutWritingOnABadOne) {
   const Bytes fast = FrameData(WrittenBy(*chunk));
   EXPECT_EQ(fast.at(4), 0x01);  // zlib header: level 1 says "fastest"
   picture.DeflateLevel = 9;
-  EXPECT_EQ(FrameData(WrittenBy(*chunk)).at(4), 0xDA);
+  const Bytes best = FrameData(WrittenBy(*chunk));
+  EXPECT_EQ(best.at(4), 0xDA);
 
+  // As the image data reads it: the same bytes as level 9.
   picture.DeflateLevel = 10;
-  TMemoryStream stream;
-  EXPECT_FALSE(chunk->WriteChunk(stream));
-  EXPECT_EQ(stream.Size(), 0u);
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), best);
+  picture.DeflateLevel = 255;
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), best);
 }
 
 TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
@@ -176,12 +171,13 @@ TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
   EXPECT_TRUE(compressed.empty());
   EXPECT_FALSE(error.empty());
   ASSERT_TRUE(DeflateText(input, 6, compressed));
-  bool complete = false;
-  EXPECT_EQ(Inflate(compressed, &complete), input);
-  EXPECT_TRUE(complete);
+  testsupport::TInflated inflated = Inflate(compressed);
+  EXPECT_EQ(inflated.Data, input);
+  EXPECT_TRUE(inflated.Complete) << inflated.Error;
   ASSERT_TRUE(DeflateText({}, 6, compressed));
-  EXPECT_TRUE(Inflate(compressed, &complete).empty());
-  EXPECT_TRUE(complete);
+  inflated = Inflate(compressed);
+  EXPECT_TRUE(inflated.Data.empty());
+  EXPECT_TRUE(inflated.Complete) << inflated.Error;
 }
 
 TEST(Transparency, WritesAsManyTableBytesAsItsDataSize) {
@@ -208,20 +204,37 @@ TEST(Transparency, WritesAsManyTableBytesAsItsDataSize) {
   EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{255, 254}));
 }
 
-TEST(Palette, WritesTheHeadersPaletteThroughTheOutputTable) {
-  TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 4, 2, 2));
-  auto* chunk = picture.Chunks.FindChunk<TChunkPLTE>();
-  const TColourPalette& palette = *picture.HeaderChunk()->Palette();
-  const Bytes data = FrameData(WrittenBy(*chunk));
-  ASSERT_EQ(data.size(), 48u);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(data[3 * i], RedOf(palette.EntryAt(i)));
-    EXPECT_EQ(data[3 * i + 1], GreenOf(palette.EntryAt(i)));
-    EXPECT_EQ(data[3 * i + 2], BlueOf(palette.EntryAt(i)));
+// The halftone palette as the file must carry it: the sixteen system
+// colours, then the 6 x 6 x 6 cube (blue fastest, steps of 51), then greys
+// from 8 to 238 in steps of 10.
+TEST(Palette, WritesTheHalftonePaletteThroughTheOutputTable) {
+  const Bytes kSixteen = {0,   0,   0,   255, 255, 255, 128, 0,   0,   0,   128, 0,   128, 128, 0,   0,
+                          0,   128, 128, 0,   128, 0,   128, 128, 192, 192, 192, 128, 128, 128, 255, 0,
+                          0,   0,   255, 0,   255, 255, 0,   0,   0,   255, 255, 0,   255, 0,   255, 255};
+  TPNGPicture small;
+  ASSERT_TRUE(small.CreateImage(3, 4, 2, 2));
+  auto* chunk = small.Chunks.FindChunk<TChunkPLTE>();
+  EXPECT_EQ(FrameData(WrittenBy(*chunk)), kSixteen);
+
+  TPNGPicture full;
+  ASSERT_TRUE(full.CreateImage(3, 8, 2, 2));
+  const Bytes data = FrameData(WrittenBy(*full.Chunks.FindChunk<TChunkPLTE>()));
+  ASSERT_EQ(data.size(), 768u);
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 48), kSixteen);
+  const struct {
+    int Entry;
+    Bytes Rgb;
+  } entries[] = {
+      {16, {0, 0, 0}},      {17, {0, 0, 51}},    {21, {0, 0, 255}},     {22, {0, 51, 0}},
+      {52, {51, 0, 0}},     {16 + 36 * 4 + 6 * 2 + 3, {204, 102, 153}}, {231, {255, 255, 255}},
+      {232, {8, 8, 8}},     {233, {18, 18, 18}}, {255, {238, 238, 238}},
+  };
+  for (const auto& e : entries) {
+    const auto at = data.begin() + 3 * e.Entry;
+    EXPECT_EQ(Bytes(at, at + 3), e.Rgb) << "entry " << e.Entry;
   }
 
-  for (int i = 0; i < 256; ++i) picture.OutputTable[i] = static_cast<std::uint8_t>(i / 2);
+  for (int i = 0; i < 256; ++i) small.OutputTable[i] = static_cast<std::uint8_t>(i / 2);
   chunk->EntryCount = 2;
   EXPECT_EQ(FrameData(WrittenBy(*chunk)), (Bytes{0, 0, 0, 127, 127, 127}));  // black, white halved
 }
@@ -237,15 +250,14 @@ TEST(Palette, EntryCountZeroTakesTheHeadersCountForGood) {
   picture.HeaderChunk()->ColoursUsed = 7;
   EXPECT_EQ(FrameData(WrittenBy(*chunk)).size(), 15u);
 
-  chunk->EntryCount = 300;  // past the palette: black entries
-  const Bytes data = FrameData(WrittenBy(*chunk));
-  ASSERT_EQ(data.size(), 900u);
-  EXPECT_EQ(data[899], 0);
+  chunk->EntryCount = 300;  // more than PNG allows: a failed write, nothing written
+  TMemoryStream stream;
+  EXPECT_FALSE(chunk->WriteChunk(stream));
+  EXPECT_TRUE(stream.Failed());
+  EXPECT_EQ(stream.Size(), 0u);
 
   TChunkPLTE copy(nullptr);
   copy.CopyFrom(*chunk);
-  EXPECT_EQ(copy.EntryCount, 300);
-  copy.CopyFrom(TChunkgAMA(nullptr));
   EXPECT_EQ(copy.EntryCount, 300);
 }
 

@@ -8,14 +8,15 @@
 
 #include "pngwriter/crc.h"
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/png_chunks.h"
+#include "tests/pngwriter/picture_output.h"
+#include "tests/support/png_frames.h"
 
 namespace zarquex {
 namespace {
 
-using testing::FrameData;
-using testing::SplitFrames;
 using testing::WrittenBy;
+using testsupport::FrameData;
+using testsupport::ReadChunkFrames;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(ChunkFrame, EndChunkIsTheTwelveKnownBytes) {
@@ -75,7 +76,7 @@ TEST(ChunkClass, TypeNamesAndNamesFollowTheClass) {
   const Bytes written = WrittenBy(bare);
   ASSERT_EQ(written.size(), 12u);
   EXPECT_EQ(Bytes(written.begin(), written.begin() + 8), Bytes(8, 0));
-  EXPECT_TRUE(SplitFrames(written, 0).at(0).CrcMatches);
+  EXPECT_TRUE(ReadChunkFrames(written, 0).Frames.at(0).CrcMatches);
 }
 
 TEST(ChunkClass, InheritanceFollowsTheClassTree) {
@@ -129,6 +130,50 @@ TEST(Chunk, CopyFromTakesTypeBytesAndData) {
   EXPECT_EQ(&copy.Class(), &TChunk::kClass);  // the class is the object's own
 }
 
+// Every chunk class copies only from its own kind: given a chunk of an
+// unrelated class, it writes exactly what it wrote before.
+TEST(Chunk, CopyFromAnotherClassChangesNothing) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(3, 4, 3, 2));
+  picture.WritePixel(1, 1, MakeRgb(255, 0, 0));
+  auto* gamma = picture.Chunks.AddChunk<TChunkgAMA>();
+  gamma->AssignGamma(45455);
+  auto* size = picture.Chunks.AddChunk<TChunkpHYs>();
+  size->PixelsPerUnitX = 2835;
+  size->UnitSpecifier = 1;
+  auto* time = picture.Chunks.AddChunk<TChunktIME>();
+  time->Year = 2012;
+  time->Month = 11;
+  auto* transparency = picture.Chunks.AddChunk<TChunktRNS>();
+  transparency->SetDataSize(3);
+  auto* text = picture.Chunks.AddChunk<TChunktEXt>();
+  text->Keyword = "Title";
+  text->Text = "map";
+  auto* compressed = picture.Chunks.AddChunk<TChunkzTXt>();
+  compressed->Keyword = "Comment";
+  compressed->Text = "drawn";
+  picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = 5;
+
+  TChunkIEND end(nullptr);
+  TChunkgAMA otherGamma(nullptr);
+  TChunktIME otherTime(nullptr);
+  otherTime.Year = 1999;
+  const TChunk* others[] = {&end, &otherGamma, &otherTime};
+  for (TChunk* chunk : picture.Chunks.Items()) {
+    if (&chunk->Class() == &TChunkIDAT::kClass || &chunk->Class() == &TChunkIEND::kClass) continue;
+    const Bytes before = WrittenBy(*chunk);
+    const std::string name(chunk->Name());
+    for (const TChunk* other : others) {
+      if (&other->Class() == &chunk->Class()) continue;
+      chunk->CopyFrom(*other);
+      EXPECT_EQ(WrittenBy(*chunk), before) << name << " copied from " << other->Name();
+      EXPECT_EQ(chunk->Name(), name);
+    }
+  }
+  EXPECT_EQ(picture.Width(), 3);
+  EXPECT_EQ(picture.ReadPixel(1, 1), MakeRgb(255, 0, 0));
+}
+
 TEST(Chunk, ReadChunkTakesDataThenSkipsTheCrc) {
   TMemoryStream stream(Bytes{9, 8, 7, 0xC1, 0xC2, 0xC3, 0xC4, 0x55});
   TChunk chunk(nullptr);
@@ -147,9 +192,14 @@ TEST(Chunk, WithoutAPictureIndexAndHeaderAreNone) {
 TEST(Chunk, FrameDataHelperSeesOneFrame) {
   // The parser the other tests rely on, checked on a frame built by hand.
   const Bytes frame = {0, 0, 0, 2, 'a', 'b', 'c', 'd', 5, 6, 0, 0, 0, 0};
-  EXPECT_EQ(SplitFrames(frame, 0).size(), 1u);
-  EXPECT_FALSE(SplitFrames(frame, 0)[0].CrcMatches);
+  const auto frames = ReadChunkFrames(frame, 0);
+  EXPECT_EQ(frames.Error, "");
+  ASSERT_EQ(frames.Frames.size(), 1u);
+  EXPECT_FALSE(frames.Frames[0].CrcMatches);
   EXPECT_EQ(FrameData(frame), (Bytes{5, 6}));
+  EXPECT_NE(ReadChunkFrames(Bytes(frame.begin(), frame.end() - 1), 0).Error, "");
+  // And on one framed by MakeChunkFrame, whose CRC is zlib's.
+  EXPECT_TRUE(ReadChunkFrames(testsupport::MakeChunkFrame("abcd", Bytes{5, 6}), 0).Frames.at(0).CrcMatches);
 }
 
 }  // namespace

@@ -4,21 +4,17 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
+#include "tests/pngwriter/picture_output.h"
 
 namespace zarquex {
 namespace {
+
+using testing::Order;
 
 // The list's entries as text, e.g. "1 2 2 3"; null entries as "-".
 std::string Entries(const TPointerList<int>& list) {
   std::string text;
   for (int* p : list.Items()) text += (text.empty() ? "" : " ") + (p ? std::to_string(*p) : std::string("-"));
-  return text;
-}
-
-// The chunk types of a picture in list order, e.g. "IHDR IDAT IEND".
-std::string Order(const TPNGPicture& picture) {
-  std::string text;
-  for (TChunk* chunk : picture.Chunks.Items()) text += (text.empty() ? "" : " ") + std::string(chunk->Name());
   return text;
 }
 

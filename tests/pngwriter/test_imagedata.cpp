@@ -140,6 +140,7 @@ TEST(ChooseFilter, ScoringAndTieRules) {
       {"bits above Paeth are no filter types", kSub | 0x20, {noRepeats}, {1}},
       {"{Sub, Up} with no repeats anywhere: None, though not in the set", kSub | kUp, {noRepeats}, {0}},
       {"strictly higher score wins", kNone | kSub, {{0, 1, 2, 3, 4, 5}}, {1}},
+      {"the last byte counts: Sub's 4 4 at the end", kNone | kSub, {{0, 1, 3, 6, 10, 14}}, {1}},
       {"Up chosen once the prior line makes it score", kSub | kUp, {{0, 1, 2, 3, 4, 5}, {9, 40, 2, 77, 4, 5}}, {1, 2}},
       {"tie between Up and Paeth goes to Up", kUp | kPaeth, {{7, 7, 7, 7, 7}}, {2}},
       {"three-way tie goes to the lowest", kSub | kUp | kPaeth, {{7, 7, 7, 7, 7}}, {1}},
@@ -278,13 +279,13 @@ TEST(IdatChunks, ExactSizesWithOnlyTheLastShorter) {
     picture.Settings().CompressionThreads = c.Threads;
     picture.Settings().DeflateLevel = 1;
     const auto run = testing::ParseIdatRun(testing::WriteIdatRun(picture.Source()));
-    const std::size_t n = run.Data.size();
+    const std::size_t n = run.Stream.size();
     const std::size_t size = static_cast<std::size_t>(c.Expected);
     ASSERT_GT(n, 2 * size);
     ASSERT_EQ(run.ChunkSizes.size(), n / size + (n % size != 0 ? 1 : 0));
     for (std::size_t i = 0; i + 1 < run.ChunkSizes.size(); ++i) ASSERT_EQ(run.ChunkSizes[i], size) << "chunk " << i;
     EXPECT_EQ(run.ChunkSizes.back(), n % size != 0 ? n % size : size);
-    EXPECT_EQ(testing::Inflate(run.Data).size(), 400u * 401u);
+    EXPECT_EQ(testing::InflateWhole(run.Stream).size(), 400u * 401u);
   }
 }
 
@@ -303,10 +304,10 @@ TEST(IdatChunks, ZlibHeaderMatchesTheLevel) {
       picture.Settings().DeflateLevel = static_cast<std::uint8_t>(level);
       picture.Settings().CompressionThreads = threads;
       const auto run = testing::ParseIdatRun(testing::WriteIdatRun(picture.Source()));
-      ASSERT_GE(run.Data.size(), 2u);
-      EXPECT_EQ(run.Data[0], 0x78);
-      EXPECT_EQ(run.Data[1], 0xDA);
-      EXPECT_EQ(testing::Inflate(run.Data).size(), 5u * 41u);
+      ASSERT_GE(run.Stream.size(), 2u);
+      EXPECT_EQ(run.Stream[0], 0x78);
+      EXPECT_EQ(run.Stream[1], 0xDA);
+      EXPECT_EQ(testing::InflateWhole(run.Stream).size(), 5u * 41u);
     }
   }
 }
@@ -339,7 +340,7 @@ TEST(ImageData, NothingToEncodeWritesAnEmptyStream) {
       if (c.DropAlpha) source.AlphaMemory = nullptr;
       const auto run = testing::ParseIdatRun(testing::WriteIdatRun(source));
       EXPECT_EQ(run.ChunkSizes.size(), 1u);
-      EXPECT_TRUE(testing::Inflate(run.Data).empty());
+      EXPECT_TRUE(testing::InflateWhole(run.Stream).empty());
     }
   }
 }

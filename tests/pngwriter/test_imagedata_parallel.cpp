@@ -87,11 +87,11 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
       }
       const Bytes run(stream.Data().begin(), stream.Data().end());
       const auto idat = testing::ParseIdatRun(run);
-      EXPECT_EQ(testing::Inflate(idat.Data), data) << threads << " threads";
+      EXPECT_EQ(testing::InflateWhole(idat.Stream), data) << threads << " threads";
       // Each block restarts its codes, but with the dictionary it still finds
       // the matches behind its start: without one, small blocks lose 3x here.
       const std::size_t blocks = std::max<std::size_t>(1, (data.size() + c.BlockSize - 1) / c.BlockSize);
-      EXPECT_LE(static_cast<double>(idat.Data.size()), 1.02 * static_cast<double>(single) + 32.0 * static_cast<double>(blocks));
+      EXPECT_LE(static_cast<double>(idat.Stream.size()), 1.02 * static_cast<double>(single) + 32.0 * static_cast<double>(blocks));
       if (reference.empty()) {
         reference = run;
       } else {
@@ -106,7 +106,7 @@ TEST(BlockDeflater, EmptyInputIsTheEmptyZlibStream) {
   TBlockDeflater deflater(stream, 9, 65535, 2);
   deflater.Finish();
   const auto idat = testing::ParseIdatRun(Bytes(stream.Data().begin(), stream.Data().end()));
-  EXPECT_EQ(idat.Data, (Bytes{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+  EXPECT_EQ(idat.Stream, (Bytes{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
 }
 
 // Pictures around the 1 MiB block size: the decoded scanlines equal the
@@ -135,7 +135,7 @@ TEST(ParallelImageData, SameScanlinesAsTheSingleStream) {
 
     picture.Settings().CompressionThreads = 1;
     const auto single = testing::ParseIdatRun(testing::WriteIdatRun(picture.Source()));
-    const Bytes expected = testing::Inflate(single.Data);
+    const Bytes expected = testing::InflateWhole(single.Stream);
     if (c.Interlace == 0) {
       ASSERT_EQ(expected.size(),
                 static_cast<std::size_t>(c.Height) * (1 + LineSizeFor(c.Width, c.Type, c.Depth)));
@@ -147,8 +147,8 @@ TEST(ParallelImageData, SameScanlinesAsTheSingleStream) {
       picture.Settings().CompressionThreads = threads;
       const Bytes run = testing::WriteIdatRun(picture.Source());
       const auto parallel = testing::ParseIdatRun(run);
-      EXPECT_EQ(testing::Inflate(parallel.Data), expected);
-      EXPECT_LE(static_cast<double>(parallel.Data.size()), 1.02 * static_cast<double>(single.Data.size()) + 64);
+      EXPECT_EQ(testing::InflateWhole(parallel.Stream), expected);
+      EXPECT_LE(static_cast<double>(parallel.Stream.size()), 1.02 * static_cast<double>(single.Stream.size()) + 64);
       if (reference.empty()) {
         reference = run;
       } else {

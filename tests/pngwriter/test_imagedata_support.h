@@ -1,10 +1,9 @@
 // Small pictures in the memory layout the image data encoder reads, and
-// independent readers for what it writes: the IDAT frame, zlib's inflate
-// and libpng.
+// the shared independent readers (frames, inflate, libpng) wrapped in the
+// expectations every image data test has.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "platform/stream.h"
 #include "pngwriter/imagedata.h"
+#include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
 
 namespace zarquex::testing {
@@ -134,61 +134,27 @@ inline Bytes WriteIdatRun(const TImageDataSource& source) {
   return Bytes(stream.Data().begin(), stream.Data().end());
 }
 
-inline std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-struct TIdatRun {
-  std::vector<std::size_t> ChunkSizes;
-  Bytes Data;  // the chunks' data joined: the zlib stream
-};
-
-// Splits a run of chunks, checking each frame: type IDAT, a CRC that zlib's
-// crc32 agrees with, nothing left over.
-inline TIdatRun ParseIdatRun(const Bytes& run) {
-  TIdatRun result;
-  std::size_t pos = 0;
-  while (pos < run.size()) {
-    EXPECT_LE(pos + 12, run.size()) << "truncated chunk frame";
-    if (pos + 12 > run.size()) break;
-    const std::uint32_t length = BigEndian32(&run[pos]);
-    EXPECT_LE(pos + 12 + length, run.size()) << "chunk data past the end";
-    if (pos + 12 + length > run.size()) break;
-    EXPECT_EQ(std::string(run.begin() + static_cast<std::ptrdiff_t>(pos) + 4, run.begin() + static_cast<std::ptrdiff_t>(pos) + 8), "IDAT");
-    const auto crc = static_cast<std::uint32_t>(crc32(0, &run[pos + 4], length + 4));
-    EXPECT_EQ(BigEndian32(&run[pos + 8 + length]), crc) << "CRC of chunk " << result.ChunkSizes.size();
-    result.ChunkSizes.push_back(length);
-    result.Data.insert(result.Data.end(), run.begin() + static_cast<std::ptrdiff_t>(pos) + 8,
-                       run.begin() + static_cast<std::ptrdiff_t>(pos) + 8 + length);
-    pos += 12 + length;
-  }
-  return result;
+// Splits a run of chunks with the shared parser, expecting nothing but
+// whole IDAT frames with good CRCs.
+inline testsupport::TIdatRun ParseIdatRun(const Bytes& run) {
+  const testsupport::TChunkFrames frames = testsupport::ReadChunkFrames(run, 0);
+  EXPECT_EQ(frames.Error, "");
+  for (const testsupport::TChunkFrame& frame : frames.Frames) EXPECT_EQ(frame.Type, "IDAT");
+  testsupport::TIdatRun idat = testsupport::JoinIdatRun(frames.Frames);
+  EXPECT_EQ(idat.Error, "");
+  return idat;
 }
 
 // Inflates one complete zlib stream; the stream must end (Adler-32 checked
 // by zlib) exactly at the end of the data.
-inline Bytes Inflate(const Bytes& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit(&stream), Z_OK);
-  Bytes out;
-  std::uint8_t buffer[65536];
-  stream.next_in = const_cast<Bytef*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = buffer;
-    stream.avail_out = sizeof buffer;
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-  }
-  EXPECT_EQ(status, Z_STREAM_END) << (stream.msg ? stream.msg : "");
-  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the zlib stream";
-  inflateEnd(&stream);
-  return out;
+inline Bytes InflateWhole(const Bytes& compressed) {
+  testsupport::TInflated inflated = testsupport::Inflate(compressed);
+  EXPECT_TRUE(inflated.Complete) << inflated.Error;
+  return std::move(inflated.Data);
 }
 
 inline Bytes DecodeScanlines(const TImageDataSource& source) {
-  return Inflate(ParseIdatRun(WriteIdatRun(source)).Data);
+  return InflateWhole(ParseIdatRun(WriteIdatRun(source)).Stream);
 }
 
 // One scanline as it comes out of inflate: filter-type byte and data.
@@ -218,15 +184,9 @@ inline std::vector<TScanline> SplitScanlines(const Bytes& decoded, const std::ve
 // A whole PNG around an IDAT run: signature, IHDR, PLTE for palette
 // pictures, the run, IEND.
 inline Bytes FramePng(const TImageDataSource& source, const Bytes& idatRun) {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes png(std::begin(testsupport::kPngSignature), std::end(testsupport::kPngSignature));
   auto chunk = [&png](const char* type, const Bytes& data) {
-    const auto length = static_cast<std::uint32_t>(data.size());
-    Bytes frame = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                   static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    frame.insert(frame.end(), type, type + 4);
-    frame.insert(frame.end(), data.begin(), data.end());
-    const auto crc = static_cast<std::uint32_t>(crc32(0, frame.data() + 4, length + 4));
-    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(crc >> shift));
+    const Bytes frame = testsupport::MakeChunkFrame(type, data);
     png.insert(png.end(), frame.begin(), frame.end());
   };
   auto be32 = [](std::int32_t v) {

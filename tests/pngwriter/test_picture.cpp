@@ -7,34 +7,25 @@
 
 #include "platform/faults.h"
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/png_chunks.h"
+#include "tests/pngwriter/picture_output.h"
+#include "tests/support/png_frames.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace zarquex {
 namespace {
 
-using testing::FrameData;
-using testing::SplitFrames;
+using testing::Order;
+using testing::Written;
 using testing::WrittenBy;
+using testsupport::FrameData;
+using testsupport::ReadChunkFrames;
 using testsupport::ReadFileBytes;
 using testsupport::TTempDir;
 using testsupport::WriteFileContents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr Bytes::value_type kSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-
-std::string Order(const TPNGPicture& picture) {
-  std::string text;
-  for (TChunk* chunk : picture.Chunks.Items()) text += (text.empty() ? "" : " ") + std::string(chunk->Name());
-  return text;
-}
-
-Bytes Written(TPNGPicture& picture) {
-  TMemoryStream stream;
-  picture.WritePng(stream);
-  return {stream.Data().begin(), stream.Data().end()};
-}
+using testsupport::kPngSignature;
 
 TEST(CreateEmpty, DefaultSettingsAndNoChunks) {
   TPNGPicture picture;
@@ -53,7 +44,7 @@ TEST(CreateEmpty, DefaultSettingsAndNoChunks) {
   EXPECT_EQ(picture.Width(), 0);
   EXPECT_EQ(picture.GetLineLayout().LineSize, 0);
   EXPECT_EQ(picture.GetLineLayout().PixelStride, 0);
-  EXPECT_EQ(Written(picture), Bytes(std::begin(kSignature), std::end(kSignature)));
+  EXPECT_EQ(Written(picture), Bytes(std::begin(kPngSignature), std::end(kPngSignature)));
 }
 
 struct CreateCase {
@@ -270,7 +261,7 @@ TEST(HeaderChunk, WritesThirteenBytesWithThePicturesInterlaceMode) {
   ASSERT_TRUE(picture.CreateImage(0, 2, 20, 70000));
   picture.InterlaceMode = 1;
   TChunkIHDR* header = picture.HeaderChunk();
-  const auto frames = SplitFrames(WrittenBy(*header), 0);
+  const auto frames = ReadChunkFrames(WrittenBy(*header), 0).Frames;
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].Type, "IHDR");
   EXPECT_TRUE(frames[0].CrcMatches);
@@ -297,10 +288,6 @@ TEST(HeaderChunk, CopyFromTakesRecordMemoryAndPalette) {
   EXPECT_NE(target.HeaderChunk()->PixelMemory(), source.HeaderChunk()->PixelMemory());
   EXPECT_EQ(target.HeaderChunk()->Palette()->Count(), 256);
   EXPECT_EQ(target.HeaderChunk()->ColoursUsed, 256);
-
-  TChunkgAMA other(nullptr);
-  target.HeaderChunk()->CopyFrom(other);  // another class: nothing changes
-  EXPECT_EQ(target.Width(), 3);
 }
 
 TEST(WritePng, SignatureThenEveryChunkInListOrder) {
@@ -309,9 +296,9 @@ TEST(WritePng, SignatureThenEveryChunkInListOrder) {
   picture.Chunks.AddChunk<TChunkgAMA>();
   const Bytes bytes = Written(picture);
   ASSERT_GE(bytes.size(), 8u);
-  EXPECT_TRUE(std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()));
+  EXPECT_TRUE(std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()));
   std::string types;
-  for (const auto& frame : SplitFrames(bytes)) {
+  for (const auto& frame : ReadChunkFrames(bytes).Frames) {
     types += frame.Type + " ";
     EXPECT_TRUE(frame.CrcMatches) << frame.Type;
   }
@@ -325,7 +312,7 @@ TEST(WritePng, WithoutAHeaderAtEntryZeroTheImageDataWritesNothing) {
   TChunk* data = picture.Chunks.FindChunk<TChunkIDAT>();
   picture.Chunks.InsertAt(picture.Chunks.Detach(data), 0);
   std::string types;
-  for (const auto& frame : SplitFrames(Written(picture))) types += frame.Type + " ";
+  for (const auto& frame : ReadChunkFrames(Written(picture)).Frames) types += frame.Type + " ";
   EXPECT_EQ(types, "IHDR IEND ");
 }
 

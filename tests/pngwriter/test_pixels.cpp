@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
+#include "tests/support/bytes.h"
 
 namespace zarquex {
 namespace {
@@ -169,37 +170,100 @@ TEST(Pixels, AChangedRecordCannotLeadOutsideTheMemory) {
   EXPECT_EQ(picture.ReadPixel(999, 1), Grey(255));
 }
 
-// A run must leave the memory exactly as WritePixel does pixel by pixel,
-// including the clipping at both ends of the row and rows outside.
-TEST(Pixels, ARunWritesWhatSinglePixelsWrite) {
+// The sixteen colours that open the halftone palette, which palette
+// pictures of 4 and 8 bits store as indices 0 to 15.
+const RgbValue kSystemColours[16] = {
+    MakeRgb(0, 0, 0),       MakeRgb(255, 255, 255), MakeRgb(128, 0, 0),   MakeRgb(0, 128, 0),
+    MakeRgb(128, 128, 0),   MakeRgb(0, 0, 128),     MakeRgb(128, 0, 128), MakeRgb(0, 128, 128),
+    MakeRgb(192, 192, 192), MakeRgb(128, 128, 128), MakeRgb(255, 0, 0),   MakeRgb(0, 255, 0),
+    MakeRgb(255, 255, 0),   MakeRgb(0, 0, 255),     MakeRgb(255, 0, 255), MakeRgb(0, 255, 255),
+};
+
+// The pixel memory a picture must hold, worked out without the picture:
+// rows bottom-up, each padded to four bytes; blue, green, red for 24 bits;
+// one byte per pixel at 8 bits; otherwise fields packed from the high bits.
+class TExpectedMemory {
+ public:
+  TExpectedMemory(int bits, int width, int height)
+      : bits_(bits), width_(width), height_(height), stride_((bits * width + 31) / 32 * 4),
+        bytes_(static_cast<std::size_t>(stride_ * height), 0) {}
+
+  void Store(int x, int y, RgbValue colour, unsigned index) {
+    if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+    std::uint8_t* row = &bytes_[static_cast<std::size_t>(stride_ * (height_ - 1 - y))];
+    if (bits_ == 24) {
+      row[3 * x] = BlueOf(colour);
+      row[3 * x + 1] = GreenOf(colour);
+      row[3 * x + 2] = RedOf(colour);
+      return;
+    }
+    const int shift = 8 - bits_ - x * bits_ % 8;
+    std::uint8_t& byte = row[x * bits_ / 8];
+    const unsigned mask = ((1u << bits_) - 1) << shift;
+    byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
+  }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  int bits_, width_, height_, stride_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Runs and single pixels, each against the memory stated above, including
+// the clipping at both ends of a row and rows outside the picture. Every
+// colour is one the format stores exactly (its index known beforehand),
+// with junk in the top byte, which no format keeps.
+TEST(Pixels, RunsAndSinglePixelsStoreTheExpectedMemory) {
   struct Case {
-    int ColorType, BitDepth;
+    int ColorType, BitDepth, MemoryBits;
   };
   struct Run {
     int X, Y, Length;
   };
   const Run runs[] = {{0, 0, 13}, {3, 1, 5}, {-4, 2, 9}, {9, 0, 10}, {-20, 1, 60}, {13, 0, 3},
                       {-3, 1, 3},  {0, -1, 13}, {0, 3, 13}, {5, 2, 0}};
-  for (const Case& c : {Case{0, 1}, Case{0, 4}, Case{0, 8}, Case{0, 16}, Case{2, 8}, Case{2, 16}, Case{3, 1},
-                        Case{3, 4}, Case{3, 8}, Case{4, 8}, Case{4, 16}, Case{6, 8}, Case{6, 16}}) {
-    TPNGPicture single, run;
-    ASSERT_TRUE(single.CreateImage(c.ColorType, c.BitDepth, 13, 3));
-    ASSERT_TRUE(run.CreateImage(c.ColorType, c.BitDepth, 13, 3));
-    std::uint32_t seed = 12345;
-    for (const Run& r : runs) {
-      std::vector<RgbValue> colours(static_cast<std::size_t>(r.Length));
-      for (RgbValue& colour : colours) {
-        seed = seed * 1103515245u + 12345u;
-        colour = (seed >> 4) & 0xFFFFFFu;
+  constexpr int kWidth = 13, kHeight = 3;
+  for (const Case& c : {Case{0, 1, 1}, Case{0, 4, 4}, Case{0, 8, 8}, Case{0, 16, 8}, Case{2, 8, 24}, Case{2, 16, 24},
+                        Case{3, 1, 1}, Case{3, 4, 4}, Case{3, 8, 8}, Case{4, 8, 8}, Case{4, 16, 8}, Case{6, 8, 24},
+                        Case{6, 16, 24}}) {
+    SCOPED_TRACE(::testing::Message() << "colour type " << c.ColorType << ", depth " << c.BitDepth);
+    // The colour a word stands for in this format, and the field value it is stored as.
+    const auto colourOf = [&c](std::uint32_t word, unsigned& index) -> RgbValue {
+      const RgbValue junk = word & 0xFF000000u;
+      if (c.ColorType == 2 || c.ColorType == 6) return word;
+      if (c.ColorType == 4) {
+        index = RedOf(word);
+        return word;
       }
-      for (int i = 0; i < r.Length; ++i) single.WritePixel(r.X + i, r.Y, colours[static_cast<std::size_t>(i)]);
+      const unsigned levels = c.MemoryBits == 8 ? 256 : 1u << c.MemoryBits;
+      index = (word >> 8) % (c.ColorType == 3 && levels > 16 ? 16 : levels);
+      if (c.ColorType == 3) return kSystemColours[index] | junk;
+      return Grey(static_cast<int>(index * (255 / (levels - 1)))) | junk;
+    };
+
+    TPNGPicture single, run;
+    ASSERT_TRUE(single.CreateImage(c.ColorType, c.BitDepth, kWidth, kHeight));
+    ASSERT_TRUE(run.CreateImage(c.ColorType, c.BitDepth, kWidth, kHeight));
+    TExpectedMemory expected(c.MemoryBits, kWidth, kHeight);
+    std::uint32_t seed = 1;
+    for (const Run& r : runs) {
+      const std::vector<std::uint32_t> words = testsupport::RandomWords(static_cast<std::size_t>(r.Length), seed++);
+      std::vector<RgbValue> colours;
+      for (int i = 0; i < r.Length; ++i) {
+        unsigned index = 0;
+        colours.push_back(colourOf(words[static_cast<std::size_t>(i)], index));
+        expected.Store(r.X + i, r.Y, colours.back(), index);
+        single.WritePixel(r.X + i, r.Y, colours.back());
+      }
       run.WritePixelRun(r.X, r.Y, colours);
     }
-    const TChunkIHDR& a = *single.HeaderChunk();
-    const TChunkIHDR& b = *run.HeaderChunk();
-    const std::size_t size = static_cast<std::size_t>(a.RowStride()) * 3;
-    EXPECT_TRUE(std::equal(a.PixelMemory(), a.PixelMemory() + size, b.PixelMemory()))
-        << "colour type " << c.ColorType << ", depth " << c.BitDepth;
+    for (const TPNGPicture* picture : {&single, &run}) {
+      const TChunkIHDR& header = *picture->HeaderChunk();
+      ASSERT_EQ(static_cast<std::size_t>(header.RowStride()) * kHeight, expected.Bytes().size());
+      EXPECT_EQ(std::vector<std::uint8_t>(header.PixelMemory(), header.PixelMemory() + expected.Bytes().size()),
+                expected.Bytes())
+          << (picture == &run ? "WritePixelRun" : "WritePixel");
+    }
   }
   TPNGPicture none;
   none.WritePixelRun(0, 0, std::vector<RgbValue>(4, 0xFFFFFF));  // no header: nothing to do

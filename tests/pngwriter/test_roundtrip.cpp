@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "pngwriter/pngwriter.h"
-#include "tests/pngwriter/png_chunks.h"
+#include "tests/pngwriter/picture_output.h"
+#include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
 
 namespace zarquex {
 namespace {
 
+using testing::Written;
 using testsupport::DecodePng;
-using testing::Inflate;
-using testing::SplitFrames;
+using testsupport::Inflate;
+using testsupport::ReadChunkFrames;
 using testsupport::TDecodedPng;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -108,12 +110,6 @@ void ExpectSamePixels(const TPNGPicture& picture, const TDecodedPng& png) {
   EXPECT_EQ(mismatches, 0);
 }
 
-Bytes Written(TPNGPicture& picture) {
-  TMemoryStream stream;
-  picture.WritePng(stream);
-  return {stream.Data().begin(), stream.Data().end()};
-}
-
 struct TFormat {
   int ColorType, BitDepth;
 };
@@ -191,22 +187,14 @@ TEST(RoundTrip, IdatChunksAreFullSizeButTheLast) {
     picture.IdatChunkSize = c.ChunkSize;
     picture.CompressionThreads = c.Threads;
     const Bytes bytes = Written(picture);
-    Bytes stream;
-    std::vector<std::size_t> sizes;
-    for (const auto& frame : SplitFrames(bytes)) {
-      if (frame.Type != "IDAT") continue;
-      EXPECT_TRUE(frame.CrcMatches);
-      sizes.push_back(frame.Data.size());
-      stream.insert(stream.end(), frame.Data.begin(), frame.Data.end());
-    }
-    ASSERT_FALSE(sizes.empty());
-    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], std::size_t(c.ChunkSize)) << i;
-    EXPECT_GE(sizes.back(), 1u);
-    EXPECT_LE(sizes.back(), std::size_t(c.ChunkSize));
-    bool complete = false;
-    const Bytes scanlines = Inflate(stream, &complete);
-    EXPECT_TRUE(complete);
-    EXPECT_EQ(scanlines.size(),
+    const auto frames = ReadChunkFrames(bytes);
+    ASSERT_EQ(frames.Error, "");
+    const auto run = testsupport::JoinIdatRun(frames.Frames);
+    ASSERT_EQ(run.Error, "");
+    EXPECT_EQ(testsupport::IdatSizeFault(run, std::size_t(c.ChunkSize)), "");
+    const auto scanlines = Inflate(run.Stream);
+    EXPECT_TRUE(scanlines.Complete) << scanlines.Error;
+    EXPECT_EQ(scanlines.Data.size(),
               std::size_t(c.Height) * std::size_t(1 + picture.GetLineLayout().LineSize));
     const TDecodedPng png = DecodePng(bytes);
     ASSERT_TRUE(png.Ok) << png.Error;
@@ -223,7 +211,7 @@ TEST(RoundTrip, TheMapPicture) {
   picture.WritePixel(5, 3, MakeRgb(224, 32, 0));
   picture.AlphaRowPointer(3)[5] = 255;
   const Bytes bytes = Written(picture);
-  const auto frames = SplitFrames(bytes);
+  const auto frames = ReadChunkFrames(bytes).Frames;
   ASSERT_GE(frames.size(), 3u);
   EXPECT_EQ(frames.front().Type, "IHDR");
   EXPECT_EQ(frames.front().Data, (Bytes{0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02, 0x00, 0x10, 0x06, 0x00, 0x00, 0x00}));
@@ -237,9 +225,9 @@ TEST(RoundTrip, TheMapPicture) {
     }
     stream.insert(stream.end(), frames[i].Data.begin(), frames[i].Data.end());
   }
-  bool complete = false;
-  const Bytes scanlines = Inflate(stream, &complete);
-  EXPECT_TRUE(complete);
+  const auto inflated = Inflate(stream);
+  EXPECT_TRUE(inflated.Complete) << inflated.Error;
+  const Bytes& scanlines = inflated.Data;
   ASSERT_EQ(scanlines.size(), 512u * 131073u);
   const std::size_t row3 = 3 * 131073u;
   EXPECT_EQ(scanlines[row3], 0);  // filter type None

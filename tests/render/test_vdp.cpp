@@ -171,30 +171,27 @@ TEST(DrawTile, CellsOutsideTheSquareAreSkipped) {
 }
 
 TEST(DecodeNameWord, SplitsPatternFlipsAndLine) {
-  const TNameWord all = DecodeNameWord(0xFFFF);
-  EXPECT_EQ(all.patternNumber, 2047);
-  EXPECT_EQ(all.paletteLine, 3);
-  EXPECT_TRUE(all.horizontalFlip);
-  EXPECT_TRUE(all.verticalFlip);
-
-  // What the layout's words become: 0xFFFF is masked to 0x39FF.
-  const TNameWord masked = DecodeNameWord(0xFFFF & kNameWordMask);
-  EXPECT_EQ(masked.patternNumber, 511);
-  EXPECT_EQ(masked.paletteLine, 1);
-  EXPECT_TRUE(masked.horizontalFlip);
-  EXPECT_TRUE(masked.verticalFlip);
-
-  const TNameWord h = DecodeNameWord(0x4800 | 0x0123);
-  EXPECT_EQ(h.patternNumber, 0x123);
-  EXPECT_EQ(h.paletteLine, 2);
-  EXPECT_TRUE(h.horizontalFlip);
-  EXPECT_FALSE(h.verticalFlip);
-
-  const TNameWord v = DecodeNameWord(0x3000);
-  EXPECT_EQ(v.patternNumber, 0);
-  EXPECT_EQ(v.paletteLine, 1);
-  EXPECT_FALSE(v.horizontalFlip);
-  EXPECT_TRUE(v.verticalFlip);
+  struct Case {
+    const char* What;
+    std::uint16_t Word;
+    int Pattern, Line;
+    bool H, V;
+  };
+  const Case cases[] = {
+      {"every bit set", 0xFFFF, 2047, 3, true, true},
+      {"a layout's word, masked", 0xFFFF & kNameWordMask, 511, 1, true, true},  // 0x39FF
+      {"line 2, horizontal flip", 0x4800 | 0x0123, 0x123, 2, true, false},
+      {"line 1, vertical flip", 0x3000, 0, 1, false, true},
+      {"priority bit only", 0x8000, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TNameWord word = DecodeNameWord(c.Word);
+    EXPECT_EQ(word.patternNumber, c.Pattern);
+    EXPECT_EQ(word.paletteLine, c.Line);
+    EXPECT_EQ(word.horizontalFlip, c.H);
+    EXPECT_EQ(word.verticalFlip, c.V);
+  }
 }
 
 }  // namespace

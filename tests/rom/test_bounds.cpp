@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rom/resources.h"
+#include "tests/support/bytes.h"
 #include "tools/lzhpack.h"
 #include "tools/rombuilder.h"
 
@@ -35,15 +36,6 @@ class TCountingRom final : public TStream {
   std::uint64_t reads_ = 0;
 };
 
-Bytes Varied(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    bytes[i] = static_cast<std::uint8_t>((i / 7) ^ (seed >> 27));  // runs and noise: literals and matches
-  }
-  return bytes;
-}
-
 constexpr std::uint64_t kLongestOvershoot = 59;  // a last match of 60 bytes begun one byte short
 // A symbol takes at most 313 code bits (the depth of a 314-leaf tree) and 14
 // position bits, and gives at least one byte; a read delivers at least 8 bits.
@@ -51,8 +43,8 @@ constexpr std::uint64_t kMostReadsPerByte = (313 + 14 + 7) / 8 + 1;
 
 TEST(LevelBounds, AnyStatedSizeAndOffsetStaysWithinTheCaps) {
   const std::uint8_t index = LevelIndex(7);
-  const Bytes layout = Varied(kLayoutBytesUsed, 1);
-  const Bytes patterns = Varied(kPatternBytesUsed + 5000, 2);  // more than the renderer can use
+  const Bytes layout = testsupport::RunsAndNoise(kLayoutBytesUsed, 1);
+  const Bytes patterns = testsupport::RunsAndNoise(kPatternBytesUsed + 5000, 2);  // more than the renderer can use
   TRomBuilder builder;
   const std::uint32_t layoutAt = builder.AddData(LzhPack(layout));
   const std::uint32_t patternAt = builder.AddData(LzhPack(patterns));

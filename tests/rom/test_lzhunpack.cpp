@@ -14,9 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFixture(const std::string& name) {
-  return testsupport::ReadFileBytes(std::string(ZARQUEX_TEST_DATA) + "/" + name);
-}
+using testsupport::ReadFixture;
 
 Bytes Unpack(const Bytes& packed, std::uint32_t size) {
   TMemoryStream source(packed);

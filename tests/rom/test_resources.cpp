@@ -9,6 +9,8 @@
 #include "platform/stream.h"
 #include "rom/resources.h"
 #include "rom/uCompression.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lzhpack.h"
 #include "tools/rombuilder.h"
@@ -18,16 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Sequence(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  std::uint32_t x = seed;
-  for (std::size_t k = 0; k < count; ++k) {
-    x = x * 1103515245u + 12345u;
-    // Mostly a few values, so that the data has matches too.
-    bytes[k] = static_cast<std::uint8_t>((x >> 16) % 7 == 0 ? (x >> 8) : (k / 64) % 5 + 1);
-  }
-  return bytes;
-}
+using testsupport::RunsAndNoise;
 
 std::array<std::uint16_t, 64> Colours(std::uint16_t base) {
   std::array<std::uint16_t, 64> words{};
@@ -76,14 +69,14 @@ TEST(Resources, LoadLevelFindsTheLevelsRecordsAndPalette) {
     const auto level = static_cast<std::uint8_t>(levelNumber);
     SCOPED_TRACE(static_cast<int>(level));
     const std::uint8_t index = LevelIndex(level);
-    const Bytes layout = Sequence(3000 + level, level);
-    const Bytes patterns = Sequence(2000 + level, level + 100u);
+    const Bytes layout = RunsAndNoise(3000 + level, level);
+    const Bytes patterns = RunsAndNoise(2000 + level, level + 100u);
     const auto colours = Colours(0x0E00);
     TRomBuilder rom;
     // Decoys, written by hand so that a wrong mapping shows.
     for (std::uint32_t record : {LayoutRecord(index) - 1, LayoutRecord(index) + 1, PatternRecord(index) - 1,
                                  PatternRecord(index) + 1}) {
-      rom.SetResource(record, Sequence(100, record));
+      rom.SetResource(record, RunsAndNoise(100, record));
     }
     rom.SetPalette(static_cast<std::uint8_t>(index - 1), Colours(0x0222));
     rom.SetPalette(static_cast<std::uint8_t>(index + 1), Colours(0x0444));
@@ -102,13 +95,13 @@ TEST(Resources, LoadLevelFindsTheLevelsRecordsAndPalette) {
 }
 
 TEST(Resources, LoadLevelFromAFile) {
-  const Bytes layout = Sequence(9000, 11);
-  const Bytes patterns = Sequence(7000, 12);
+  const Bytes layout = RunsAndNoise(9000, 11);
+  const Bytes patterns = RunsAndNoise(7000, 12);
   TRomBuilder builder;
   builder.SetLevel(2, layout, patterns, Colours(0x0ACE));
   const testsupport::TTempDir dir;
   const std::string path = dir.File("rom.bin");
-  ASSERT_TRUE(WriteFileBytes(path, builder.Build()));
+  ASSERT_TRUE(testsupport::WriteFileContents(path, builder.Build()));
   TLevelData data;
   std::string error;
   {
@@ -122,7 +115,7 @@ TEST(Resources, LoadLevelFromAFile) {
 }
 
 TEST(Resources, UnpackResourceFollowsTheRecord) {
-  const Bytes layout = Sequence(5000, 1);
+  const Bytes layout = RunsAndNoise(5000, 1);
   TRomBuilder builder;
   builder.SetResource(16, layout);
   TMemoryStream rom(builder.Build());
@@ -132,7 +125,7 @@ TEST(Resources, UnpackResourceFollowsTheRecord) {
 }
 
 TEST(Resources, UnusedRecordBytesHaveNoEffect) {
-  const Bytes layout = Sequence(4000, 2);
+  const Bytes layout = RunsAndNoise(4000, 2);
   TRomBuilder plain;
   plain.SetResource(22, layout);
   TRomBuilder filled = plain;
@@ -161,7 +154,7 @@ TEST(Resources, PackedOffsetZeroPointsAtTheDirectory) {
 // Sizes out of a damaged record: decoded only as far as the renderer reads,
 // however much is stated. An empty source decodes as zero bits.
 TEST(Resources, DamagedSizesAreBounded) {
-  const Bytes layout = Sequence(20000, 3);
+  const Bytes layout = RunsAndNoise(20000, 3);
   TRomBuilder builder;
   const std::uint32_t packedOffset = builder.AddData(LzhPack(layout));
   const struct {
@@ -181,7 +174,7 @@ TEST(Resources, DamagedSizesAreBounded) {
     SCOPED_TRACE(c.what);
     TRomBuilder rom = builder;
     rom.SetRecord(16, c.offset, c.size);
-    rom.SetResource(8, Sequence(100, 4));
+    rom.SetResource(8, RunsAndNoise(100, 4));
     TMemoryStream image(rom.Build());
     const std::uint64_t romSize = image.Size();
     TLevelData data;
@@ -196,7 +189,7 @@ TEST(Resources, DamagedSizesAreBounded) {
 }
 
 TEST(Resources, UnpackResourceCapsItsResult) {
-  const Bytes patterns = Sequence(30000, 5);
+  const Bytes patterns = RunsAndNoise(30000, 5);
   TRomBuilder builder;
   builder.SetResource(8, patterns);
   TMemoryStream rom(builder.Build());
@@ -208,8 +201,8 @@ TEST(Resources, UnpackResourceCapsItsResult) {
 
 TEST(Resources, PaletteMissingAtTheEndReadsAsZero) {
   TRomBuilder builder;
-  builder.SetResource(16 + 255, Sequence(10, 6));
-  builder.SetResource(8 + 255, Sequence(10, 7));
+  builder.SetResource(16 + 255, RunsAndNoise(10, 6));
+  builder.SetResource(8 + 255, RunsAndNoise(10, 7));
   builder.SetPalette(255, Colours(0x0100));
   Bytes image = builder.Build();
   image.resize(PaletteOffset(255) + 50);
@@ -226,7 +219,7 @@ TEST(Resources, PaletteMissingAtTheEndReadsAsZero) {
 // them cannot say where the level is.
 TEST(Resources, RomEndingInANeededRecordIsAnError) {
   TRomBuilder builder;
-  builder.SetLevel(7, Sequence(100, 8), Sequence(100, 9), Colours(0));
+  builder.SetLevel(7, RunsAndNoise(100, 8), RunsAndNoise(100, 9), Colours(0));
   const Bytes full = builder.Build();
   const std::uint8_t index = LevelIndex(7);
   const struct {

@@ -9,6 +9,8 @@
 #include "platform/stream.h"
 #include "rom/resources.h"
 #include "rom/romimage.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/rombuilder.h"
 #include "tests/support/rom_forms.h"
@@ -174,28 +176,18 @@ class RomImageFile : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = dir_.File(name);
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
 
   testsupport::TTempDir dir_;
 };
 
-Bytes Sequence(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  std::uint32_t x = seed;
-  for (std::size_t k = 0; k < count; ++k) {
-    x = x * 1103515245u + 12345u;
-    bytes[k] = static_cast<std::uint8_t>((x >> 16) % 5 == 0 ? (x >> 8) : (k / 32) % 6);
-  }
-  return bytes;
-}
-
 TEST_F(RomImageFile, TheThreeFormsOfOneRomLoadTheSameLevel) {
   std::array<std::uint16_t, 64> colours{};
   for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = static_cast<std::uint16_t>(0x0E0E - 2 * k);
-  const Bytes layout = Sequence(kLayoutBytesUsed, 7);
-  const Bytes patterns = Sequence(kPatternBytesUsed, 8);
+  const Bytes layout = testsupport::RunsAndNoise(kLayoutBytesUsed, 7);
+  const Bytes patterns = testsupport::RunsAndNoise(kPatternBytesUsed, 8);
   TRomBuilder builder;
   builder.SetLevel(7, layout, patterns, colours);
   Bytes plain = builder.Build();

@@ -18,6 +18,7 @@ struct TReader {
   std::span<const std::uint8_t> Bytes;
   std::size_t Position = 0;
   char Error[256] = {};
+  std::vector<std::string>* Warnings = nullptr;
 };
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
@@ -33,11 +34,13 @@ void OnError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp png, png_const_charp message) {
+  static_cast<TReader*>(png_get_error_ptr(png))->Warnings->emplace_back(message);
+}
 
 // The longjmp target. Nothing with a destructor may live in this frame or
 // change after setjmp, so the results and row pointers live in the caller's.
-bool DecodeInto(TReader& reader, TDecodedPng& out, std::vector<png_bytep>& rowPointers) {
+bool DecodeInto(TReader& reader, bool lenient, TDecodedPng& out, std::vector<png_bytep>& rowPointers) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
   if (png == nullptr) {
     std::strncpy(reader.Error, "libpng could not start", sizeof reader.Error - 1);
@@ -50,6 +53,7 @@ bool DecodeInto(TReader& reader, TDecodedPng& out, std::vector<png_bytep>& rowPo
   }
   if (info == nullptr) png_error(png, "no memory for the header");
   png_set_read_fn(png, &reader, ReadBytes);
+  if (lenient) png_set_benign_errors(png, 1);
   png_read_info(png, info);
   out.Width = png_get_image_width(png, info);
   out.Height = png_get_image_height(png, info);
@@ -66,7 +70,11 @@ bool DecodeInto(TReader& reader, TDecodedPng& out, std::vector<png_bytep>& rowPo
   out.Rows.assign(out.Height, std::vector<std::uint8_t>(png_get_rowbytes(png, info)));
   for (auto& row : out.Rows) rowPointers.push_back(row.data());
   png_read_image(png, rowPointers.data());
-  png_read_end(png, nullptr);
+  png_read_end(png, info);
+  png_textp texts = nullptr;
+  int textCount = 0;
+  png_get_text(png, info, &texts, &textCount);
+  for (int i = 0; i < textCount; ++i) out.Texts.push_back({texts[i].key, std::string(texts[i].text, texts[i].text_length)});
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
@@ -97,11 +105,12 @@ unsigned TDecodedPng::Sample(std::uint32_t x, std::uint32_t y, int channel) cons
   return bytes == 1 ? row[at] : unsigned{row[at]} << 8 | row[at + 1];
 }
 
-TDecodedPng DecodePng(std::span<const std::uint8_t> bytes) {
+TDecodedPng DecodePng(std::span<const std::uint8_t> bytes, bool lenient) {
   TDecodedPng out;
   TReader reader{bytes};
+  reader.Warnings = &out.Warnings;
   std::vector<png_bytep> rowPointers;
-  out.Ok = DecodeInto(reader, out, rowPointers);
+  out.Ok = DecodeInto(reader, lenient, out, rowPointers);
   if (!out.Ok) {
     out.Error = reader.Error;
     out.Rows.clear();  // never half an image

@@ -8,6 +8,7 @@
 #include "platform/stream.h"
 #include "rom/uCompression.h"
 #include "tools/lzhpack.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 
 namespace zarquex {
@@ -15,9 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFixture(const std::string& name) {
-  return testsupport::ReadFileBytes(std::string(ZARQUEX_TEST_DATA) + "/" + name);
-}
+using testsupport::ReadFixture;
 
 Bytes Unpack(const Bytes& packed, std::size_t size) {
   TMemoryStream source(packed);
@@ -26,12 +25,7 @@ Bytes Unpack(const Bytes& packed, std::size_t size) {
   return destination.Bytes();
 }
 
-Bytes RandomBytes(std::size_t count, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(count);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
+using testsupport::RandomBytes;
 
 // Words drawn at random from a small vocabulary: many matches of all
 // lengths and distances, and a symbol count well past the first rebuild.

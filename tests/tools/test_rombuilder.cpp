@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -74,16 +75,37 @@ TEST(RomBuilder, SetLevelUsesTheLevelsRecordsAndPalette) {
   EXPECT_EQ(ReadBE32(image, 0x200C0 + 6), 0u);  // level 1's record untouched
 }
 
-TEST(RomBuilder, BuildIsDeterministic) {
-  const auto make = [] {
-    TRomBuilder builder;
-    builder.SetLevel(0, Bytes(3000, 1), Bytes(700, 2), Colours(5));
-    builder.SetLevel(1, Bytes(100, 3), Bytes(100, 4), Colours(6));
-    return builder;
+// Two levels, given resources whose packed forms are known by hand (see
+// the packer's tests), against the image stated byte by byte: level 0 is
+// index 255 (records 271 and 263, palette at 0x67B80), level 1 index 0
+// (records 16 and 8, palette at 0x5FC00); packed data follows in call order
+// from 0x68000, whose packed offset is 0x48000.
+TEST(RomBuilder, BuildGivesTheStatedImageEveryTime) {
+  TRomBuilder builder;
+  builder.SetLevel(0, Bytes{'A'}, Bytes(60, 0x20), Colours(0x0100));
+  builder.SetLevel(1, Bytes{'A', 'A', 'A', 'A'}, Bytes{}, Colours(0x0200));
+
+  Bytes expected(0x68009, 0);
+  const auto put = [&expected](std::size_t at, const Bytes& bytes) {
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  const TRomBuilder builder = make();
-  EXPECT_EQ(builder.Build(), builder.Build());
-  EXPECT_EQ(make().Build(), builder.Build());
+  put(0x100, {'S', 'E', 'G', 'A'});
+  put(0x20CB4, {0, 0, 0x00, 0x04, 0x80, 0x00, 0, 0, 0, 1, 0, 0});     // layout of index 255: 1 byte
+  put(0x20C54, {0, 0, 0x00, 0x04, 0x80, 0x02, 0, 0, 0, 60, 0, 0});    // its patterns: 60 bytes
+  put(0x200C0, {0, 0, 0x00, 0x04, 0x80, 0x05, 0, 0, 0, 4, 0, 0});     // layout of index 0: 4 bytes
+  put(0x20060, {0, 0, 0x00, 0x04, 0x80, 0x09, 0, 0, 0, 0, 0, 0});     // its patterns: none
+  for (std::size_t k = 0; k < 64; ++k) {
+    put(0x67B80 + 2 * k, {0x01, static_cast<std::uint8_t>(k)});
+    put(0x5FC00 + 2 * k, {0x02, static_cast<std::uint8_t>(k)});
+  }
+  put(0x68000, {0xE6, 0x80, 0xC5, 0x00, 0x00, 0xE6, 0xC6, 0x00, 0x00});
+
+  const Bytes image = builder.Build();
+  ASSERT_EQ(image.size(), expected.size());
+  for (std::size_t at = 0; at < image.size(); ++at) {
+    ASSERT_EQ(image[at], expected[at]) << "byte 0x" << std::hex << at;
+  }
+  EXPECT_EQ(builder.Build(), expected);
 }
 
 TEST(RomBuilder, WriteFileBytes) {

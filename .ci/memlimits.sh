@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The map job under address-space limits (prlimit --as, as a small VM or a
+# container imposes them): each run must either succeed with the same
+# picture as an unlimited run, or end with status 1, one line on standard
+# error, no "Done!", no temporary file and the picture that was there
+# before unchanged. Never an abort, never a half-written file.
+#
+#   bash .ci/memlimits.sh BUILD_DIR
+#
+# BUILD_DIR is a finished build (its zarquex and demo.rom are used). Every
+# check prints one PASS or FAIL line; the script exits 1 if any failed.
+set -uo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: bash .ci/memlimits.sh BUILD_DIR" >&2
+  exit 2
+fi
+BUILD=$(cd "$1" 2>/dev/null && pwd) || { echo "FAIL: memlimits: no build directory '$1'"; exit 1; }
+command -v prlimit >/dev/null || { echo "FAIL: memlimits: prlimit is missing (util-linux)"; exit 1; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+# The program writes beside itself, so it runs from a copy in a directory of its own.
+mkdir "$WORK/bin"
+cp "$BUILD/zarquex" "$WORK/bin/zarquex"
+ROM="$BUILD/demo.rom"
+PICTURE="$WORK/bin/Level_07_PlaneA.png"
+
+passed=0
+failed=0
+pass() { echo "PASS: memlimits: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: memlimits: $*"; failed=$((failed + 1)); }
+
+# run LIMIT_MIB (or "unlimited"): the job with that limit; sets status.
+run() {
+  local limit=()
+  [ "$1" != unlimited ] && limit=(prlimit --as=$(($1 * 1024 * 1024)))
+  "${limit[@]}" "$WORK/bin/zarquex" "$ROM" 7 A >"$WORK/out" 2>"$WORK/err"
+  status=$?
+}
+
+run unlimited
+if [ "$status" -ne 0 ] || [ -s "$WORK/err" ] || [ ! -f "$PICTURE" ]; then
+  fail "unlimited: status $status, $(head -c 200 "$WORK/err")"
+  echo "memlimits: $passed passed, $failed failed"
+  exit 1
+fi
+cp "$PICTURE" "$WORK/good.png"
+pass "unlimited: status 0"
+
+OLD="an older picture"
+for mib in ${ZARQUEX_MEMLIMITS:-24 40 56}; do
+  printf '%s' "$OLD" >"$PICTURE"
+  run "$mib"
+  lines=$(wc -l <"$WORK/err")
+  others=$(cd "$WORK/bin" && ls -A | grep -vx -e zarquex -e Level_07_PlaneA.png)
+  case $status in
+    0)
+      if [ "$lines" -ne 0 ] || ! cmp -s "$PICTURE" "$WORK/good.png" || ! grep -q 'Done!' "$WORK/out" || [ -n "$others" ]; then
+        fail "$mib MiB: status 0 but stderr '$(cat "$WORK/err")', other files '$others' or another picture"
+      else
+        pass "$mib MiB: status 0, the same picture"
+      fi
+      ;;
+    1)
+      if [ "$lines" -ne 1 ] || [ "$(cat "$PICTURE")" != "$OLD" ] || grep -q 'Done!' "$WORK/out" || [ -n "$others" ]; then
+        fail "$mib MiB: status 1 but stderr '$(cat "$WORK/err")', other files '$others' or the old picture changed"
+      else
+        pass "$mib MiB: status 1, $(cat "$WORK/err")"
+      fi
+      ;;
+    *)
+      fail "$mib MiB: status $status, stderr '$(head -c 300 "$WORK/err")'"
+      ;;
+  esac
+done
+
+echo "memlimits: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
