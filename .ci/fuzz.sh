@@ -22,7 +22,7 @@ build=${ZARQUEX_FUZZ_BUILD:-build-fuzz}
 set -e
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DZARQUEX_FUZZ=ON -DZARQUEX_TESTS=OFF -DZARQUEX_BENCH=OFF
+  -DZARQUEX_FUZZ=ON -DZARQUEX_TESTS=OFF -DZARQUEX_BENCH=OFF -DZARQUEX_WERROR=ON
 cmake --build "$build" --target fuzz_make_seeds "${targets[@]}"
 rm -rf "$build/fuzz-seeds"
 "$build/tests/fuzz/fuzz_make_seeds" "$build/fuzz-seeds"

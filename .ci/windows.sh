@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles zarquex.exe and the test runners with
-# MinGW-w64, runs the unit tests under Wine, then runs zarquex.exe under Wine
-# on the demo ROM and compares it with the Linux build.
+# MinGW-w64 (Release, warnings as errors), packs the .zip, runs the unit tests
+# under Wine, then runs zarquex.exe under Wine on the demo ROM and compares it
+# with the Linux build.
 #
 #   bash .ci/windows.sh LINUX_BUILD_DIR
 #
@@ -70,6 +71,26 @@ EXE=$(newest "$BUILD/zarquex.exe" "$BUILD/app/zarquex.exe")
 if [ -z "$EXE" ]; then
   fail "no zarquex.exe in $BUILD after the build"
   finish
+fi
+
+# ---- the .zip ---------------------------------------------------------------
+echo "== cpack: the Windows .zip"
+rm -f "$BUILD"/zarquex-*.zip
+ZIP=
+if (cd "$BUILD" && cpack -G ZIP) >"$BUILD/cpack.log" 2>&1; then
+  ZIP=$(ls "$BUILD"/zarquex-*.zip 2>/dev/null | head -n 1)
+fi
+if [ -z "$ZIP" ]; then
+  tail -n 20 "$BUILD/cpack.log"
+  fail "cpack -G ZIP made no .zip"
+else
+  # Inside its one top folder, the program and the README, nothing else.
+  files=$(cd "$BUILD" && cmake -E tar tf "$ZIP" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
+  if [ "$files" = "README.md zarquex.exe " ]; then
+    pass "$(basename "$ZIP") holds zarquex.exe and README.md"
+  else
+    fail "$(basename "$ZIP") holds: $files"
+  fi
 fi
 
 # ---- Wine ------------------------------------------------------------------
@@ -211,6 +232,22 @@ if [ "$(cat "$WORK/blocked.rc")" = 1 ] && [ -s "$WORK/blocked.err" ] && [ "$left
   pass "output blocked by a directory: exit 1, '$(tr -d '\r\n' <"$WORK/blocked.err")', no temporary file left"
 else
   fail "output blocked by a directory: exit $(cat "$WORK/blocked.rc"), stderr '$(cat "$WORK/blocked.err")', $leftovers temporary files"
+fi
+
+# Options: -o with a folder whose name has a blank, and --version.
+mkdir -p "$WORK/out dir"
+run_windows option-o '-o "out dir" "rom dir\demo rom.bin" 7 A'
+if [ "$(cat "$WORK/option-o.rc")" = 0 ] && same_file "$WORK/out dir/Level_07_PlaneA.png" "$WORK/linux/Level_07_PlaneA.png"; then
+  pass "-o \"out dir\": the picture in that folder, byte-identical to Linux"
+else
+  fail "-o \"out dir\": exit $(cat "$WORK/option-o.rc"), stderr '$(cat "$WORK/option-o.err")'"
+fi
+run_linux version-linux --version
+run_windows version-windows --version
+if [ "$(cat "$WORK/version-windows.rc")" = 0 ] && same_file "$WORK/version-linux.out" "$WORK/version-windows.out"; then
+  pass "--version: $(tr -d '\r\n' <"$WORK/version-windows.out"), as on Linux"
+else
+  fail "--version: exit $(cat "$WORK/version-windows.rc"), '$(cat "$WORK/version-windows.out")'"
 fi
 
 finish

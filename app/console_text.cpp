@@ -1,5 +1,6 @@
 #include "app/console_text.h"
 
+#include "app/options.h"
 #include "platform/console.h"
 
 namespace zarquex {
@@ -24,6 +25,13 @@ void PrintUsage() {
       "zarquex.exe vektorion.bin 7 A\r\n"
       "-----------------------------\r\n");
 }
+
+void PrintHelp() {
+  PrintUsage();
+  ConsoleWrite(OptionsHelpText());
+}
+
+void PrintVersion() { ConsoleWriteLine("zarquex " ZARQUEX_VERSION); }
 
 void PrintProgressStart() {
   ConsoleWriteLine("");

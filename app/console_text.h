@@ -9,6 +9,12 @@ namespace zarquex {
 // Seven writes, each followed by a line end, give the 19 usage lines.
 void PrintUsage();
 
+// The usage text followed by the options section.
+void PrintHelp();
+
+// "zarquex" and the version, on one line.
+void PrintVersion();
+
 // The progress text of a map run.
 void PrintProgressStart();  // a line end, then "Please wait"
 void PrintProgressStrip();  // "."

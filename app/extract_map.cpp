@@ -57,9 +57,24 @@ std::string MapFileName(std::uint8_t level, const std::string& plane) {
 
 namespace {
 
+// Where the program's own folder refused the picture, as it does when the
+// program is installed among the system's programs, the current directory
+// takes it. False, with one line on standard error, when that fails too.
+bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath, const std::string& refusal,
+                            const std::string& fileName) {
+  const std::string path = CurrentDirectory() + fileName;
+  std::string error;
+  if (!picture.WritePngFile(path, &error)) {
+    ReportError("cannot write '" + refusedPath + "': " + refusal + "; nor '" + path + "': " + error);
+    return false;
+  }
+  ReportError("cannot write '" + refusedPath + "': " + refusal + "; the picture went to '" + path + "' instead");
+  return true;
+}
+
 // The map job proper. Failures it reports itself come back as status 1;
-// the standard library's exceptions pass through to ExtractMapInto.
-int DrawAndSave(const std::string& outputPath, const std::string& romPath, std::uint8_t level,
+// the standard library's exceptions pass through to ExtractMapIn.
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::string& romPath, std::uint8_t level,
                 const std::string& plane) {
   const TStripClearer clearStrip;
   PrintProgressStart();
@@ -96,27 +111,36 @@ int DrawAndSave(const std::string& outputPath, const std::string& romPath, std::
   }
 
   std::string error;
-  if (!picture.WritePngFile(outputPath, &error)) {
-    ReportError("cannot write '" + outputPath + "': " + error);
-    return 1;
+  bool refused = false;
+  if (!picture.WritePngFile(outputPath, &error, &refused)) {
+    if (!refused || !mayFallBack) {
+      ReportError("cannot write '" + outputPath + "': " + error);
+      return 1;
+    }
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(level, plane))) return 1;
   }
   PrintProgressDone();
   return 0;
+}
+
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const std::string& romPath, std::uint8_t level,
+                 const std::string& plane) {
+  const std::string outputPath = directory + MapFileName(level, plane);
+  // The one place where the standard library's exceptions end: by the time
+  // the handler runs, the picture and the temporary file are gone.
+  try {
+    return DrawAndSave(outputPath, mayFallBack, romPath, level, plane);
+  } catch (...) {
+    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
+    return 1;
+  }
 }
 
 }  // namespace
 
 int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
                    const std::string& plane) {
-  const std::string outputPath = directory + MapFileName(level, plane);
-  // The one place where the standard library's exceptions end: by the time
-  // the handler runs, the picture and the temporary file are gone.
-  try {
-    return DrawAndSave(outputPath, romPath, level, plane);
-  } catch (...) {
-    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
-    return 1;
-  }
+  return ExtractMapIn(directory, false, romPath, level, plane);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -134,7 +158,7 @@ std::string_view CurrentExceptionCause() noexcept {
 }
 
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {
-  return ExtractMapInto(ProgramDirectory(), romPath, level, plane);
+  return ExtractMapIn(ProgramDirectory(), true, romPath, level, plane);
 }
 
 }  // namespace zarquex

@@ -17,16 +17,19 @@ constexpr int kMapHeight = kStripSize;               // 512
 // character of the plane text upper-cased.
 std::string MapFileName(std::uint8_t level, const std::string& plane);
 
-// Draws the map and saves it as `directory` + MapFileName(...). Writes the
-// progress text; problems go to standard error as one line. Returns the
-// exit status: 0 when the picture was saved, 1 when the run failed, for
+// Draws the map and saves it as `directory` + MapFileName(...), there or
+// nowhere. Writes the progress text; problems go to standard error as one
+// line. Returns the exit status: 0 when the picture was saved, 1 when the run failed, for
 // whatever reason (the standard library's exceptions, such as running out
 // of memory, included): then no temporary file is left and an existing
 // picture of the name is unchanged.
 int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
                    const std::string& plane);
 
-// The tool's own job: the picture goes beside the running program.
+// The tool's own job: the picture goes beside the running program. When
+// that folder refuses a new file (no permission, a read-only file system),
+// it goes into the current directory instead, and one line on standard
+// error says so; any other failure to save ends the run.
 int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
 
 // Inside a handler: the cause of the exception being handled, in a few

@@ -1,5 +1,6 @@
 #include "platform/filesystem.h"
 
+#include <cerrno>
 #include <vector>
 
 #ifdef _WIN32
@@ -79,6 +80,35 @@ std::string ProgramDirectory() {
 #endif
   if (cut == std::string::npos) return "";
   return path.substr(0, cut + 1);
+}
+
+std::string CurrentDirectory() {
+#ifdef _WIN32
+  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::vector<char> buf(size);
+  const DWORD n = ::GetCurrentDirectoryA(size, buf.data());
+  if (n == 0 || n >= size) return "";
+  return DirectoryPrefix(std::string(buf.data(), n));
+#else
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return "";
+    buf.resize(buf.size() * 2);
+  }
+  return DirectoryPrefix(buf.data());
+#endif
+}
+
+std::string DirectoryPrefix(const std::string& directory) {
+  if (directory.empty()) return directory;
+#ifdef _WIN32
+  if (directory.back() == '\\' || directory.back() == '/' || directory.back() == ':') return directory;
+  return directory + "\\";
+#else
+  if (directory.back() == '/') return directory;
+  return directory + "/";
+#endif
 }
 
 }  // namespace zarquex

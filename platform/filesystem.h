@@ -20,4 +20,11 @@ TFileKind FileKindOf(const std::string& path);
 // separator, or "" when it cannot be found.
 std::string ProgramDirectory();
 
+// The current directory with its trailing separator, or "" when it cannot be
+// found (a relative path then still means the same place).
+std::string CurrentDirectory();
+
+// `directory` with a separator at its end, ready to have a file name added.
+std::string DirectoryPrefix(const std::string& directory);
+
 }  // namespace zarquex

@@ -328,6 +328,10 @@ TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(targ
     fd = OpenWrite(tempPath_, CREATE_NEW);
     if (fd == kNone && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
+  if (fd == kNone) {
+    const DWORD code = ::GetLastError();
+    createRefused_ = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+  }
 #else
   tempPath_ = target + ".XXXXXX";
   std::intptr_t fd = ::mkstemp(tempPath_.data());
@@ -337,6 +341,8 @@ TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(targ
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(static_cast<int>(fd), 0666 & ~mask);
+  } else {
+    createRefused_ = errno == EACCES || errno == EPERM || errno == EROFS;
   }
 #endif
   if (fd == kNone) {

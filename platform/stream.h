@@ -147,11 +147,16 @@ class TReplaceFileStream final : public TFileWriteStream {
 
   bool Commit();
   const std::string& TemporaryPath() const { return tempPath_; }
+  // True when the target's directory refused the new file: no permission to
+  // create files there, or a read-only file system. Every other failure,
+  // such as a full disk or a name taken by a directory, leaves it false.
+  bool CreateRefused() const { return createRefused_; }
 
  private:
   std::string target_;
   std::string tempPath_;
   bool committed_ = false;
+  bool createRefused_ = false;
 };
 
 }  // namespace zarquex

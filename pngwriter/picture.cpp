@@ -107,8 +107,9 @@ bool TPNGPicture::WritePng(TStream& destination) {
   return !destination.Failed();
 }
 
-bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error) {
+bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused) {
   TReplaceFileStream file(fileName);
+  if (refused != nullptr) *refused = file.CreateRefused();
   if (file.IsOpen()) WritePng(file);
   // Commit fails, and the temporary file goes, when anything failed before;
   // the stream holds the first cause.

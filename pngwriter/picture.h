@@ -107,8 +107,9 @@ class TPNGPicture {
   // Writes the file beside `fileName` under a temporary name and renames it
   // over `fileName` once every byte is written; on failure (an exception
   // included) no temporary file is left, an existing file stays as it was,
-  // and *error tells the first cause.
-  bool WritePngFile(const std::string& fileName, std::string* error = nullptr);
+  // and *error tells the first cause; *refused tells whether the folder
+  // refused the new file (see TReplaceFileStream::CreateRefused).
+  bool WritePngFile(const std::string& fileName, std::string* error = nullptr, bool* refused = nullptr);
 
  private:
   friend class TPNGChunkList;

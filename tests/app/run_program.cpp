@@ -1,7 +1,9 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +12,24 @@
 
 namespace zarquex::testing {
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      TRunAs as) {
   TRunResult result;
+  // Looked up before the fork: the child should only make system calls.
+  const bool dropRoot = as == TRunAs::Unprivileged && ::geteuid() == 0;
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  if (const passwd* nobody = dropRoot ? ::getpwnam("nobody") : nullptr) {
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  const int execFailed = as == TRunAs::Unprivileged ? kCannotRunUnprivileged : 127;
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return result;
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+      ::_exit(kCannotRunUnprivileged);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::close(out[0]);
@@ -24,13 +38,13 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     ::close(err[1]);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(as == TRunAs::Unprivileged ? kCannotRunUnprivileged : 126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ::_exit(execFailed);
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -65,8 +79,8 @@ TProgramSandbox::TProgramSandbox() {
   std::filesystem::copy_file(ZARQUEX_BINARY, program_);
 }
 
-TRunResult TProgramSandbox::Run(const std::vector<std::string>& args) const {
-  return RunProgram(program_, args, Work().string());
+TRunResult TProgramSandbox::Run(const std::vector<std::string>& args, TRunAs as) const {
+  return RunProgram(program_, args, Work().string(), as);
 }
 
 }  // namespace zarquex::testing

@@ -15,8 +15,20 @@ struct TRunResult {
   std::string Err;
 };
 
+// How the program is started.
+enum class TRunAs {
+  Caller,
+  // Without the power to write where file permissions forbid it: as the
+  // caller when that is not root, else as the user "nobody". The child
+  // exits with kCannotRunUnprivileged when it cannot become that user, or
+  // cannot then enter `cwd` or start the program.
+  Unprivileged,
+};
+constexpr int kCannotRunUnprivileged = 125;
+
 // Runs `program` with `args` (no shell involved) in directory `cwd`.
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      TRunAs as = TRunAs::Caller);
 
 // A fresh directory for one test: a copy of the program in bin/, where it
 // writes its pictures, and an empty work/ to start it in, so that anything
@@ -28,7 +40,7 @@ class TProgramSandbox {
   std::filesystem::path Bin() const { return dir_.Path() / "bin"; }
   std::filesystem::path Work() const { return dir_.Path() / "work"; }
   // The program with `args`, started in Work().
-  TRunResult Run(const std::vector<std::string>& args) const;
+  TRunResult Run(const std::vector<std::string>& args, TRunAs as = TRunAs::Caller) const;
 
  private:
   testsupport::TTempDir dir_;

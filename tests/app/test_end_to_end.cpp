@@ -117,7 +117,9 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
-  testing::TRunResult Run(const std::vector<std::string>& args) { return sandbox_.Run(args); }
+  testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller) {
+    return sandbox_.Run(args, as);
+  }
 
   testing::TProgramSandbox sandbox_;
 };
@@ -283,6 +285,160 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
   EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
   EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
   EXPECT_TRUE(fs::is_directory(sandbox_.Bin() / "Level_07_PlaneA.png"));
+  EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // not moved elsewhere
+}
+
+// ---- options before the three arguments ----
+
+class EndToEndOptions : public EndToEnd {
+ protected:
+  EndToEndOptions() {
+    TRomBuilder rom;
+    rom.SetLevel(7, level_.Layout, level_.Patterns, level_.Palette);
+    romPath_ = WriteRom(rom.Build());
+  }
+
+  TSyntheticLevel level_{6};
+  std::string romPath_;
+};
+
+TEST_F(EndToEndOptions, OutputDirWritesIntoThatFolder) {
+  fs::create_directories(sandbox_.Work() / "out");
+  const fs::path absolute = sandbox_.Work() / "abs dir";
+  fs::create_directories(absolute);
+  struct Case {
+    std::vector<std::string> options;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {{"-o", "out"}, sandbox_.Work() / "out"},  // relative to the current directory
+      {{"--output-dir", "out/"}, sandbox_.Work() / "out"},
+      {{"--output-dir=" + absolute.string()}, absolute},
+      {{"-o.", "--"}, sandbox_.Work()},
+  };
+  bool checkedPixels = false;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {romPath_, "7", "A"});
+    SCOPED_TRACE(c.options.front());
+    auto r = Run(args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    EXPECT_EQ(r.Err, "");
+    const fs::path picture = c.folder / "Level_07_PlaneA.png";
+    ASSERT_TRUE(fs::exists(picture));
+    if (!checkedPixels) ExpectMap(DecodePngFile(picture.string()), level_, true);
+    checkedPixels = true;
+    EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+    fs::remove(picture);
+  }
+}
+
+TEST_F(EndToEndOptions, OutputDirThatIsNoFolderStopsBeforeAnyWork) {
+  for (const std::string dir : {"missing", "rom.bin", ""}) {
+    SCOPED_TRACE(dir);
+    auto r = Run({"-o", dir, romPath_, "7", "A"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_NE(r.Err.find("'" + dir + "'"), std::string::npos) << r.Err;
+  }
+  EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+}
+
+TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
+  for (const char* help : {"-h", "--help"}) {
+    auto r = Run({help});
+    EXPECT_EQ(r.Status, 0) << help;
+    EXPECT_EQ(r.Err, "");
+    ASSERT_EQ(r.Out.substr(0, kUsage.size()), kUsage) << help;
+    EXPECT_NE(r.Out.find("--output-dir DIR", kUsage.size()), std::string::npos) << r.Out;
+  }
+  auto version = Run({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "zarquex " ZARQUEX_VERSION "\r\n");
+  EXPECT_EQ(version.Err, "");
+
+  // A ROM path that begins with "-" is read as options unless "--" comes first.
+  const std::string dashed = "-rom.bin";
+  fs::copy_file(romPath_, sandbox_.Work() / dashed);
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case refused[] = {
+      {{"--bogus", romPath_, "7", "A"}, "'--bogus'"},
+      {{dashed, "7", "A"}, "'-r'"},
+      {{"-o"}, "'-o'"},
+      {{"--version=2"}, "'--version'"},
+  };
+  for (const auto& c : refused) {
+    auto r = Run(c.args);
+    EXPECT_EQ(r.Status, 2) << c.named;
+    EXPECT_EQ(r.Out, kUsage) << c.named;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_NE(r.Err.find(c.named), std::string::npos) << r.Err;
+  }
+  auto r = Run({"--", dashed, "7", "A"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, kProgress);
+  EXPECT_TRUE(fs::exists(sandbox_.Bin() / "Level_07_PlaneA.png"));
+}
+
+// Installed among the system's programs, the program's folder refuses new
+// files. The program then runs as a user who may not write there (root
+// may write anywhere, so a root test run starts it as "nobody").
+TEST_F(EndToEndOptions, RefusingProgramFolderSendsThePictureToTheCurrentDirectory) {
+  using fs::perms;
+  const fs::path root = sandbox_.Bin().parent_path();
+  fs::permissions(root, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+  fs::permissions(romPath_, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  const fs::path readOnly = sandbox_.Work() / "read-only";
+  fs::create_directory(readOnly);
+  const perms open = perms::all;
+  const perms closed = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                       perms::others_read | perms::others_exec;
+  fs::permissions(sandbox_.Bin(), closed);
+  fs::permissions(readOnly, closed);
+  fs::permissions(sandbox_.Work(), open);
+  struct TRestore {  // so that the sandbox can be removed afterwards
+    std::vector<fs::path> dirs;
+    ~TRestore() {
+      for (const auto& d : dirs) fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
+    }
+  } restore{{sandbox_.Bin(), readOnly, sandbox_.Work()}};
+
+  const std::string name = "Level_07_PlaneA.png";
+  auto r = Run({romPath_, "7", "A"}, testing::TRunAs::Unprivileged);
+  if (r.Status == testing::kCannotRunUnprivileged) GTEST_SKIP() << "cannot start the program as an unprivileged user";
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, kProgress);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find("'" + (sandbox_.Bin() / name).string() + "'"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("'" + (sandbox_.Work() / name).string() + "'"), std::string::npos) << r.Err;
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+  ExpectMap(DecodePngFile((sandbox_.Work() / name).string()), level_, true);
+  fs::remove(sandbox_.Work() / name);
+
+  // A folder named with -o is where the user wants the picture: no other.
+  r = Run({"-o", readOnly.string(), romPath_, "7", "A"}, testing::TRunAs::Unprivileged);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find((readOnly / name).string()), std::string::npos) << r.Err;
+
+  // When the current directory refuses it too, the run fails.
+  fs::permissions(sandbox_.Work(), closed);
+  r = Run({romPath_, "7", "B"}, testing::TRunAs::Unprivileged);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find((sandbox_.Work() / "Level_07_PlaneB.png").string()), std::string::npos) << r.Err;
+
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"read-only", "rom.bin"}));
+  EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
 }  // namespace

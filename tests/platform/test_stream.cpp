@@ -11,6 +11,10 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace zarquex {
 namespace {
 
@@ -138,10 +142,11 @@ TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
       if (op == FileOp::Write) return failing == FileOp::Write && ++writes == 2;
       return op == failing;
     });
-    bool committed = false;
+    bool committed = false, refused = true;
     std::string error;
     {
       TReplaceFileStream out(target);
+      refused = out.CreateRefused();
       std::string chunk(300 * 1024, 'z');  // each write hands a full buffer to the system
       for (int i = 0; i < 4; ++i) out.Write(chunk.data(), chunk.size());
       committed = out.Commit();
@@ -149,6 +154,7 @@ TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
     }
     SetFileFaultHook(nullptr);
     EXPECT_FALSE(committed) << static_cast<int>(failing);
+    EXPECT_FALSE(refused) << static_cast<int>(failing);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"}) << "temporary file left behind";
@@ -159,9 +165,32 @@ TEST(ReplaceFileStream, TargetInMissingDirectoryFails) {
   TTempDir dir;
   TReplaceFileStream out(dir.File("no/such/dir/out.png"));
   EXPECT_FALSE(out.IsOpen());
+  EXPECT_FALSE(out.CreateRefused());  // a missing folder is no refusal
   out.Write("x", 1);
   EXPECT_FALSE(out.Commit());
   EXPECT_FALSE(out.Error().empty());
+}
+
+// A folder that refuses new files is told apart from every other failure,
+// so that the map job may try the current directory instead.
+TEST(ReplaceFileStream, TellsAFolderThatRefusesNewFilesApart) {
+  TTempDir dir;
+  std::string refusing;
+#ifndef _WIN32
+  if (::geteuid() != 0) {
+    refusing = dir.File("read-only");
+    std::filesystem::create_directory(refusing);
+    std::filesystem::permissions(refusing, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  } else if (DirectoryExists("/sys")) {
+    refusing = "/sys";  // sysfs takes no new files, not even from root
+  }
+#endif
+  if (refusing.empty()) GTEST_SKIP() << "no folder here refuses a new file";
+  TReplaceFileStream out(refusing + "/out.png");
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_TRUE(out.CreateRefused()) << out.Error();
+  EXPECT_FALSE(out.Error().empty());
+  EXPECT_FALSE(out.Commit());
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ TBytes FrameData(std::span<const std::uint8_t> bytes) {
 
 TBytes MakeChunkFrame(const std::string& type, std::span<const std::uint8_t> data) {
   TBytes frame;
+  // Room for the whole frame at once; growing from nothing push by push also
+  // makes GCC 12 at -O3 see writes into an empty buffer.
+  frame.reserve(12 + type.size() + data.size());
   AppendBigEndian32(frame, static_cast<std::uint32_t>(data.size()));
   frame.insert(frame.end(), type.begin(), type.end());
   frame.insert(frame.end(), data.begin(), data.end());

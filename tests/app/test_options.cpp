@@ -1,0 +1,104 @@
+// The option parser on its own: what each command line gives, or which
+// option it names when it refuses one.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace zarquex {
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+struct TParsed {
+  std::optional<std::string> OutputDir;
+  bool Help = false;
+  bool Version = false;
+  TArgs Operands;
+};
+
+struct TCase {
+  TArgs Args;
+  std::optional<TParsed> Want;  // nothing: refused
+  std::string NamedInWhy;       // what the refusal's line must name
+};
+
+const TCase kCases[] = {
+    // The three-argument form and its neighbours pass through untouched.
+    {{}, TParsed{}, ""},
+    {{"rom.bin", "7", "A"}, TParsed{{}, false, false, {"rom.bin", "7", "A"}}, ""},
+    {{"rom.bin", "-1", "-o"}, TParsed{{}, false, false, {"rom.bin", "-1", "-o"}}, ""},
+    {{"-", "7", "A"}, TParsed{{}, false, false, {"-", "7", "A"}}, ""},
+    // Every spelling of the output folder; the last one given counts.
+    {{"-o", "out", "rom.bin", "7", "A"}, TParsed{"out", false, false, {"rom.bin", "7", "A"}}, ""},
+    {{"-oout", "rom.bin"}, TParsed{"out", false, false, {"rom.bin"}}, ""},
+    {{"--output-dir", "out", "rom.bin"}, TParsed{"out", false, false, {"rom.bin"}}, ""},
+    {{"--output-dir=out=1", "rom.bin"}, TParsed{"out=1", false, false, {"rom.bin"}}, ""},
+    {{"--output-dir=", "rom.bin"}, TParsed{"", false, false, {"rom.bin"}}, ""},
+    {{"-o", "first", "-o", "second"}, TParsed{"second", false, false, {}}, ""},
+    // A value is taken as it is, even when it looks like an option.
+    {{"-o", "--help", "rom.bin"}, TParsed{"--help", false, false, {"rom.bin"}}, ""},
+    {{"-o", "--", "rom.bin"}, TParsed{"--", false, false, {"rom.bin"}}, ""},
+    // "--" ends the options, so a ROM path may begin with "-".
+    {{"--", "-rom.bin", "7", "A"}, TParsed{{}, false, false, {"-rom.bin", "7", "A"}}, ""},
+    {{"-o", "out", "--", "--", "7"}, TParsed{"out", false, false, {"--", "7"}}, ""},
+    // Flags, alone and grouped; a value option ends a group.
+    {{"-h"}, TParsed{{}, true, false, {}}, ""},
+    {{"--help", "rom.bin", "7", "A"}, TParsed{{}, true, false, {"rom.bin", "7", "A"}}, ""},
+    {{"--version"}, TParsed{{}, false, true, {}}, ""},
+    {{"-ho", "out"}, TParsed{"out", true, false, {}}, ""},
+    {{"-hoh"}, TParsed{"h", true, false, {}}, ""},
+    // Refusals name the option as the user wrote it.
+    {{"-x", "rom.bin", "7", "A"}, std::nullopt, "'-x'"},
+    {{"-hx"}, std::nullopt, "'-x'"},
+    {{"--bogus"}, std::nullopt, "'--bogus'"},
+    {{"--bogus=1"}, std::nullopt, "'--bogus'"},
+    {{"--HELP"}, std::nullopt, "'--HELP'"},
+    {{"--outputdir", "out"}, std::nullopt, "'--outputdir'"},
+    {{"-V"}, std::nullopt, "'-V'"},  // --version has no short form
+    {{"---"}, std::nullopt, "'---'"},
+    {{"--help=yes"}, std::nullopt, "'--help'"},
+    {{"-o"}, std::nullopt, "'-o'"},
+    {{"-h", "--output-dir"}, std::nullopt, "'--output-dir'"},
+};
+
+std::string Shown(const TArgs& args) {
+  std::string text;
+  for (const auto& a : args) text += "[" + a + "]";
+  return text;
+}
+
+TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Shown(c.Args));
+    std::string why = "left from before";
+    const auto line = ParseOptions(c.Args, why);
+    if (!c.Want) {
+      ASSERT_FALSE(line.has_value());
+      EXPECT_NE(why.find(c.NamedInWhy), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+      continue;
+    }
+    ASSERT_TRUE(line.has_value()) << why;
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(line->Options.OutputDir, c.Want->OutputDir);
+    EXPECT_EQ(line->Options.Help, c.Want->Help);
+    EXPECT_EQ(line->Options.Version, c.Want->Version);
+    EXPECT_EQ(line->Operands, c.Want->Operands);
+  }
+}
+
+TEST(Options, HelpTextShowsEveryFormInCrLfLines) {
+  const std::string text = OptionsHelpText();
+  for (const char* form : {"-o DIR, --output-dir DIR - ", "-h, --help - ", "\n--version - ", "\n-- - "})
+    EXPECT_NE(text.find(form), std::string::npos) << form;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "bare line feed at " << at;
+  EXPECT_TRUE(text.ends_with("\r\n-----------------------------\r\n\r\n"));  // framed as the usage text
+}
+
+}  // namespace
+}  // namespace zarquex
