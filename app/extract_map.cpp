@@ -31,13 +31,41 @@ struct TStripClearer {
 
 TStripBuffer& StripBuffer() { return gStripBuffer; }
 
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) {
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow, int endRow) {
   const int left = stripIndex * kStripSize;
-  for (int y = 0; y < kStripSize; ++y) {
+  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
     const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
     picture.WritePixelRun(left, y, std::span(row, kStripSize));
     std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
     for (int x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+  }
+}
+
+TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, const std::string& plane,
+                         TPNGPicture& picture, bool showProgress)
+    : level_(level), palette_(palette), picture_(picture), showProgress_(showProgress) {
+  const bool planeA = IsPlaneA(plane);
+  nameTables_.reserve(kStripCount);
+  for (int s = 0; s < kStripCount; ++s) {
+    nameTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), planeA));
+  }
+}
+
+void TMapDrawing::PrepareRows(std::int32_t end) {
+  while (bandsDrawn_ < kBands && bandsDrawn_ * kBandRows < end) {
+    if (showProgress_) PrintProgressStrip();
+    DrawBand(bandsDrawn_++);
+  }
+}
+
+void TMapDrawing::DrawBand(int band) {
+  constexpr int tileRows = kBandRows / kTileSize;
+  const int firstRow = band * kBandRows;
+  TStripBuffer& strip = StripBuffer();
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawPlane(level_.Patterns, palette_, nameTables_[static_cast<std::size_t>(s)], strip, band * tileRows,
+              (band + 1) * tileRows);
+    CopyStrip(strip, s, picture_, firstRow, firstRow + kBandRows);
   }
 }
 
@@ -102,23 +130,24 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::stri
     return 1;
   }
 
-  TStripBuffer& strip = StripBuffer();
-  for (int s = 0; s < kStripCount; ++s) {
-    PrintProgressStrip();
-    std::fill(strip.begin(), strip.end(), RgbValue{0});
-    RenderStrip(levelData.Layout, levelData.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
-    CopyStrip(strip, s, picture);
-  }
+  // The picture is drawn while it is written: the encoder asks for its rows.
+  TMapDrawing drawing(levelData, palette, plane, picture, true);
+  picture.RowSource = &drawing;
 
   std::string error;
   bool refused = false;
   if (!picture.WritePngFile(outputPath, &error, &refused)) {
     if (!refused || !mayFallBack) {
+      drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
       ReportError("cannot write '" + outputPath + "': " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(level, plane))) return 1;
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(level, plane))) {
+      drawing.Complete();
+      return 1;
+    }
   }
+  picture.RowSource = nullptr;
   PrintProgressDone();
   return 0;
 }

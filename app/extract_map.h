@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pngwriter/imagedata.h"
 #include "pngwriter/picture.h"
 #include "render/strip.h"
+#include "rom/resources.h"
 
 namespace zarquex {
 
@@ -40,9 +43,40 @@ std::string_view CurrentExceptionCause() noexcept;
 // deflate level 9, no filtering, compressed on every hardware thread.
 bool CreateMapPicture(TPNGPicture& picture);
 
-// Copies one drawn strip into its columns of the picture. Black is the
-// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture);
+// Copies rows [firstRow, endRow) of one drawn strip into its columns of the
+// picture. Black is the transparency key: alpha 0 exactly for colour 0,
+// fully opaque otherwise.
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow = 0,
+               int endRow = kStripSize);
+
+// The map drawn into its picture a band at a time, as the image data
+// encoder asks for rows, so that the first blocks are compressed while the
+// rest is still drawn. A band is 16 pixel rows (two tile rows) across all
+// 32 strips, each strip drawn through StripBuffer(); the name tables of
+// all strips are built before the first band. With `showProgress` every
+// band writes one full stop of the progress text before it is drawn.
+class TMapDrawing final : public TRowSource {
+ public:
+  static constexpr int kBandRows = kMapHeight / kStripCount;
+  static constexpr int kBands = kMapHeight / kBandRows;
+
+  TMapDrawing(const TLevelData& level, const TPalette& palette, const std::string& plane, TPNGPicture& picture,
+              bool showProgress);
+
+  void PrepareRows(std::int32_t end) override;
+  // Draws every band not drawn yet.
+  void Complete() { PrepareRows(kMapHeight); }
+
+ private:
+  void DrawBand(int band);
+
+  const TLevelData& level_;
+  const TPalette& palette_;
+  TPNGPicture& picture_;
+  bool showProgress_;
+  std::vector<std::vector<std::uint8_t>> nameTables_;  // one per strip
+  int bandsDrawn_ = 0;
+};
 
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();

@@ -1,10 +1,13 @@
 // zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N]
 //
-// The whole map job as a user runs it (wall time and peak memory of the
-// program), side by side with plain single-threaded zlib level 9 over the
-// same run's scanline bytes, and the time of each phase measured in process.
-// Defaults: the demo ROM of this build, level 7, plane A, 3 runs; medians
-// are reported.
+// The whole map job as a user runs it (wall time, CPU time and peak memory
+// of the program, on all cores and pinned to one), side by side with plain
+// single-threaded zlib level 9 over the same run's scanline bytes; the time
+// of each phase measured in process; and the job's serial part (the time
+// during which only one thread works), from which the wall time on more
+// cores is projected. Defaults: the demo ROM of this build, level 7,
+// plane A, 3 runs; medians are reported.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -13,15 +16,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/extract_map.h"
 #include "bench_support.h"
+#include "pngwriter/deflate_blocks.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"
@@ -32,6 +38,16 @@ using namespace zarquex;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double>(end - start).count();
+}
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -40,17 +56,25 @@ double Median(std::vector<double> v) {
 
 struct TProcessRun {
   double Wall = 0;
+  double Cpu = 0;  // user and system time of all its threads
   double PeakMegabytes = 0;
   int Status = -1;
 };
 
 // Runs the program with its standard output thrown away; peak memory is
-// the kernel's account of the child's largest resident set.
-TProcessRun RunProgram(const std::vector<std::string>& args) {
+// the kernel's account of the child's largest resident set. `pinned` keeps
+// the program and all its threads on the first core.
+TProcessRun RunProgram(const std::vector<std::string>& args, bool pinned) {
   TProcessRun run;
   const auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (pinned) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(0, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
+    }
     int devnull = ::open("/dev/null", O_WRONLY);
     if (devnull >= 0) ::dup2(devnull, 1);
     std::vector<char*> argv;
@@ -63,6 +87,7 @@ TProcessRun RunProgram(const std::vector<std::string>& args) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   run.Wall = Seconds(start);
+  run.Cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.PeakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -84,12 +109,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
   start = Clock::now();
   TPNGPicture picture;
   CreateMapPicture(picture);
-  TStripBuffer& strip = StripBuffer();
-  for (int s = 0; s < kStripCount; ++s) {
-    std::fill(strip.begin(), strip.end(), RgbValue{0});
-    RenderStrip(data.Layout, data.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
-    CopyStrip(strip, s, picture);
-  }
+  TMapDrawing(data, palette, plane, picture, false).Complete();
   phases.RenderAndCopy = Seconds(start);
 
   TImageDataSource source;
@@ -116,6 +136,55 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
   return phases;
 }
 
+struct TPipelineRun {
+  double Wall = 0;
+  double Serial = 0;      // time during which exactly one thread worked
+  double FeederWork = 0;  // time the drawing and encoding thread worked, waits left out
+};
+
+// The job as the program does it, ROM to image data, in process: the map
+// drawn band by band while its blocks are deflated on every hardware
+// thread. The feeding thread works from start to end except while it
+// waits for a block; a worker works while it deflates a block. Counting
+// the working threads at every moment gives the serial part.
+TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, const std::string& plane) {
+  TDeflateTimeline timeline;
+  const auto start = Clock::now();
+  const TLevelData data = bench::LoadDemoLevel(romPath, level);
+  const TPalette palette = ConvertPalette(data.Palette);
+  TPNGPicture picture;
+  CreateMapPicture(picture);
+  TMapDrawing drawing(data, palette, plane, picture, false);
+  picture.RowSource = &drawing;
+  TImageDataSource source;
+  TChunkIDAT::DescribeImageData(picture, source);
+  bench::TCountingStream idat;
+  WriteImageData(source, idat, &timeline);
+  const auto end = Clock::now();
+
+  std::vector<std::pair<Clock::time_point, int>> changes{{start, +1}, {end, -1}};
+  double waited = 0;
+  for (const auto& w : timeline.Waits) {
+    changes.emplace_back(w.Start, -1);
+    changes.emplace_back(w.End, +1);
+    waited += Seconds(w.Start, w.End);
+  }
+  for (const auto& b : timeline.Blocks) {
+    changes.emplace_back(b.Start, +1);
+    changes.emplace_back(b.End, -1);
+  }
+  std::sort(changes.begin(), changes.end());
+  TPipelineRun run;
+  int working = 0;
+  for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+    working += changes[i].second;
+    if (working == 1) run.Serial += Seconds(changes[i].first, changes[i + 1].first);
+  }
+  run.Wall = Seconds(start, end);
+  run.FeederWork = run.Wall - waited;
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,21 +205,30 @@ int main(int argc, char** argv) {
   if (positional.size() > 2) plane = positional[2];
   const auto level = static_cast<std::uint8_t>(std::atoi(levelText.c_str()));
 
-  std::vector<double> jobWall, jobPeak, unpack, render, encode, deflate, zlibWall;
+  std::vector<double> jobWall, jobCpu, jobPeak, pinnedWall, pinnedCpu, unpack, render, encode, deflate, zlibWall,
+      zlibCpu, pipelineWall, serial, feeder;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
   // The program runs first, while this process is still small: a forked
   // child counts its parent's resident pages until it starts the program,
   // and the in-process phases below leave this process far larger.
   for (int r = 0; r < runs; ++r) {
-    TProcessRun job = RunProgram({ZARQUEX_PROGRAM, romPath, levelText, plane});
-    if (job.Status != 0) {
-      std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
-      return 1;
+    for (const bool pinned : {false, true}) {
+      TProcessRun job = RunProgram({ZARQUEX_PROGRAM, romPath, levelText, plane}, pinned);
+      if (job.Status != 0) {
+        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
+        return 1;
+      }
+      (pinned ? pinnedWall : jobWall).push_back(job.Wall);
+      (pinned ? pinnedCpu : jobCpu).push_back(job.Cpu);
+      if (!pinned) jobPeak.push_back(job.PeakMegabytes);
     }
-    jobWall.push_back(job.Wall);
-    jobPeak.push_back(job.PeakMegabytes);
   }
   for (int r = 0; r < runs; ++r) {
+    const TPipelineRun pipeline = MeasurePipeline(romPath, level, plane);
+    pipelineWall.push_back(pipeline.Wall);
+    serial.push_back(pipeline.Serial);
+    feeder.push_back(pipeline.FeederWork);
+
     std::vector<std::uint8_t> scanlines;
     TPhases p = MeasurePhases(romPath, level, plane, &scanlines);
     unpack.push_back(p.Unpack);
@@ -165,28 +243,50 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> packed(compressBound(scanlines.size()));
     uLongf packedSize = packed.size();
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     compress2(packed.data(), &packedSize, scanlines.data(), scanlines.size(), 9);
+    zlibCpu.push_back(ThreadCpuSeconds() - cpuStart);
     zlibWall.push_back(Seconds(start));
     zlibBytes = packedSize;
   }
 
-  const double job = Median(jobWall), zlib9 = Median(zlibWall), peak = *std::max_element(jobPeak.begin(), jobPeak.end());
+  const double job = Median(jobWall), cpu = Median(jobCpu), zlib9 = Median(zlibWall), zlib9Cpu = Median(zlibCpu);
+  const double pinned = Median(pinnedWall), serialPart = Median(serial);
+  const double peak = *std::max_element(jobPeak.begin(), jobPeak.end());
   std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, std::thread::hardware_concurrency());
   std::printf("  whole job (median wall)           %8.3f s\n", job);
+  std::printf("  whole job, CPU (user + system)    %8.3f s\n", cpu);
+  std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned, Median(pinnedCpu));
   std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
   std::printf("phases in process (medians):\n");
   std::printf("  unpack                            %8.3f s\n", Median(unpack));
   std::printf("  render and pixel copy             %8.3f s\n", Median(render));
   std::printf("  row encoding                      %8.3f s\n", Median(encode));
   std::printf("  deflate (all threads)             %8.3f s\n", Median(deflate));
+  std::printf("the job in process, drawing while deflating (medians):\n");
+  std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
+  std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
+  std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
   std::printf("zlib level 9, one thread, the same %llu scanline bytes:\n", static_cast<unsigned long long>(scanlineBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
+  std::printf("  CPU                               %8.3f s\n", zlib9Cpu);
   std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
-  std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.5)\n", job / zlib9);
+  std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
+  std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
+  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04)\n", pinned / zlib9);
   std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
-  std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.02)\n",
+  std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.01)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
+  // Amdahl: the serial part stays, the rest of the job's CPU time divides
+  // among the cores. The drawing and encoding thread's own work is a floor
+  // that more cores do not lower.
+  std::printf("projected wall time, serial part + (job CPU - serial part) / cores:\n");
+  for (const int cores : {4, 8, 16}) {
+    const double projected = serialPart + (cpu - serialPart) / cores;
+    std::printf("  %2d cores                          %8.3f s   (%.3f x zlib level 9)\n", cores, projected,
+                projected / zlib9);
+  }
   return 0;
 }

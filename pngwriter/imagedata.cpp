@@ -217,6 +217,9 @@ class TScanlineFilter {
   }
 
   std::uint8_t* RawLine() { return raw_.data(); }
+  // Every line goes out as it is, with filter type None, and no line needs
+  // the one before it.
+  bool Unfiltered() const { return filterSet_ == 0 || filterSet_ == 1; }
 
   // Filters the raw line, feeds its filter-type byte and filtered bytes,
   // and keeps the raw line as the next one's prior line.
@@ -323,28 +326,42 @@ class TPictureRows {
   const std::uint8_t* table_;
 };
 
+// One scanline. Where no filter can apply, the raw line is the scanline,
+// so it is encoded straight into the sink's memory.
+void EncodeLine(TRowEncoder encode, const TRowArgs& row, TScanlineFilter& filter, TScanlineSink& sink) {
+  if (filter.Unfiltered()) {
+    const std::span<std::uint8_t> line = sink.Claim(1 + static_cast<std::size_t>(row.LineSize));
+    line[0] = 0;
+    encode(row, line.data() + 1);
+    sink.Commit();
+  } else {
+    encode(row, filter.RawLine());
+    filter.Emit(sink);
+  }
+}
+
 void EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                      TScanlineSink& sink) {
   const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false);
   const std::int32_t lineSize = LineSizeFor(source.Width, source.ColorType, source.BitDepth);
   filter.StartPass(lineSize);
   for (std::int32_t y = 0; y < source.Height; ++y) {
-    encode(rows.Row(y, 0, 1, source.Width, lineSize), filter.RawLine());
-    filter.Emit(sink);
+    if (source.Rows != nullptr) source.Rows->PrepareRows(y + 1);
+    EncodeLine(encode, rows.Row(y, 0, 1, source.Width, lineSize), filter, sink);
   }
 }
 
 void EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                  TScanlineSink& sink) {
   const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true);
+  if (source.Rows != nullptr) source.Rows->PrepareRows(source.Height);
   for (const TAdam7Pass& pass : kAdam7Passes) {
     const std::int32_t pixels = (source.Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
     const std::int32_t lineSize = LineSizeFor(pixels, source.ColorType, source.BitDepth);
     if (lineSize == 0) continue;
     filter.StartPass(lineSize);
     for (std::int32_t y = pass.Row; y < source.Height; y += pass.RowStep) {
-      encode(rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter.RawLine());
-      filter.Emit(sink);
+      EncodeLine(encode, rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter, sink);
     }
   }
 }
@@ -380,7 +397,7 @@ void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   sink.Finish();
 }
 
-bool WriteImageData(const TImageDataSource& source, TStream& destination) {
+bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline) {
   if (destination.Failed()) return false;
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
@@ -389,6 +406,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination) {
     EncodeImageData(source, sink);
   } else {
     TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
+    sink.Record(timeline);
     EncodeImageData(source, sink);
   }
   return !destination.Failed();

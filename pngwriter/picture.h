@@ -16,6 +16,8 @@
 
 namespace zarquex {
 
+class TRowSource;  // pngwriter/imagedata.h
+
 // PNG filter types; FilterSet has bit n set when type n may be chosen.
 enum TFilterType : std::uint8_t { ftNone = 0, ftSub = 1, ftUp = 2, ftAverage = 3, ftPaeth = 4 };
 constexpr std::uint8_t FilterBit(TFilterType type) { return static_cast<std::uint8_t>(1u << type); }
@@ -57,6 +59,9 @@ class TPNGPicture {
   // Threads that deflate the image data: 1 keeps it on the caller's thread,
   // 0 takes every hardware thread. The bytes written do not depend on it.
   unsigned CompressionThreads = 1;
+  // Where rows still to be made come from while the picture is written
+  // (see TRowSource); null when the memory is complete. Not owned.
+  TRowSource* RowSource = nullptr;
   TPNGChunkList Chunks{*this};
   // Stored grey levels and colour-table colours pass through it on their way
   // out of ReadPixel; grey ramps are built through it.
