@@ -139,6 +139,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
 struct TPipelineRun {
   double Wall = 0;
   double Serial = 0;      // time during which exactly one thread worked
+  double Head = 0;        // until the first block started
   double FeederWork = 0;  // time the drawing and encoding thread worked, waits left out
 };
 
@@ -180,6 +181,7 @@ TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, con
     working += changes[i].second;
     if (working == 1) run.Serial += Seconds(changes[i].first, changes[i + 1].first);
   }
+  if (!timeline.Blocks.empty()) run.Head = Seconds(start, timeline.Blocks.front().Start);
   run.Wall = Seconds(start, end);
   run.FeederWork = run.Wall - waited;
   return run;
@@ -206,7 +208,7 @@ int main(int argc, char** argv) {
   const auto level = static_cast<std::uint8_t>(std::atoi(levelText.c_str()));
 
   std::vector<double> jobWall, jobCpu, jobPeak, pinnedWall, pinnedCpu, unpack, render, encode, deflate, zlibWall,
-      zlibCpu, pipelineWall, serial, feeder;
+      zlibCpu, pipelineWall, serial, head, feeder;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
   // The program runs first, while this process is still small: a forked
   // child counts its parent's resident pages until it starts the program,
@@ -227,6 +229,7 @@ int main(int argc, char** argv) {
     const TPipelineRun pipeline = MeasurePipeline(romPath, level, plane);
     pipelineWall.push_back(pipeline.Wall);
     serial.push_back(pipeline.Serial);
+    head.push_back(pipeline.Head);
     feeder.push_back(pipeline.FeederWork);
 
     std::vector<std::uint8_t> scanlines;
@@ -267,6 +270,7 @@ int main(int argc, char** argv) {
   std::printf("the job in process, drawing while deflating (medians):\n");
   std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
   std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
+  std::printf("    of it before the first block     %8.3f s\n", Median(head));
   std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
   std::printf("zlib level 9, one thread, the same %llu scanline bytes:\n", static_cast<unsigned long long>(scanlineBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
