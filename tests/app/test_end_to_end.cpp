@@ -171,12 +171,13 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{rom, "7", "\\x"}, true},
       {{rom, "7", ":"}, true},
       {{rom, "7", "\x01"}, true},
-      // Only the whole text "a" draws plane A, but the file is named after the first letter.
-      {{rom, "7", "Ab"}, true, "'Ab'"},
+      // Only the whole text "a" draws plane A, and "AB" in any case the
+      // composite, but other texts name the file after their first letter.
       {{rom, "7", "a1"}, true, "'a1'"},
       {{rom, "7", "Ax"}, true, "'Ax'"},
-      {{rom, "7", "AB"}, true, "'AB'"},
-      {{rom, "7", "ab"}, true, "'ab'"},
+      {{rom, "7", "ABC"}, true, "'ABC'"},
+      {{rom, "7", "aB "}, true, "'aB '"},
+      {{rom, "7", "Ab1"}, true, "'Ab1'"},
       // Not regular files: reading them could wait for ever.
       {{"/dev/null", "7", "A"}, true, "is not a regular file"},
       {{"fifo", "7", "A"}, true, "is not a regular file"},
