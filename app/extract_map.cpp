@@ -58,7 +58,11 @@ bool CreateMapPicture(TPNGPicture& picture) {
 }
 
 bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
-  if (!picture.CreateImage(3, colours.BitDepth(), kMapWidth, kMapHeight)) return false;
+  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight);
+}
+
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
+  if (!picture.CreateImage(3, colours.BitDepth(), width, height)) return false;
   SetMapEncoding(picture);
   const std::span<const RgbValue> entries = colours.Colours();
   picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));

@@ -56,6 +56,8 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture);
 // entry 0 transparent and leaves the others opaque. Deflate level 9, no
 // filtering, every hardware thread.
 bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours);
+// The same for a picture of any size (a part of a map).
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height);
 
 // CopyStrip for a picture made by CreateIndexedMapPicture: each colour's
 // entry.
