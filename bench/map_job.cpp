@@ -135,29 +135,34 @@ std::uint64_t FileSize(const std::string& path) {
 // The program's runs of one kind: median wall time, largest peak memory,
 // and the size of the picture written.
 struct TJobFigures {
+  std::vector<std::string> Options;
+  std::vector<double> Walls;
   double Wall = 0, PeakMegabytes = 0;
   std::uint64_t FileBytes = 0;
 };
 
-bool RunJobs(const std::vector<std::string>& options, const std::string& romPath, const std::string& levelText,
-             const std::string& plane, int runs, const std::string& outputDir, TJobFigures& figures) {
-  std::vector<double> walls;
-  for (int r = 0; r < runs; ++r) {
-    std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {romPath, levelText, plane});
-    const TProcessRun job = RunProgram(args);
-    if (job.Status != 0) {
-      std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
-      return false;
-    }
-    walls.push_back(job.Wall);
-    figures.PeakMegabytes = std::max(figures.PeakMegabytes, job.PeakMegabytes);
-  }
-  figures.Wall = Median(walls);
+// Runs each kind of job in turn, `runs` rounds, so that a change in the
+// machine's load falls on every kind alike.
+bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const std::string& levelText,
+             const std::string& plane, int runs, const std::string& outputDir) {
   const std::string picture = outputDir + "/" + MapFileName(ParseLevel(levelText), ChoosePlane(plane).Name);
-  figures.FileBytes = FileSize(picture);
-  std::remove(picture.c_str());
+  for (int r = 0; r < runs; ++r) {
+    for (TJobFigures* figures : kinds) {
+      std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
+      args.insert(args.end(), figures->Options.begin(), figures->Options.end());
+      args.insert(args.end(), {romPath, levelText, plane});
+      const TProcessRun job = RunProgram(args);
+      if (job.Status != 0) {
+        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
+        return false;
+      }
+      figures->Walls.push_back(job.Wall);
+      figures->PeakMegabytes = std::max(figures->PeakMegabytes, job.PeakMegabytes);
+      figures->FileBytes = FileSize(picture);
+      std::remove(picture.c_str());
+    }
+  }
+  for (TJobFigures* figures : kinds) figures->Wall = Median(figures->Walls);
   return true;
 }
 
@@ -188,8 +193,8 @@ int main(int argc, char** argv) {
   // and the in-process phases below leave this process far larger.
   const std::string outputDir = MakeOutputDirectory();
   TJobFigures full, indexed;
-  if (!RunJobs({}, romPath, levelText, plane, runs, outputDir, full)) return 1;
-  if (!RunJobs({"--indexed"}, romPath, levelText, plane, runs, outputDir, indexed)) return 1;
+  indexed.Options = {"--indexed"};
+  if (!RunJobs({&full, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
   ::rmdir(outputDir.c_str());
   for (int r = 0; r < runs; ++r) {
     std::vector<std::uint8_t> scanlines;
