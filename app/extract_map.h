@@ -5,17 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "app/arguments.h"
+#include "app/map_palette.h"
 #include "pngwriter/picture.h"
 #include "render/strip.h"
+#include "rom/resources.h"
 
 namespace zarquex {
 
 constexpr int kMapWidth = kStripSize * kStripCount;  // 16384
 constexpr int kMapHeight = kStripSize;               // 512
 
-// "Level_07_PlaneA.png": the level with at least two digits and the first
-// character of the plane text upper-cased.
-std::string MapFileName(std::uint8_t level, const std::string& plane);
+// How the map is written: 16-bit RGBA, or a palette picture of the colours
+// it uses (the same image, decoded to 8-bit RGBA, in far fewer bytes).
+enum class TMapFormat : std::uint8_t { Rgba16, Indexed };
+
+// "Level_07_PlaneA.png": the level with at least two digits and the plane's
+// name ("A", "B", "X", "AB").
+std::string MapFileName(std::uint8_t level, const std::string& planeName);
 
 // Draws the map and saves it as `directory` + MapFileName(...), there or
 // nowhere. Writes the progress text; problems go to standard error as one
@@ -23,14 +30,13 @@ std::string MapFileName(std::uint8_t level, const std::string& plane);
 // whatever reason (the standard library's exceptions, such as running out
 // of memory, included): then no temporary file is left and an existing
 // picture of the name is unchanged.
-int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
-                   const std::string& plane);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
 
 // The tool's own job: the picture goes beside the running program. When
 // that folder refuses a new file (no permission, a read-only file system),
 // it goes into the current directory instead, and one line on standard
 // error says so; any other failure to save ends the run.
-int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
 
 // Inside a handler: the cause of the exception being handled, in a few
 // words for the user ("out of memory"); it allocates nothing.
@@ -43,6 +49,25 @@ bool CreateMapPicture(TPNGPicture& picture);
 // Copies one drawn strip into its columns of the picture. Black is the
 // transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
 void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture);
+
+// A blank palette picture of the map's size for the colours of `colours`
+// (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
+// those colours and, when black is among them, a tRNS of one byte that makes
+// entry 0 transparent and leaves the others opaque. Deflate level 9, no
+// filtering, every hardware thread.
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours);
+// The same for a picture of any size (a part of a map).
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height);
+
+// CopyStrip for a picture made by CreateIndexedMapPicture: each colour's
+// entry.
+void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture);
+
+// Strip `stripIndex` of the map into `out` (every element written): one
+// plane, or for the composite plane B with plane A over it, plane A drawn
+// into `front`, which only the composite needs.
+void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
+                  TStripBuffer& out, TStripBuffer* front);
 
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();

@@ -2,10 +2,12 @@
 //
 // The whole map job as a user runs it (wall time and peak memory of the
 // program), side by side with plain single-threaded zlib level 9 over the
-// same run's scanline bytes, and the time of each phase measured in process.
-// Defaults: the demo ROM of this build, level 7, plane A, 3 runs; medians
-// are reported.
+// same run's scanline bytes, and the time of each phase measured in process;
+// then the same map with --indexed against the 16-bit picture, time and
+// file size. PLANE may be AB, the composite. Defaults: the demo ROM of this
+// build, level 7, plane A, 3 runs; medians are reported.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/extract_map.h"
 #include "bench_support.h"
 #include "pngwriter/idat.h"
@@ -73,7 +77,7 @@ struct TPhases {
   std::uint64_t IdatBytes = 0;
 };
 
-TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std::string& plane,
+TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes planes,
                       std::vector<std::uint8_t>* scanlines) {
   TPhases phases;
   auto start = Clock::now();
@@ -85,9 +89,9 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
   TPNGPicture picture;
   CreateMapPicture(picture);
   TStripBuffer& strip = StripBuffer();
+  auto front = std::make_unique<TStripBuffer>();
   for (int s = 0; s < kStripCount; ++s) {
-    std::fill(strip.begin(), strip.end(), RgbValue{0});
-    RenderStrip(data.Layout, data.Patterns, palette, static_cast<std::uint16_t>(s), plane, strip);
+    DrawMapStrip(data, palette, planes, s, strip, front.get());
     CopyStrip(strip, s, picture);
   }
   phases.RenderAndCopy = Seconds(start);
@@ -116,6 +120,52 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
   return phases;
 }
 
+// A fresh directory for the pictures of the program's runs.
+std::string MakeOutputDirectory() {
+  char pattern[] = "/tmp/zarquex-mapbench-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  return made != nullptr ? std::string(made) : std::string(".");
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The program's runs of one kind: median wall time, largest peak memory,
+// and the size of the picture written.
+struct TJobFigures {
+  std::vector<std::string> Options;
+  std::vector<double> Walls;
+  double Wall = 0, PeakMegabytes = 0;
+  std::uint64_t FileBytes = 0;
+};
+
+// Runs each kind of job in turn, `runs` rounds, so that a change in the
+// machine's load falls on every kind alike.
+bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const std::string& levelText,
+             const std::string& plane, int runs, const std::string& outputDir) {
+  const std::string picture = outputDir + "/" + MapFileName(ParseLevel(levelText), ChoosePlane(plane).Name);
+  for (int r = 0; r < runs; ++r) {
+    for (TJobFigures* figures : kinds) {
+      std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
+      args.insert(args.end(), figures->Options.begin(), figures->Options.end());
+      args.insert(args.end(), {romPath, levelText, plane});
+      const TProcessRun job = RunProgram(args);
+      if (job.Status != 0) {
+        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
+        return false;
+      }
+      figures->Walls.push_back(job.Wall);
+      figures->PeakMegabytes = std::max(figures->PeakMegabytes, job.PeakMegabytes);
+      figures->FileBytes = FileSize(picture);
+      std::remove(picture.c_str());
+    }
+  }
+  for (TJobFigures* figures : kinds) figures->Wall = Median(figures->Walls);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,25 +184,21 @@ int main(int argc, char** argv) {
   if (positional.size() > 0) romPath = positional[0];
   if (positional.size() > 1) levelText = positional[1];
   if (positional.size() > 2) plane = positional[2];
-  const auto level = static_cast<std::uint8_t>(std::atoi(levelText.c_str()));
+  const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> jobWall, jobPeak, unpack, render, encode, deflate, zlibWall;
+  std::vector<double> unpack, render, encode, deflate, zlibWall;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
   // The program runs first, while this process is still small: a forked
   // child counts its parent's resident pages until it starts the program,
   // and the in-process phases below leave this process far larger.
-  for (int r = 0; r < runs; ++r) {
-    TProcessRun job = RunProgram({ZARQUEX_PROGRAM, romPath, levelText, plane});
-    if (job.Status != 0) {
-      std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
-      return 1;
-    }
-    jobWall.push_back(job.Wall);
-    jobPeak.push_back(job.PeakMegabytes);
-  }
+  const std::string outputDir = MakeOutputDirectory();
+  TJobFigures full, indexed;
+  indexed.Options = {"--indexed"};
+  if (!RunJobs({&full, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
+  ::rmdir(outputDir.c_str());
   for (int r = 0; r < runs; ++r) {
     std::vector<std::uint8_t> scanlines;
-    TPhases p = MeasurePhases(romPath, level, plane, &scanlines);
+    TPhases p = MeasurePhases(romPath, level, ChoosePlane(plane).Planes, &scanlines);
     unpack.push_back(p.Unpack);
     render.push_back(p.RenderAndCopy);
     encode.push_back(p.RowEncoding);
@@ -170,7 +216,7 @@ int main(int argc, char** argv) {
     zlibBytes = packedSize;
   }
 
-  const double job = Median(jobWall), zlib9 = Median(zlibWall), peak = *std::max_element(jobPeak.begin(), jobPeak.end());
+  const double job = full.Wall, zlib9 = Median(zlibWall), peak = full.PeakMegabytes;
   std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, std::thread::hardware_concurrency());
   std::printf("  whole job (median wall)           %8.3f s\n", job);
@@ -188,5 +234,13 @@ int main(int argc, char** argv) {
   std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
   std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.02)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
+  std::printf("--indexed against the 16-bit picture (whole program, medians):\n");
+  std::printf("  16-bit job                        %8.3f s   %9llu bytes\n", full.Wall,
+              static_cast<unsigned long long>(full.FileBytes));
+  std::printf("  --indexed job                     %8.3f s   %9llu bytes   peak %.1f MB\n", indexed.Wall,
+              static_cast<unsigned long long>(indexed.FileBytes), indexed.PeakMegabytes);
+  std::printf("ratio --indexed / 16-bit, time      %8.3f     (target <= 0.4)\n", indexed.Wall / full.Wall);
+  std::printf("ratio --indexed / 16-bit, size      %8.3f     (target <= 0.333; never above 0.5)\n",
+              static_cast<double>(indexed.FileBytes) / static_cast<double>(full.FileBytes));
   return 0;
 }
