@@ -21,11 +21,15 @@ bool PlaneFitsFileName(const std::string& plane) {
   }
 }
 
+bool IsCompositeText(std::string_view plane) {
+  return plane.size() == 2 && UpCase(plane[0]) == 'A' && UpCase(plane[1]) == 'B';
+}
+
 // Only the whole text "a" draws plane A, yet the file is named after the
-// first character: "Ab" would draw plane B into plane A's file and replace a
-// real plane-A map. ("AB" too, for now.)
+// first character: "Ab1" would draw plane B into plane A's file and replace
+// a real plane-A map.
 bool PlaneWouldMislabel(const std::string& plane) {
-  return plane.size() > 1 && (plane.front() == 'a' || plane.front() == 'A');
+  return plane.size() > 1 && (plane.front() == 'a' || plane.front() == 'A') && !IsCompositeText(plane);
 }
 
 std::string RomPathProblem(const std::string& path) {
@@ -40,6 +44,12 @@ std::string RomPathProblem(const std::string& path) {
 
 }  // namespace
 
+TPlaneChoice ChoosePlane(std::string_view text) {
+  if (IsCompositeText(text)) return {TMapPlanes::AB, "AB"};
+  const bool planeA = text == "a" || text == "A";
+  return {planeA ? TMapPlanes::A : TMapPlanes::B, text.empty() ? std::string() : std::string(1, UpCase(text.front()))};
+}
+
 std::uint8_t ParseLevel(const std::string& text) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(StrToInt(text)) & 0xFFu);
 }
@@ -52,15 +62,15 @@ std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args
     return std::nullopt;
   }
   if (!PlaneFitsFileName(args[2])) {
-    why = args[2].empty() ? std::string("the plane is empty; it must be A or B")
-                          : "the plane '" + args[2] + "' cannot start a file name; it must be A or B";
+    why = args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
+                          : "the plane '" + args[2] + "' cannot start a file name; it must be A, B or AB";
     return std::nullopt;
   }
   if (PlaneWouldMislabel(args[2])) {
-    why = "the plane '" + args[2] + "' would name plane A's file but draw plane B; it must be A or B";
+    why = "the plane '" + args[2] + "' would name plane A's file but draw plane B; it must be A, B or AB";
     return std::nullopt;
   }
-  return TMapArguments{args[0], ParseLevel(args[1]), args[2]};
+  return TMapArguments{args[0], ParseLevel(args[1]), ChoosePlane(args[2])};
 }
 
 }  // namespace zarquex

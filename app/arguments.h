@@ -4,14 +4,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarquex {
 
+// What a map shows: one plane, or plane A laid over plane B as the game
+// shows the level.
+enum class TMapPlanes : std::uint8_t { A, B, AB };
+
+// The plane text, decided once: what is drawn, and what follows "Plane" in
+// the file name ("A", "B", "X", "AB").
+struct TPlaneChoice {
+  TMapPlanes Planes = TMapPlanes::B;
+  std::string Name;
+};
+
+// "AB" in any case is the composite and is named "AB"; "A" and "a" are plane
+// A; every other text is plane B, named after its first character
+// upper-cased (nothing for the empty text).
+TPlaneChoice ChoosePlane(std::string_view text);
+
 struct TMapArguments {
   std::string RomPath;
   std::uint8_t Level = 0;
-  std::string Plane;
+  TPlaneChoice Plane;
 };
 
 // The arguments when they fit; otherwise nothing, with `why` holding a

@@ -1,8 +1,10 @@
 #include "app/extract_map.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -13,7 +15,6 @@
 #include "platform/text.h"
 #include "pngwriter/pngwriter.h"
 #include "render/vdp.h"
-#include "rom/resources.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -41,13 +42,73 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
   }
 }
 
-TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, const std::string& plane,
-                         TPNGPicture& picture, bool showProgress)
-    : level_(level), palette_(palette), picture_(picture), showProgress_(showProgress) {
-  const bool planeA = IsPlaneA(plane);
-  nameTables_.reserve(kStripCount);
+namespace {
+
+void SetMapEncoding(TPNGPicture& picture) {
+  picture.DeflateLevel = 9;
+  picture.FilterSet = 0;
+  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
+}
+
+}  // namespace
+
+bool CreateMapPicture(TPNGPicture& picture) {
+  if (!picture.CreateImage(6, 16, kMapWidth, kMapHeight)) return false;
+  SetMapEncoding(picture);
+  return true;
+}
+
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
+  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight);
+}
+
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
+  if (!picture.CreateImage(3, colours.BitDepth(), width, height)) return false;
+  SetMapEncoding(picture);
+  const std::span<const RgbValue> entries = colours.Colours();
+  picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));
+  picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());
+  if (colours.HasBlack()) {
+    TChunktRNS* transparency = picture.Chunks.AddChunk<TChunktRNS>();
+    transparency->TransparencyTable[0] = 0;
+    transparency->SetDataSize(1);  // entries past the table are opaque
+  }
+  return true;
+}
+
+void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
+                      int firstRow, int endRow) {
+  std::array<std::uint8_t, kStripSize> indices{};
+  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
+    colours.ToIndices(std::span(strip.data() + static_cast<std::size_t>(y) * kStripSize, kStripSize), indices);
+    picture.WriteIndexRun(stripIndex * kStripSize, y, indices);
+  }
+}
+
+void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
+                  TStripBuffer& out, TStripBuffer* front) {
+  const auto s = static_cast<std::uint16_t>(stripIndex);
+  RenderStrip(level.Layout, level.Patterns, palette, s, planes == TMapPlanes::A ? TPlane::A : TPlane::B, out);
+  if (planes == TMapPlanes::AB && front != nullptr) {
+    RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::A, *front);
+    ComposePlanes(*front, out);
+  }
+}
+
+TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
+                         const TMapPalette* indexed, bool showProgress)
+    : level_(level), palette_(palette), picture_(picture), indexed_(indexed), showProgress_(showProgress) {
+  const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
+  backTables_.reserve(kStripCount);
   for (int s = 0; s < kStripCount; ++s) {
-    nameTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), planeA));
+    backTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), back));
+  }
+  if (planes == TMapPlanes::AB) {
+    front_ = std::make_unique<TStripBuffer>();
+    frontTables_.reserve(kStripCount);
+    for (int s = 0; s < kStripCount; ++s) {
+      frontTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), TPlane::A));
+    }
   }
 }
 
@@ -61,26 +122,25 @@ void TMapDrawing::PrepareRows(std::int32_t end) {
 void TMapDrawing::DrawBand(int band) {
   constexpr int tileRows = kBandRows / kTileSize;
   const int firstRow = band * kBandRows;
+  const auto cells = static_cast<std::size_t>(firstRow) * kStripSize;
+  constexpr auto bandCells = std::size_t{kBandRows} * kStripSize;
   TStripBuffer& strip = StripBuffer();
-  for (int s = 0; s < kStripCount; ++s) {
-    DrawPlane(level_.Patterns, palette_, nameTables_[static_cast<std::size_t>(s)], strip, band * tileRows,
-              (band + 1) * tileRows);
-    CopyStrip(strip, s, picture_, firstRow, firstRow + kBandRows);
+  for (std::size_t s = 0; s < backTables_.size(); ++s) {
+    DrawPlane(level_.Patterns, palette_, backTables_[s], strip, band * tileRows, (band + 1) * tileRows);
+    if (front_) {
+      DrawPlane(level_.Patterns, palette_, frontTables_[s], *front_, band * tileRows, (band + 1) * tileRows);
+      ComposePlanes(std::span(*front_).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
+    }
+    if (indexed_ != nullptr) {
+      CopyStripIndices(strip, static_cast<int>(s), *indexed_, picture_, firstRow, firstRow + kBandRows);
+    } else {
+      CopyStrip(strip, static_cast<int>(s), picture_, firstRow, firstRow + kBandRows);
+    }
   }
 }
 
-bool CreateMapPicture(TPNGPicture& picture) {
-  if (!picture.CreateImage(6, 16, kMapWidth, kMapHeight)) return false;
-  picture.DeflateLevel = 9;
-  picture.FilterSet = 0;
-  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
-  return true;
-}
-
-std::string MapFileName(std::uint8_t level, const std::string& plane) {
-  std::string name = "Level_" + IntToStrPadded(level, 2) + "_Plane";
-  if (!plane.empty()) name += UpCase(plane.front());
-  return name + ".png";
+std::string MapFileName(std::uint8_t level, const std::string& planeName) {
+  return "Level_" + IntToStrPadded(level, 2) + "_Plane" + planeName + ".png";
 }
 
 namespace {
@@ -100,11 +160,28 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
   return true;
 }
 
+// The colours of the whole map, for its palette picture, which must know
+// them before its first row is stored: from a first drawing that only
+// notes them (drawing a strip takes a fraction of a millisecond; keeping
+// the map's colours until then would take 32 MiB).
+TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
+  TStripBuffer& strip = StripBuffer();
+  std::unique_ptr<TStripBuffer> front;
+  if (planes == TMapPlanes::AB) front = std::make_unique<TStripBuffer>();
+  TMapPalette colours(palette);
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawMapStrip(level, palette, planes, s, strip, front.get());
+    colours.Note(strip);
+  }
+  colours.AssignIndices();
+  return colours;
+}
+
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::string& romPath, std::uint8_t level,
-                const std::string& plane) {
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
   const TStripClearer clearStrip;
+  const std::string& romPath = map.RomPath;
   PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
@@ -117,21 +194,23 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::stri
       return 1;
     }
     if (!note.empty()) ReportError(note);
-    if (!LoadLevel(*rom, LevelIndex(level), levelData, error)) {
+    if (!LoadLevel(*rom, LevelIndex(map.Level), levelData, error)) {
       ReportError("cannot read ROM image '" + romPath + "': " + error);
       return 1;
     }
   }
+
   const TPalette palette = ConvertPalette(levelData.Palette);
+  std::optional<TMapPalette> colours;
+  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
 
   TPNGPicture picture;
-  if (!CreateMapPicture(picture)) {
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours) : CreateMapPicture(picture))) {
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
-
   // The picture is drawn while it is written: the encoder asks for its rows.
-  TMapDrawing drawing(levelData, palette, plane, picture, true);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, picture, colours ? &*colours : nullptr, true);
   picture.RowSource = &drawing;
 
   std::string error;
@@ -142,7 +221,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::stri
       ReportError("cannot write '" + outputPath + "': " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(level, plane))) {
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map.Level, map.Plane.Name))) {
       drawing.Complete();
       return 1;
     }
@@ -152,13 +231,12 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const std::stri
   return 0;
 }
 
-int ExtractMapIn(const std::string& directory, bool mayFallBack, const std::string& romPath, std::uint8_t level,
-                 const std::string& plane) {
-  const std::string outputPath = directory + MapFileName(level, plane);
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+  const std::string outputPath = directory + MapFileName(map.Level, map.Plane.Name);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, romPath, level, plane);
+    return DrawAndSave(outputPath, mayFallBack, map, format);
   } catch (...) {
     ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
     return 1;
@@ -167,9 +245,8 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const std::stri
 
 }  // namespace
 
-int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
-                   const std::string& plane) {
-  return ExtractMapIn(directory, false, romPath, level, plane);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format) {
+  return ExtractMapIn(directory, false, map, format);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -186,8 +263,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane) {
-  return ExtractMapIn(ProgramDirectory(), true, romPath, level, plane);
+int ExtractMap(const TMapArguments& map, TMapFormat format) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format);
 }
 
 }  // namespace zarquex

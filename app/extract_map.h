@@ -1,11 +1,15 @@
-// The map job: one level plane drawn strip by strip into one PNG file.
+// The map job: one level plane, or the composite, drawn into one PNG file
+// while the file is written.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/arguments.h"
+#include "app/map_palette.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/picture.h"
 #include "render/strip.h"
@@ -16,9 +20,13 @@ namespace zarquex {
 constexpr int kMapWidth = kStripSize * kStripCount;  // 16384
 constexpr int kMapHeight = kStripSize;               // 512
 
-// "Level_07_PlaneA.png": the level with at least two digits and the first
-// character of the plane text upper-cased.
-std::string MapFileName(std::uint8_t level, const std::string& plane);
+// How the map is written: 16-bit RGBA, or a palette picture of the colours
+// it uses (the same image, decoded to 8-bit RGBA, in far fewer bytes).
+enum class TMapFormat : std::uint8_t { Rgba16, Indexed };
+
+// "Level_07_PlaneA.png": the level with at least two digits and the plane's
+// name ("A", "B", "X", "AB").
+std::string MapFileName(std::uint8_t level, const std::string& planeName);
 
 // Draws the map and saves it as `directory` + MapFileName(...), there or
 // nowhere. Writes the progress text; problems go to standard error as one
@@ -26,14 +34,13 @@ std::string MapFileName(std::uint8_t level, const std::string& plane);
 // whatever reason (the standard library's exceptions, such as running out
 // of memory, included): then no temporary file is left and an existing
 // picture of the name is unchanged.
-int ExtractMapInto(const std::string& directory, const std::string& romPath, std::uint8_t level,
-                   const std::string& plane);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
 
 // The tool's own job: the picture goes beside the running program. When
 // that folder refuses a new file (no permission, a read-only file system),
 // it goes into the current directory instead, and one line on standard
 // error says so; any other failure to save ends the run.
-int ExtractMap(const std::string& romPath, std::uint8_t level, const std::string& plane);
+int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
 
 // Inside a handler: the cause of the exception being handled, in a few
 // words for the user ("out of memory"); it allocates nothing.
@@ -43,25 +50,51 @@ std::string_view CurrentExceptionCause() noexcept;
 // deflate level 9, no filtering, compressed on every hardware thread.
 bool CreateMapPicture(TPNGPicture& picture);
 
-// Copies rows [firstRow, endRow) of one drawn strip into its columns of the
-// picture. Black is the transparency key: alpha 0 exactly for colour 0,
-// fully opaque otherwise.
+// Copies one drawn strip into its columns of the picture. Black is the
+// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
+// Given rows [firstRow, endRow), only those.
 void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow = 0,
                int endRow = kStripSize);
+
+// A blank palette picture of the map's size for the colours of `colours`
+// (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
+// those colours and, when black is among them, a tRNS of one byte that makes
+// entry 0 transparent and leaves the others opaque. Deflate level 9, no
+// filtering, every hardware thread.
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours);
+// The same for a picture of any size (a part of a map).
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height);
+
+// CopyStrip for a picture made by CreateIndexedMapPicture: each colour's
+// entry.
+void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
+                      int firstRow = 0, int endRow = kStripSize);
+
+// Strip `stripIndex` of the map into `out` (every element written): one
+// plane, or for the composite plane B with plane A over it, plane A drawn
+// into `front`, which only the composite needs.
+void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
+                  TStripBuffer& out, TStripBuffer* front);
+
+// The strip being drawn: one for the whole run, zero outside a map job.
+TStripBuffer& StripBuffer();
 
 // The map drawn into its picture a band at a time, as the image data
 // encoder asks for rows, so that the first blocks are compressed while the
 // rest is still drawn. A band is 16 pixel rows (two tile rows) across all
-// 32 strips, each strip drawn through StripBuffer(); the name tables of
-// all strips are built before the first band. With `showProgress` every
-// band writes one full stop of the progress text before it is drawn.
+// 32 strips, each strip drawn through StripBuffer(); for the composite,
+// plane A's band is drawn beside it and laid over it. The name tables of
+// all strips are built before the first band. Rows go into the 16-bit
+// picture, or with `indexed` as that palette's entries. With
+// `showProgress` every band writes one full stop of the progress text
+// before it is drawn.
 class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
   static constexpr int kBands = kMapHeight / kBandRows;
 
-  TMapDrawing(const TLevelData& level, const TPalette& palette, const std::string& plane, TPNGPicture& picture,
-              bool showProgress);
+  TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
+              const TMapPalette* indexed, bool showProgress);
 
   void PrepareRows(std::int32_t end) override;
   // Draws every band not drawn yet.
@@ -73,12 +106,12 @@ class TMapDrawing final : public TRowSource {
   const TLevelData& level_;
   const TPalette& palette_;
   TPNGPicture& picture_;
+  const TMapPalette* indexed_;
   bool showProgress_;
-  std::vector<std::vector<std::uint8_t>> nameTables_;  // one per strip
+  std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
+  std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
+  std::unique_ptr<TStripBuffer> front_;                 // plane A's strip, for the composite
   int bandsDrawn_ = 0;
 };
-
-// The strip being drawn: one for the whole run, zero outside a map job.
-TStripBuffer& StripBuffer();
 
 }  // namespace zarquex

@@ -43,14 +43,15 @@ int main(int argc, char** argv) {
       if (!why.empty()) ReportError(why);
       return kUsageStatus;
     }
+    const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     if (const auto& dir = line->Options.OutputDir) {
       if (!DirectoryExists(*dir)) {
         ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
         return kFailureStatus;
       }
-      return ExtractMapInto(DirectoryPrefix(*dir), args->RomPath, args->Level, args->Plane);
+      return ExtractMapInto(DirectoryPrefix(*dir), *args, format);
     }
-    return ExtractMap(args->RomPath, args->Level, args->Plane);
+    return ExtractMap(*args, format);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

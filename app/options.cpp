@@ -19,6 +19,8 @@ struct TOptionSpec {
 constexpr TOptionSpec kOptionTable[] = {
     {'o', "output-dir", "DIR", "Write the picture into DIR instead of the program's folder",
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
+    {'\0', "indexed", "", "Write a palette picture of the colours the map uses: the same image in fewer bytes",
+     [](TOptions& o, std::string) { o.Indexed = true; }},
     {'h', "help", "", "Show this text", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "Show the version of zarquex", [](TOptions& o, std::string) { o.Version = true; }},
 };

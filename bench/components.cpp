@@ -47,7 +47,7 @@ void BM_RenderStrip(benchmark::State& state) {
   auto strip = std::make_unique<TStripBuffer>();
   std::uint16_t s = 0;
   for (auto _ : state) {
-    RenderStrip(level.Layout, level.Patterns, palette, s, state.range(0) ? "A" : "B", *strip);
+    RenderStrip(level.Layout, level.Patterns, palette, s, state.range(0) ? TPlane::A : TPlane::B, *strip);
     s = static_cast<std::uint16_t>((s + 1) % kStripCount);
   }
   state.SetItemsProcessed(state.iterations() * kStripSize * kStripSize);
@@ -57,7 +57,7 @@ BENCHMARK(BM_RenderStrip)->Arg(1)->Arg(0);
 void BM_CopyStrip(benchmark::State& state) {
   const TLevelData& level = DemoLevel();
   auto strip = std::make_unique<TStripBuffer>();
-  RenderStrip(level.Layout, level.Patterns, ConvertPalette(level.Palette), 3, "A", *strip);
+  RenderStrip(level.Layout, level.Patterns, ConvertPalette(level.Palette), 3, TPlane::A, *strip);
   TPNGPicture picture;
   CreateMapPicture(picture);
   int s = 0;
@@ -78,7 +78,7 @@ const TPNGPicture& MapPicture() {
     const TPalette palette = ConvertPalette(level.Palette);
     auto strip = std::make_unique<TStripBuffer>();
     for (int s = 0; s < kStripCount; ++s) {
-      RenderStrip(level.Layout, level.Patterns, palette, static_cast<std::uint16_t>(s), "A", *strip);
+      RenderStrip(level.Layout, level.Patterns, palette, static_cast<std::uint16_t>(s), TPlane::A, *strip);
       CopyStrip(*strip, s, *p);
     }
     return p;

@@ -3,12 +3,15 @@
 // The whole map job as a user runs it (wall time, CPU time and peak memory
 // of the program, on all cores and pinned to one), side by side with plain
 // single-threaded zlib level 9 over the same run's scanline bytes; the time
-// of each phase measured in process; and the job's serial part (the time
-// during which only one thread works), from which the wall time on more
-// cores is projected. Defaults: the demo ROM of this build, level 7,
-// plane A, 3 runs; medians are reported.
+// of each phase measured in process; the job's serial part (the time during
+// which only one thread works), from which the wall time on more cores is
+// projected;
+// then the same map with --indexed against the 16-bit picture, time and
+// file size. PLANE may be AB, the composite. Defaults: the demo ROM of this
+// build, level 7, plane A, 3 runs; medians are reported.
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,11 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/extract_map.h"
 #include "bench_support.h"
 #include "pngwriter/deflate_blocks.h"
@@ -98,7 +103,7 @@ struct TPhases {
   std::uint64_t IdatBytes = 0;
 };
 
-TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std::string& plane,
+TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes planes,
                       std::vector<std::uint8_t>* scanlines) {
   TPhases phases;
   auto start = Clock::now();
@@ -109,7 +114,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, const std:
   start = Clock::now();
   TPNGPicture picture;
   CreateMapPicture(picture);
-  TMapDrawing(data, palette, plane, picture, false).Complete();
+  TMapDrawing(data, palette, planes, picture, nullptr, false).Complete();
   phases.RenderAndCopy = Seconds(start);
 
   TImageDataSource source;
@@ -148,14 +153,14 @@ struct TPipelineRun {
 // thread. The feeding thread works from start to end except while it
 // waits for a block; a worker works while it deflates a block. Counting
 // the working threads at every moment gives the serial part.
-TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, const std::string& plane) {
+TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapPlanes planes) {
   TDeflateTimeline timeline;
   const auto start = Clock::now();
   const TLevelData data = bench::LoadDemoLevel(romPath, level);
   const TPalette palette = ConvertPalette(data.Palette);
   TPNGPicture picture;
   CreateMapPicture(picture);
-  TMapDrawing drawing(data, palette, plane, picture, false);
+  TMapDrawing drawing(data, palette, planes, picture, nullptr, false);
   picture.RowSource = &drawing;
   TImageDataSource source;
   TChunkIDAT::DescribeImageData(picture, source);
@@ -187,6 +192,57 @@ TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, con
   return run;
 }
 
+// A fresh directory for the pictures of the program's runs.
+std::string MakeOutputDirectory() {
+  char pattern[] = "/tmp/zarquex-mapbench-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  return made != nullptr ? std::string(made) : std::string(".");
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The program's runs of one kind: median wall time, largest peak memory,
+// and the size of the picture written.
+struct TJobFigures {
+  std::vector<std::string> Options;
+  bool Pinned = false;  // to the first core
+  std::vector<double> Walls, Cpus;
+  double Wall = 0, Cpu = 0, PeakMegabytes = 0;
+  std::uint64_t FileBytes = 0;
+};
+
+// Runs each kind of job in turn, `runs` rounds, so that a change in the
+// machine's load falls on every kind alike.
+bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const std::string& levelText,
+             const std::string& plane, int runs, const std::string& outputDir) {
+  const std::string picture = outputDir + "/" + MapFileName(ParseLevel(levelText), ChoosePlane(plane).Name);
+  for (int r = 0; r < runs; ++r) {
+    for (TJobFigures* figures : kinds) {
+      std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
+      args.insert(args.end(), figures->Options.begin(), figures->Options.end());
+      args.insert(args.end(), {romPath, levelText, plane});
+      const TProcessRun job = RunProgram(args, figures->Pinned);
+      if (job.Status != 0) {
+        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
+        return false;
+      }
+      figures->Walls.push_back(job.Wall);
+      figures->Cpus.push_back(job.Cpu);
+      figures->PeakMegabytes = std::max(figures->PeakMegabytes, job.PeakMegabytes);
+      figures->FileBytes = FileSize(picture);
+      std::remove(picture.c_str());
+    }
+  }
+  for (TJobFigures* figures : kinds) {
+    figures->Wall = Median(figures->Walls);
+    figures->Cpu = Median(figures->Cpus);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,35 +261,29 @@ int main(int argc, char** argv) {
   if (positional.size() > 0) romPath = positional[0];
   if (positional.size() > 1) levelText = positional[1];
   if (positional.size() > 2) plane = positional[2];
-  const auto level = static_cast<std::uint8_t>(std::atoi(levelText.c_str()));
+  const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> jobWall, jobCpu, jobPeak, pinnedWall, pinnedCpu, unpack, render, encode, deflate, zlibWall,
-      zlibCpu, pipelineWall, serial, head, feeder;
+  std::vector<double> unpack, render, encode, deflate, zlibWall, zlibCpu, pipelineWall, serial, head, feeder;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
   // The program runs first, while this process is still small: a forked
   // child counts its parent's resident pages until it starts the program,
   // and the in-process phases below leave this process far larger.
+  const std::string outputDir = MakeOutputDirectory();
+  TJobFigures full, pinned, indexed;
+  pinned.Pinned = true;
+  indexed.Options = {"--indexed"};
+  if (!RunJobs({&full, &pinned, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
+  ::rmdir(outputDir.c_str());
+  const TMapPlanes planes = ChoosePlane(plane).Planes;
   for (int r = 0; r < runs; ++r) {
-    for (const bool pinned : {false, true}) {
-      TProcessRun job = RunProgram({ZARQUEX_PROGRAM, romPath, levelText, plane}, pinned);
-      if (job.Status != 0) {
-        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
-        return 1;
-      }
-      (pinned ? pinnedWall : jobWall).push_back(job.Wall);
-      (pinned ? pinnedCpu : jobCpu).push_back(job.Cpu);
-      if (!pinned) jobPeak.push_back(job.PeakMegabytes);
-    }
-  }
-  for (int r = 0; r < runs; ++r) {
-    const TPipelineRun pipeline = MeasurePipeline(romPath, level, plane);
+    const TPipelineRun pipeline = MeasurePipeline(romPath, level, planes);
     pipelineWall.push_back(pipeline.Wall);
     serial.push_back(pipeline.Serial);
     head.push_back(pipeline.Head);
     feeder.push_back(pipeline.FeederWork);
 
     std::vector<std::uint8_t> scanlines;
-    TPhases p = MeasurePhases(romPath, level, plane, &scanlines);
+    TPhases p = MeasurePhases(romPath, level, planes, &scanlines);
     unpack.push_back(p.Unpack);
     render.push_back(p.RenderAndCopy);
     encode.push_back(p.RowEncoding);
@@ -253,14 +303,13 @@ int main(int argc, char** argv) {
     zlibBytes = packedSize;
   }
 
-  const double job = Median(jobWall), cpu = Median(jobCpu), zlib9 = Median(zlibWall), zlib9Cpu = Median(zlibCpu);
-  const double pinned = Median(pinnedWall), serialPart = Median(serial);
-  const double peak = *std::max_element(jobPeak.begin(), jobPeak.end());
+  const double job = full.Wall, cpu = full.Cpu, zlib9 = Median(zlibWall), zlib9Cpu = Median(zlibCpu);
+  const double peak = full.PeakMegabytes, serialPart = Median(serial);
   std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, std::thread::hardware_concurrency());
   std::printf("  whole job (median wall)           %8.3f s\n", job);
   std::printf("  whole job, CPU (user + system)    %8.3f s\n", cpu);
-  std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned, Median(pinnedCpu));
+  std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned.Wall, pinned.Cpu);
   std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
   std::printf("phases in process (medians):\n");
   std::printf("  unpack                            %8.3f s\n", Median(unpack));
@@ -270,7 +319,7 @@ int main(int argc, char** argv) {
   std::printf("the job in process, drawing while deflating (medians):\n");
   std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
   std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
-  std::printf("    of it before the first block     %8.3f s\n", Median(head));
+  std::printf("    of it before the first block    %8.3f s\n", Median(head));
   std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
   std::printf("zlib level 9, one thread, the same %llu scanline bytes:\n", static_cast<unsigned long long>(scanlineBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
@@ -279,7 +328,7 @@ int main(int argc, char** argv) {
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
   std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
   std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
-  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04)\n", pinned / zlib9);
+  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04)\n", pinned.Wall / zlib9);
   std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
   std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.01)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
@@ -292,5 +341,13 @@ int main(int argc, char** argv) {
     std::printf("  %2d cores                          %8.3f s   (%.3f x zlib level 9)\n", cores, projected,
                 projected / zlib9);
   }
+  std::printf("--indexed against the 16-bit picture (whole program, medians):\n");
+  std::printf("  16-bit job                        %8.3f s   %9llu bytes\n", full.Wall,
+              static_cast<unsigned long long>(full.FileBytes));
+  std::printf("  --indexed job                     %8.3f s   %9llu bytes   peak %.1f MB\n", indexed.Wall,
+              static_cast<unsigned long long>(indexed.FileBytes), indexed.PeakMegabytes);
+  std::printf("ratio --indexed / 16-bit, time      %8.3f     (target <= 0.4)\n", indexed.Wall / full.Wall);
+  std::printf("ratio --indexed / 16-bit, size      %8.3f     (target <= 0.333; never above 0.5)\n",
+              static_cast<double>(indexed.FileBytes) / static_cast<double>(full.FileBytes));
   return 0;
 }

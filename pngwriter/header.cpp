@@ -91,6 +91,13 @@ void TChunkIHDR::FillColourTable(const TColourPalette& palette) {
   }
 }
 
+void TChunkIHDR::SetPaletteEntries(const TColourPalette& palette) {
+  if (!palette_) return;
+  CopyPaletteEntries(palette, *palette_);
+  palette_->Resize(std::min(palette_->Count(), std::int32_t{1} << layout_.BitsPerPixel));
+  FillColourTable(*palette_);
+}
+
 void TChunkIHDR::CopyPaletteEntries(const TColourPalette& source, TColourPalette& target) {
   if (source.Count() >= 1) target = source;
 }

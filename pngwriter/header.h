@@ -98,6 +98,11 @@ class TChunkIHDR final : public TChunk {
   // The palette of a palette-based memory; null otherwise.
   const TColourPalette* Palette() const { return palette_ ? &*palette_ : nullptr; }
 
+  // Gives a palette-based memory these colours instead of the ones it was
+  // made with, the colour table with them; no more than its indices can
+  // reach (2^bits). Nothing for a memory without a palette.
+  void SetPaletteEntries(const TColourPalette& palette);
+
   // A grey ramp for the bit depth (16 counts as 8), through the owning
   // picture's InputTable.
   TColourPalette MakeGreyPalette(std::uint8_t bitDepth) const;

@@ -102,6 +102,11 @@ class TPNGPicture {
   // and the row checked once: the map picture takes 8.4 million pixels. A
   // class that overrides WritePixel should override this as well.
   virtual void WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours);
+  // Stores indices[i] as the index of pixel (x + i, y) of a palette or grey
+  // picture, as they are (their low bits at depths 1 and 4): for a writer
+  // that knows each colour's entry, without the nearest-colour search of
+  // WritePixel. Clipped to the row; nothing for other colour types.
+  void WriteIndexRun(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> indices);
 
   // The PNG signature, then every chunk in list order. Stops at the first
   // failure (of the destination, zlib, or a chunk's WriteChunk) and gives

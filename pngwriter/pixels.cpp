@@ -5,6 +5,7 @@
 #include "pngwriter/picture.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zarquex {
 
@@ -38,14 +39,19 @@ RgbValue ReadIndexedPixel(const TChunkIHDR& header, const std::uint8_t* row, std
   return Grey(inputTable[level]);
 }
 
+// The low `bits` bits of `index` into the field at `shift` of `byte`; the
+// byte's other fields keep their values.
+void StoreField(std::uint8_t& byte, int shift, int bits, unsigned index) {
+  const unsigned mask = (1u << bits) - 1;
+  byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | ((index & mask) << shift));
+}
+
 void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t x, RgbValue colour) {
   const int bits = header.MemoryLayout().BitsPerPixel;
   const TColourPalette* palette = header.Palette();
   const unsigned index = palette != nullptr ? static_cast<unsigned>(palette->NearestIndex(colour)) : 0;
   const TFieldPosition at = FieldPosition(x, bits);
-  const unsigned mask = (1u << bits) - 1;
-  std::uint8_t& byte = row[at.Byte];
-  byte = static_cast<std::uint8_t>((byte & ~(mask << at.Shift)) | ((index & mask) << at.Shift));
+  StoreField(row[at.Byte], at.Shift, bits, index);
 }
 
 // Stores colours at (left + i, y), all of them inside the memory.
@@ -103,17 +109,58 @@ void TPNGPicture::WritePixel(std::int32_t x, std::int32_t y, RgbValue colour) {
   StorePixels(*header, x, y, {&colour, 1});
 }
 
+namespace {
+
+// The part of a run of `count` pixels from column x that lies in row y of
+// the memory: its first column and the elements of the run to skip and to
+// take. Nothing when no pixel does.
+struct TClippedRun {
+  std::int32_t First;
+  std::size_t Skip, Count;
+};
+
+std::optional<TClippedRun> ClipRun(const TImageMemoryLayout& memory, std::int32_t x, std::int32_t y,
+                                   std::size_t count) {
+  if (y < 0 || y >= memory.Height) return std::nullopt;
+  // 64-bit so that no x + count can overflow.
+  const std::int64_t first = std::max<std::int64_t>(x, 0);
+  const std::int64_t end = std::min<std::int64_t>(std::int64_t{x} + static_cast<std::int64_t>(count), memory.Width);
+  if (first >= end) return std::nullopt;
+  return TClippedRun{static_cast<std::int32_t>(first), static_cast<std::size_t>(first - x),
+                     static_cast<std::size_t>(end - first)};
+}
+
+}  // namespace
+
 void TPNGPicture::WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours) {
   TChunkIHDR* header = HeaderChunk();
   if (header == nullptr) return;
-  const TImageMemoryLayout& memory = header->MemoryLayout();
-  if (y < 0 || y >= memory.Height) return;
-  // Clip the run to the row; 64-bit so that no x + size can overflow.
-  const std::int64_t first = std::max<std::int64_t>(x, 0);
-  const std::int64_t end = std::min<std::int64_t>(std::int64_t{x} + static_cast<std::int64_t>(colours.size()), memory.Width);
-  if (first >= end) return;
-  colours = colours.subspan(static_cast<std::size_t>(first - x), static_cast<std::size_t>(end - first));
-  StorePixels(*header, static_cast<std::int32_t>(first), y, colours);
+  const auto run = ClipRun(header->MemoryLayout(), x, y, colours.size());
+  if (run) StorePixels(*header, run->First, y, colours.subspan(run->Skip, run->Count));
+}
+
+void TPNGPicture::WriteIndexRun(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> indices) {
+  TChunkIHDR* header = HeaderChunk();
+  if (header == nullptr || !header->UsesPalette() || header->MemoryLayout().ColorType == 4) return;
+  const auto run = ClipRun(header->MemoryLayout(), x, y, indices.size());
+  if (!run) return;
+  indices = indices.subspan(run->Skip, run->Count);
+  std::uint8_t* row = header->RowPointer(y);
+  const int bits = header->MemoryBitsPerPixel();
+  if (bits == 8) {
+    std::copy(indices.begin(), indices.end(), row + run->First);
+    return;
+  }
+  // Field by field along the row, from the high bits of each byte down.
+  TFieldPosition at = FieldPosition(run->First, bits);
+  for (const std::uint8_t index : indices) {
+    StoreField(row[at.Byte], at.Shift, bits, index);
+    at.Shift -= bits;
+    if (at.Shift < 0) {
+      at.Shift = 8 - bits;
+      ++at.Byte;
+    }
+  }
 }
 
 }  // namespace zarquex

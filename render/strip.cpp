@@ -6,9 +6,8 @@
 
 namespace zarquex {
 
-bool IsPlaneA(std::string_view plane) { return plane == "a" || plane == "A"; }
-
-std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, bool planeA) {
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane) {
+  const bool planeA = plane == TPlane::A;
   const int blockRows = planeA ? kPlaneABlockRows : kPlaneBBlockRows;
   const std::size_t definitions = planeA ? kPlaneADefinitions : kPlaneBDefinitions;
   const std::size_t stripBytes = std::size_t(blockRows) * kStripBlockColumns;
@@ -58,9 +57,15 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
 }
 
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
-                 const TPalette& palette, std::uint16_t strip, std::string_view plane, TStripBuffer& out) {
-  const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, IsPlaneA(plane));
+                 const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out) {
+  const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, plane);
   DrawPlane(patterns, palette, nameTable, out);
+}
+
+void ComposePlanes(std::span<const RgbValue> front, std::span<RgbValue> back) {
+  const std::size_t count = std::min(front.size(), back.size());
+  // A store on every pixel, so that the loop needs no branch and vectorises.
+  for (std::size_t i = 0; i < count; ++i) back[i] = front[i] != 0 ? front[i] : back[i];
 }
 
 }  // namespace zarquex

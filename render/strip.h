@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -34,15 +33,15 @@ constexpr int kStripBlockColumns = 16;
 constexpr int kNameTableSide = kStripSize / kTileSize;
 constexpr std::size_t kNameTableBytes = 2 * std::size_t{kNameTableSide} * kNameTableSide;
 
-// The plane text names plane A only when it is "a" in either case; any other
-// text, the empty one included, means plane B.
-bool IsPlaneA(std::string_view plane);
+// The two planes of a level. Plane A, the foreground, is 16 blocks high;
+// plane B, the background, 8.
+enum class TPlane : std::uint8_t { A, B };
 
 // Builds the strip's 64x64 name table (8192 bytes, big-endian words masked
 // with 0x39FF). Plane B is eight blocks high, so its tile rows 32-63 stay 0.
 // Layout bytes past the end of `layout` read as 0: a missing block number is
 // block 0, missing definition words are 0.
-std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, bool planeA);
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane);
 
 // Draws the name table's tiles into `out`, every element of which is written.
 // Tiles whose word lies past the end of a short name table stay black.
@@ -53,9 +52,15 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow = 0,
                int endTileRow = kNameTableSide);
 
-// Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of the chosen
-// plane, from a level's unpacked layout and pattern resources.
+// Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
+// from a level's unpacked layout and pattern resources.
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
-                 const TPalette& palette, std::uint16_t strip, std::string_view plane, TStripBuffer& out);
+                 const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out);
+
+// The level as the player sees it: `back` (plane B) takes `front`'s (plane
+// A's) colour wherever that is not black, black being the colour the game
+// shows through. Spans of equal length, for any run of pixels, a row or a
+// whole strip.
+void ComposePlanes(std::span<const RgbValue> front, std::span<RgbValue> back);
 
 }  // namespace zarquex

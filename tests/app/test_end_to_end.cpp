@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "run_program.h"
 #include "tests/support/files.h"
+#include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
 #include "tools/rombuilder.h"
 
@@ -95,6 +96,12 @@ struct TSyntheticLevel {
     }
   }
 
+  // The composite: plane A wherever its colour is not black, else plane B.
+  RgbValue ExpectedComposite(int x, int y) const {
+    const RgbValue front = Expected(true, x, y);
+    return front != 0 ? front : Expected(false, x, y);
+  }
+
   RgbValue Expected(bool planeA, int x, int y) const {
     int entry;
     if (planeA) {
@@ -124,9 +131,10 @@ class EndToEnd : public ::testing::Test {
   testing::TProgramSandbox sandbox_;
 };
 
-// Every pixel against the construction: 16-bit RGBA, samples v * 257,
-// black transparent, everything else fully opaque.
-void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA) {
+// Every pixel against `expected`: 16-bit RGBA, samples v * 257, black
+// transparent, everything else fully opaque.
+template <class TExpected>
+void ExpectMapPixels(const TDecodedPng& png, TExpected expected) {
   ASSERT_TRUE(png.Ok) << png.Error;
   ASSERT_EQ(png.Width, 16384u);
   ASSERT_EQ(png.Height, 512u);
@@ -137,7 +145,7 @@ void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA
   for (int y = 0; y < 512 && mismatches < 5; ++y) {
     const auto& row = png.Rows[static_cast<std::size_t>(y)];
     for (int x = 0; x < 16384 && mismatches < 5; ++x) {
-      RgbValue c = level.Expected(planeA, x, y);
+      RgbValue c = expected(x, y);
       const std::uint8_t* p = &row[static_cast<std::size_t>(x) * 8];
       auto sample = [&](int i) { return static_cast<unsigned>(p[2 * i] << 8 | p[2 * i + 1]); };
       unsigned alpha = c == 0 ? 0u : 65535u;
@@ -149,6 +157,36 @@ void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA
       }
     }
   }
+}
+
+void ExpectMap(const TDecodedPng& png, const TSyntheticLevel& level, bool planeA) {
+  ExpectMapPixels(png, [&](int x, int y) { return level.Expected(planeA, x, y); });
+}
+
+// A picture decoded to 8-bit RGBA as a viewer shows it, one value per pixel
+// (red in the low byte, alpha in the high one): 16-bit samples by their high
+// byte, palette pictures through their PLTE and tRNS (entries past the tRNS
+// opaque). `file` is the picture's bytes, for its tRNS.
+std::vector<std::uint32_t> DecodedRgba8(const TDecodedPng& png, const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> transparency;
+  for (const auto& frame : testsupport::ReadChunkFrames(file).Frames)
+    if (frame.Type == "tRNS") transparency = frame.Data;
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t{png.Width} * png.Height);
+  for (std::uint32_t y = 0; y < png.Height; ++y) {
+    for (std::uint32_t x = 0; x < png.Width; ++x) {
+      if (png.ColorType == 3) {
+        const unsigned index = png.Sample(x, y, 0);
+        const RgbValue colour = index < png.Palette.size() ? png.Palette[index] : 0xDEADBEEF;
+        const std::uint32_t alpha = index < transparency.size() ? transparency[index] : 255u;
+        pixels.push_back(colour | alpha << 24);
+      } else {
+        auto high = [&](int channel) { return std::uint32_t{png.Sample(x, y, channel) >> 8}; };
+        pixels.push_back(high(0) | high(1) << 8 | high(2) << 16 | high(3) << 24);
+      }
+    }
+  }
+  return pixels;
 }
 
 TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
@@ -171,12 +209,13 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{rom, "7", "\\x"}, true},
       {{rom, "7", ":"}, true},
       {{rom, "7", "\x01"}, true},
-      // Only the whole text "a" draws plane A, but the file is named after the first letter.
-      {{rom, "7", "Ab"}, true, "'Ab'"},
+      // Only the whole text "a" draws plane A, and "AB" in any case the
+      // composite, but other texts name the file after their first letter.
       {{rom, "7", "a1"}, true, "'a1'"},
       {{rom, "7", "Ax"}, true, "'Ax'"},
-      {{rom, "7", "AB"}, true, "'AB'"},
-      {{rom, "7", "ab"}, true, "'ab'"},
+      {{rom, "7", "ABC"}, true, "'ABC'"},
+      {{rom, "7", "aB "}, true, "'aB '"},
+      {{rom, "7", "Ab1"}, true, "'Ab1'"},
       // Not regular files: reading them could wait for ever.
       {{"/dev/null", "7", "A"}, true, "is not a regular file"},
       {{"fifo", "7", "A"}, true, "is not a regular file"},
@@ -226,6 +265,99 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
     EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level, c.planeA);
     fs::remove(sandbox_.Bin() / c.file);
+  }
+}
+
+// Plane A over plane B. The synthetic level's black entries (0 and 5) give
+// plane A holes through which B shows, and rows 256-511, where plane B is
+// black, places where both are black and the picture is transparent.
+TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
+  TSyntheticLevel level(1);
+  TRomBuilder rom;
+  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
+  const std::string romPath = WriteRom(rom.Build());
+
+  int showsB = 0, transparent = 0;
+  for (int y = 0; y < 512; y += 32) {
+    for (int x = 0; x < 16384; x += 32) {
+      showsB += level.Expected(true, x, y) == 0 && level.Expected(false, x, y) != 0 ? 1 : 0;
+      transparent += level.ExpectedComposite(x, y) == 0 ? 1 : 0;
+    }
+  }
+  ASSERT_GT(showsB, 0);
+  ASSERT_GT(transparent, 0);
+
+  const fs::path file = sandbox_.Bin() / "Level_07_PlaneAB.png";
+  for (const char* text : {"AB", "ab", "Ab", "aB"}) {
+    SCOPED_TRACE(text);
+    auto r = Run({romPath, "7", text});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    EXPECT_EQ(r.Err, "");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneAB.png", "zarquex"}));
+    // One full check; the spellings are the same request.
+    if (std::string(text) == "AB") {
+      ExpectMapPixels(DecodePngFile(file.string()), [&](int x, int y) { return level.ExpectedComposite(x, y); });
+    }
+    fs::remove(file);
+  }
+}
+
+// --indexed writes a palette picture under the same name, which a viewer
+// shows exactly as the 16-bit picture, for every plane choice: black (and
+// only black) transparent, a PLTE of the colours used, the depth they need.
+TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
+  TSyntheticLevel level(3);
+  TRomBuilder rom;
+  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
+  const std::string romPath = WriteRom(rom.Build());
+  fs::create_directory(sandbox_.Work() / "full");
+  fs::create_directory(sandbox_.Work() / "indexed");
+
+  for (const char* plane : {"B", "A", "AB"}) {
+    SCOPED_TRACE(plane);
+    const std::string name = "Level_07_Plane" + std::string(plane) + ".png";
+    auto full = Run({"-o", "full", romPath, "7", plane});
+    ASSERT_EQ(full.Status, 0) << full.Err;
+    auto r = Run({"--indexed", "-o", "indexed", romPath, "7", plane});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(fs::exists(sandbox_.Work() / "indexed" / name));
+    EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+
+    const auto fullBytes = testsupport::ReadFileBytes((sandbox_.Work() / "full" / name).string());
+    const auto bytes = testsupport::ReadFileBytes((sandbox_.Work() / "indexed" / name).string());
+    const TDecodedPng png = testsupport::DecodePng(bytes);
+    ASSERT_TRUE(png.Ok) << png.Error;
+    EXPECT_EQ(png.ColorType, 3);
+    EXPECT_EQ(png.Width, 16384u);
+    EXPECT_EQ(png.Height, 512u);
+    EXPECT_EQ(png.Interlace, 0);
+
+    // The PLTE holds each colour the picture uses once, and no other.
+    const std::string text = plane;
+    auto expected = [&](int x, int y) {
+      return text == "AB" ? level.ExpectedComposite(x, y) : level.Expected(text == "A", x, y);
+    };
+    std::vector<RgbValue> used;
+    for (int y = 0; y < 512; y += 8)
+      for (int x = 0; x < 16384; x += 8) used.push_back(expected(x, y));  // blocks are solid 32 x 32
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<RgbValue> palette = png.Palette;
+    std::sort(palette.begin(), palette.end());
+    EXPECT_EQ(palette, used);
+    EXPECT_EQ(png.BitDepth, used.size() <= 2 ? 1 : used.size() <= 16 ? 4 : 8);
+
+    const auto want = DecodedRgba8(testsupport::DecodePng(fullBytes), fullBytes);
+    const auto got = DecodedRgba8(png, bytes);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << "pixel " << i % 16384 << ", " << i / 16384;
+    }
+    EXPECT_LE(bytes.size() * 2, fullBytes.size());
   }
 }
 

@@ -46,7 +46,7 @@ inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.Status = ExtractMapInto(Prefix(dir), romPath, level, plane);
+  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)});
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();
   return run;

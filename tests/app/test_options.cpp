@@ -18,6 +18,7 @@ struct TParsed {
   bool Help = false;
   bool Version = false;
   TArgs Operands;
+  bool Indexed = false;
 };
 
 struct TCase {
@@ -49,6 +50,7 @@ const TCase kCases[] = {
     {{"-h"}, TParsed{{}, true, false, {}}, ""},
     {{"--help", "rom.bin", "7", "A"}, TParsed{{}, true, false, {"rom.bin", "7", "A"}}, ""},
     {{"--version"}, TParsed{{}, false, true, {}}, ""},
+    {{"--indexed", "-o", "out", "rom.bin", "7", "AB"}, TParsed{"out", false, false, {"rom.bin", "7", "AB"}, true}, ""},
     {{"-ho", "out"}, TParsed{"out", true, false, {}}, ""},
     {{"-hoh"}, TParsed{"h", true, false, {}}, ""},
     // Refusals name the option as the user wrote it.
@@ -61,6 +63,7 @@ const TCase kCases[] = {
     {{"-V"}, std::nullopt, "'-V'"},  // --version has no short form
     {{"---"}, std::nullopt, "'---'"},
     {{"--help=yes"}, std::nullopt, "'--help'"},
+    {{"--indexed=1"}, std::nullopt, "'--indexed'"},
     {{"-o"}, std::nullopt, "'-o'"},
     {{"-h", "--output-dir"}, std::nullopt, "'--output-dir'"},
 };
@@ -87,13 +90,14 @@ TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
     EXPECT_EQ(line->Options.OutputDir, c.Want->OutputDir);
     EXPECT_EQ(line->Options.Help, c.Want->Help);
     EXPECT_EQ(line->Options.Version, c.Want->Version);
+    EXPECT_EQ(line->Options.Indexed, c.Want->Indexed);
     EXPECT_EQ(line->Operands, c.Want->Operands);
   }
 }
 
 TEST(Options, HelpTextShowsEveryFormInCrLfLines) {
   const std::string text = OptionsHelpText();
-  for (const char* form : {"-o DIR, --output-dir DIR - ", "-h, --help - ", "\n--version - ", "\n-- - "})
+  for (const char* form : {"-o DIR, --output-dir DIR - ", "\n--indexed - ", "-h, --help - ", "\n--version - ", "\n-- - "})
     EXPECT_NE(text.find(form), std::string::npos) << form;
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "bare line feed at " << at;

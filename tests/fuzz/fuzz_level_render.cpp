@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
     const auto stripIndex = static_cast<std::uint16_t>(s % kStripCount);
     for (const bool planeA : {true, false}) {
       std::fill(strip.begin(), strip.end(), RgbValue{0xFFFFFFFFu});  // what is not drawn shows
-      RenderStrip(level.Layout, level.Patterns, palette, stripIndex, planeA ? "a" : "B", strip);
+      RenderStrip(level.Layout, level.Patterns, palette, stripIndex, planeA ? TPlane::A : TPlane::B, strip);
       CheckStrip(strip, planeA, level, palette);
     }
   }

@@ -270,5 +270,39 @@ TEST(Pixels, RunsAndSinglePixelsStoreTheExpectedMemory) {
   EXPECT_EQ(none.ReadPixel(0, 0), 0u);
 }
 
+// Indices stored straight into the packed fields, from a column inside a
+// byte, clipped at both ends of the row, the neighbours' fields kept; a
+// palette set beforehand gives each index its colour; nothing for a picture
+// without a palette.
+TEST(IndexRuns, PackedFromAnyColumnClippedAndReadBackThroughThePalette) {
+  std::vector<RgbValue> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back(MakeRgb(static_cast<std::uint8_t>(i), 3, static_cast<std::uint8_t>(255 - i)));
+  for (const int depth : {1, 4, 8}) {
+    SCOPED_TRACE(::testing::Message() << "bit depth " << depth);
+    TPNGPicture picture;
+    ASSERT_TRUE(picture.CreateImage(3, depth, 13, 2));
+    picture.HeaderChunk()->SetPaletteEntries(TColourPalette(colours));
+    ASSERT_EQ(picture.HeaderChunk()->Palette()->Count(), 1 << depth);  // no more than the indices reach
+    const unsigned top = (1u << depth) - 1;
+    picture.WriteIndexRun(0, 1, std::vector<std::uint8_t>(13, static_cast<std::uint8_t>(top)));
+    std::vector<std::uint8_t> run;
+    for (int i = 0; i < 16; ++i) run.push_back(static_cast<std::uint8_t>(i * 7));
+    picture.WriteIndexRun(-2, 1, std::span(run).first(5));   // columns 0-2
+    picture.WriteIndexRun(5, 1, std::span(run).subspan(5));  // columns 5-12, the rest clipped
+    picture.WriteIndexRun(0, 2, run);                        // no such row
+    for (int x = 0; x < 13; ++x) {
+      const unsigned want = x < 3 ? run[static_cast<std::size_t>(x + 2)] & top
+                            : x < 5 ? top
+                                    : run[static_cast<std::size_t>(x)] & top;
+      EXPECT_EQ(picture.ReadPixel(x, 1), colours[want]) << "column " << x;
+      EXPECT_EQ(picture.ReadPixel(x, 0), colours[0]) << "column " << x;
+    }
+  }
+  TPNGPicture rgba;
+  ASSERT_TRUE(rgba.CreateImage(6, 8, 4, 1));
+  rgba.WriteIndexRun(0, 0, std::vector<std::uint8_t>(4, 9));
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(rgba.ReadPixel(x, 0), 0u);
+}
+
 }  // namespace
 }  // namespace zarquex

@@ -28,13 +28,7 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& table, int u, int v) {
   return static_cast<std::uint16_t>((table[at] << 8) | table[at + 1]);
 }
 
-TEST(IsPlaneA, OnlyTheWholeTextAInEitherCaseChoosesPlaneA) {
-  EXPECT_TRUE(IsPlaneA("A"));
-  EXPECT_TRUE(IsPlaneA("a"));
-  for (const char* text : {"B", "b", "x", "Ab", "aa", " a", "a ", ""}) {
-    EXPECT_FALSE(IsPlaneA(text)) << '"' << text << '"';
-  }
-}
+TPlane PlaneOf(bool planeA) { return planeA ? TPlane::A : TPlane::B; }
 
 // A layout whose every strip is known by construction:
 // - the block at strip block column bx, row by of strip s has a number that
@@ -120,7 +114,7 @@ TEST(BuildNameTable, PlacesEachBlocksMaskedWordsAtItsTiles) {
   const auto layout = ConstructedLayout();
   for (const StripCase& c : kStrips) {
     SCOPED_TRACE(::testing::Message() << (c.planeA ? "plane A" : "plane B") << " strip " << c.strip);
-    const auto table = BuildNameTable(layout, static_cast<std::uint16_t>(c.strip), c.planeA);
+    const auto table = BuildNameTable(layout, static_cast<std::uint16_t>(c.strip), PlaneOf(c.planeA));
     ASSERT_EQ(table.size(), 8192u);
     for (int v = 0; v < 64; ++v) {
       for (int u = 0; u < 64; ++u) {
@@ -137,7 +131,7 @@ TEST(RenderStrip, DrawsTheConstructedLayoutForBothPlanes) {
   for (const StripCase& c : kStrips) {
     SCOPED_TRACE(::testing::Message() << (c.planeA ? "plane A" : "plane B") << " strip " << c.strip);
     auto strip = GarbageStrip();
-    RenderStrip(layout, patterns, palette, static_cast<std::uint16_t>(c.strip), c.planeA ? "A" : "B", *strip);
+    RenderStrip(layout, patterns, palette, static_cast<std::uint16_t>(c.strip), PlaneOf(c.planeA), *strip);
     ExpectSolidTiles(*strip, palette, c.planeA, c.strip);
   }
 }
@@ -155,7 +149,7 @@ TEST(RenderStrip, BlockNumbersPastTheEndOfTheLayoutAreBlockZero) {
     auto layout = ConstructedLayout();
     layout.resize(c.size);
     auto strip = GarbageStrip();
-    RenderStrip(layout, patterns, palette, 31, c.planeA ? "a" : "b", *strip);
+    RenderStrip(layout, patterns, palette, 31, PlaneOf(c.planeA), *strip);
     ExpectSolidTiles(*strip, palette, c.planeA, 31, 8);
   }
 }
@@ -164,8 +158,8 @@ TEST(BuildNameTable, DefinitionWordsPastTheEndOfTheLayoutAreZero) {
   // 15 bytes: the block map is missing (every block is block 0), and block 0
   // of plane A has seven whole words and the high byte of the eighth.
   const std::vector<std::uint8_t> layout(15, 0xFF);
-  const auto a = BuildNameTable(layout, 3, true);
-  const auto b = BuildNameTable(layout, 3, false);
+  const auto a = BuildNameTable(layout, 3, TPlane::A);
+  const auto b = BuildNameTable(layout, 3, TPlane::B);
   for (int v = 0; v < 64; ++v) {
     for (int u = 0; u < 64; ++u) {
       const int k = 4 * (v % 4) + u % 4;
@@ -178,17 +172,17 @@ TEST(BuildNameTable, DefinitionWordsPastTheEndOfTheLayoutAreZero) {
 
 TEST(RenderStrip, EmptyResourcesDrawPatternZeroOfLineZeroEverywhere) {
   const TPalette palette = DistinctPalette();
-  for (const char* plane : {"a", "b"}) {
+  for (const bool planeA : {true, false}) {
     auto strip = GarbageStrip();
-    RenderStrip({}, {}, palette, 0, plane, *strip);
-    for (RgbValue c : *strip) ASSERT_EQ(c, palette[0]) << plane;
+    RenderStrip({}, {}, palette, 0, PlaneOf(planeA), *strip);
+    for (RgbValue c : *strip) ASSERT_EQ(c, palette[0]) << (planeA ? "plane A" : "plane B");
   }
 }
 
 // Every layout byte 0xFF: every block is block 255 and every word 0xFFFF,
 // which is drawn as pattern 511 on palette line 1 with both flips. Plane B's
 // lower half shows word 0: pattern 0, line 0, no flips.
-TEST(RenderStrip, AllOnesLayoutAndThePlaneTexts) {
+TEST(RenderStrip, AllOnesLayoutOnBothPlanes) {
   const std::vector<std::uint8_t> layout(0x7000, 0xFF);
   std::vector<std::uint8_t> patterns;
   AppendAsymmetricPattern(patterns);
@@ -196,19 +190,15 @@ TEST(RenderStrip, AllOnesLayoutAndThePlaneTexts) {
   AppendAsymmetricPattern(patterns);
   const TPalette palette = DistinctPalette();
 
-  struct Case {
-    const char* text;
-    bool planeA;
-  };
-  for (const Case& c : {Case{"A", true}, Case{"a", true}, Case{"Ab", false}, Case{"", false}, Case{"x", false}}) {
-    SCOPED_TRACE(::testing::Message() << "plane text \"" << c.text << '"');
+  for (const bool planeA : {true, false}) {
+    SCOPED_TRACE(planeA ? "plane A" : "plane B");
     auto strip = GarbageStrip();
-    RenderStrip(layout, patterns, palette, 31, c.text, *strip);
+    RenderStrip(layout, patterns, palette, 31, PlaneOf(planeA), *strip);
     for (int y = 0; y < 512; ++y) {
       for (int x = 0; x < 512; ++x) {
         const int c8 = x % 8, r8 = y % 8;
-        const RgbValue expected = (!c.planeA && y >= 256) ? palette[AsymmetricIndex(c8, r8)]
-                                                          : palette[16 + AsymmetricIndex(7 - c8, 7 - r8)];
+        const RgbValue expected = (!planeA && y >= 256) ? palette[AsymmetricIndex(c8, r8)]
+                                                        : palette[16 + AsymmetricIndex(7 - c8, 7 - r8)];
         ASSERT_EQ((*strip)[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
       }
     }
@@ -314,6 +304,40 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
           ASSERT_EQ((*banded)[i], inDrawnRow ? (*whole)[i] : RgbValue{0xDEADBEEF}) << "pixel " << x << "," << y;
         }
       }
+    }
+  }
+}
+
+// Plane A over plane B, pixel by pixel: A's colour wherever it is not black
+// (the darkest colours included), B's where A is black, black only where
+// both are. The runs are long and odd enough for any unrolled or vector
+// loop to meet every case in its body and in its tail.
+TEST(ComposePlanes, PlaneAOverPlaneBWithBlackShowingThrough) {
+  const RgbValue red = MakeRgb(224, 0, 0), green = MakeRgb(0, 224, 0), darkest = MakeRgb(32, 0, 0),
+                 blueish = MakeRgb(0, 0, 32);
+  struct Case {
+    RgbValue front, back, want;
+  };
+  const Case cases[] = {
+      {red, green, red},         // A covers B
+      {0, green, green},         // black in A shows B
+      {0, 0, 0},                 // black in both stays black
+      {darkest, blueish, darkest},
+      {blueish, 0, blueish},     // A over B's black
+      {0, darkest, darkest},
+  };
+  for (const std::size_t length : {std::size_t{1}, std::size_t{6}, std::size_t{517}}) {
+    SCOPED_TRACE(::testing::Message() << "run of " << length);
+    std::vector<RgbValue> front(length), back(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      front[i] = cases[(i * 5) % std::size(cases)].front;
+      back[i] = cases[(i * 5) % std::size(cases)].back;
+    }
+    const std::vector<RgbValue> frontBefore = front;
+    ComposePlanes(front, back);
+    EXPECT_EQ(front, frontBefore);
+    for (std::size_t i = 0; i < length; ++i) {
+      ASSERT_EQ(back[i], cases[(i * 5) % std::size(cases)].want) << "pixel " << i;
     }
   }
 }

@@ -44,13 +44,13 @@ TEST(DemoLevels, EveryStripShowsScenery) {
     const TPalette palette = PaletteOf(level);
     for (std::uint16_t s = 0; s < kStripCount; ++s) {
       // Plane A: ground and open air in every strip.
-      RenderStrip(level.Layout, level.Patterns, palette, s, "A", *strip);
+      RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::A, *strip);
       const auto opaque = std::count_if(strip->begin(), strip->end(), [](RgbValue c) { return c != 0; });
       EXPECT_GT(opaque, 0) << "strip " << s;
       EXPECT_LT(opaque, static_cast<std::ptrdiff_t>(strip->size())) << "strip " << s;
 
       // Plane B: an opaque sky over its 256 rows, nothing below them.
-      RenderStrip(level.Layout, level.Patterns, palette, s, "B", *strip);
+      RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::B, *strip);
       const auto upper = strip->begin() + kStripSize * 256;
       EXPECT_TRUE(std::all_of(strip->begin(), upper, [](RgbValue c) { return c != 0; })) << "strip " << s;
       EXPECT_TRUE(std::all_of(upper, strip->end(), [](RgbValue c) { return c == 0; })) << "strip " << s;
