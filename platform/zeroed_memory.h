@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace zarquex {
 
 // An allocator for trivial types whose memory comes from calloc, and whose
@@ -28,6 +32,7 @@ struct TZeroedAllocator {
   T* allocate(std::size_t n) {
     void* memory = std::calloc(n, sizeof(T));
     if (memory == nullptr) throw std::bad_alloc();
+    AdviseLargePages(memory, n * sizeof(T));
     return static_cast<T*>(memory);
   }
   void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
@@ -43,6 +48,21 @@ struct TZeroedAllocator {
   }
 
   friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+
+ private:
+  // Where the system offers them, large pages for a large block: a map
+  // picture then takes a few dozen page faults instead of eight thousand.
+  // Only advice: where it is not taken, nothing changes but the time.
+  static void AdviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    if (bytes < 2 * kLarge) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = (reinterpret_cast<std::uintptr_t>(memory) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kPage - 1);
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+  }
 };
 
 using TZeroedBytes = std::vector<std::uint8_t, TZeroedAllocator<std::uint8_t>>;
