@@ -205,7 +205,7 @@ bool TFileReadStream::Fill(std::uint64_t position) {
     long long n = PRead(handle_, buffer_.data() + got, buffer_.size() - got, position + got);
     if (n < 0) {
       if (Interrupted()) continue;
-      readFailed_ = true;
+      Fail("read error");
       break;
     }
     if (n == 0) break;

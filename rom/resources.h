@@ -55,8 +55,8 @@ struct TLevelData {
 
 // Reads a level's two resources and its palette once. Returns false with a
 // one-line cause in `error` when the ROM ends before the end of a size or
-// offset field of a directory record the level needs, or when a
-// TFileReadStream ROM reports a failed read.
+// offset field of a directory record the level needs, or when the ROM
+// stream has failed (a read of the file that went wrong).
 bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::string& error);
 
 }  // namespace zarquex
