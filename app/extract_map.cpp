@@ -42,7 +42,7 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) 
 }
 
 bool CreateMapPicture(TPNGPicture& picture) {
-  if (!picture.CreateImage(6, 16, kMapWidth, kMapHeight)) return false;
+  if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight)) return false;
   picture.DeflateLevel = 9;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
