@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "format/layout.h"
 #include "platform/types.h"
 
 namespace zarquex {
@@ -34,7 +35,7 @@ TPalette ConvertPalette(std::span<const std::uint8_t> paletteBytes);
 // Tile patterns: 32 bytes each, four bytes per pixel row, the high nibble of
 // a byte the left pixel of the pair.
 constexpr int kTileSize = 8;
-constexpr std::size_t kPatternBytes = 32;
+static_assert(kPatternBytes * 2 == kTileSize * kTileSize, "two 4-bit pixels a byte");
 
 // Name-table word: pattern in bits 0-10, horizontal flip bit 11, vertical
 // flip bit 12, palette line bits 13-14, priority bit 15 (ignored here).

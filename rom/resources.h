@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/layout.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -18,8 +19,6 @@ constexpr std::uint32_t kResourceDirectory = 0x20000;
 constexpr std::uint32_t kDirectoryRecordSize = 12;
 constexpr std::uint32_t kPaletteTable = 0x5FC00;
 constexpr std::uint32_t kPaletteBytes = 128;        // 64 colour words
-constexpr std::uint32_t kLayoutBytesUsed = 0x7000;  // the renderer never reads past this
-constexpr std::uint32_t kPatternBytesUsed = 512 * 32;  // pattern numbers reach 511 after masking
 
 // Level 1 is index 0 and level 0 wraps to index 255.
 constexpr std::uint8_t LevelIndex(std::uint8_t level) { return static_cast<std::uint8_t>(level - 1); }
