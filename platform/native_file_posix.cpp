@@ -16,6 +16,26 @@ namespace {
 
 std::string LastError() { return std::strerror(errno); }
 
+// True, with `text` as the cause, when the test hook fails this step.
+bool Refused(FileOp op, const char* text, std::string& cause) {
+  if (!FileFaultInjected(op)) return false;
+  cause = text;
+  return true;
+}
+
+// A transfer that a signal cut short is made again.
+template <class TCall>
+long long Repeated(TCall call, std::string& cause) {
+  for (;;) {
+    const ssize_t n = call();
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      cause = LastError();
+      return -1;
+    }
+  }
+}
+
 }  // namespace
 
 TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::string& cause) {
@@ -37,20 +57,14 @@ TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::st
 }
 
 TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
-  if (FileFaultInjected(FileOp::Create)) {
-    cause = "cannot create file: injected failure";
-    return kNoFile;
-  }
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) cause = LastError();
   return fd < 0 ? kNoFile : fd;
 }
 
 TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause) {
-  if (FileFaultInjected(FileOp::Create)) {
-    cause = "cannot create file: injected failure";
-    return kNoFile;
-  }
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
   path = target + ".XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) {
@@ -67,34 +81,15 @@ TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, 
 }
 
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
-  if (FileFaultInjected(FileOp::Read)) {
-    cause = "read failed: injected failure";
-    return -1;
-  }
-  for (;;) {
-    const ssize_t n = ::pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
-    if (n >= 0) return n;
-    if (errno != EINTR) {
-      cause = LastError();
-      return -1;
-    }
-  }
+  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  return Repeated([&] { return ::pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); }, cause);
 }
 
 long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
                   std::string& cause) {
-  if (FileFaultInjected(FileOp::Write)) {
-    cause = "write failed: injected failure";
-    return -1;
-  }
-  for (;;) {
-    const ssize_t n = ::pwrite(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
-    if (n >= 0) return n;
-    if (errno != EINTR) {
-      cause = LastError();
-      return -1;
-    }
-  }
+  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  return Repeated([&] { return ::pwrite(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); },
+                  cause);
 }
 
 bool CloseFile(TFileHandle file, std::string& cause) {
@@ -111,10 +106,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 void ReleaseFile(TFileHandle file) { ::close(static_cast<int>(file)); }
 
 bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause) {
-  if (FileFaultInjected(FileOp::Rename)) {
-    cause = "rename failed: injected failure";
-    return false;
-  }
+  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   cause = LastError();
   return false;

@@ -47,6 +47,25 @@ bool MoveTo(TFileHandle handle, std::uint64_t offset) {
   return ::SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN) != 0;
 }
 
+// True, with `text` as the cause, when the test hook fails this step.
+bool Refused(FileOp op, const char* text, std::string& cause) {
+  if (!FileFaultInjected(op)) return false;
+  cause = text;
+  return true;
+}
+
+// One ReadFile or WriteFile at `offset`, of at most kMaxTransfer bytes. File
+// I/O on Windows is not cut short by signals, so nothing is repeated.
+template <class TCall>
+long long Transfer(TFileHandle file, std::uint64_t offset, std::size_t count, std::string& cause, TCall call) {
+  DWORD done = 0;
+  if (!MoveTo(file, offset) || !call(static_cast<DWORD>(std::min(count, kMaxTransfer)), done)) {
+    cause = LastError();
+    return -1;
+  }
+  return done;
+}
+
 }  // namespace
 
 TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::string& cause) {
@@ -70,20 +89,14 @@ TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::st
 }
 
 TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
-  if (FileFaultInjected(FileOp::Create)) {
-    cause = "cannot create file: injected failure";
-    return kNoFile;
-  }
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
   const TFileHandle file = OpenWrite(path, CREATE_ALWAYS);
   if (file == kNoFile) cause = LastError();
   return file;
 }
 
 TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause) {
-  if (FileFaultInjected(FileOp::Create)) {
-    cause = "cannot create file: injected failure";
-    return kNoFile;
-  }
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
   // A name beside the target that nobody else holds, as mkstemp finds one.
   TFileHandle file = kNoFile;
   for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
@@ -98,34 +111,19 @@ TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, 
   return file;
 }
 
-// File I/O on Windows is not cut short by signals, so nothing is repeated.
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
-  if (FileFaultInjected(FileOp::Read)) {
-    cause = "read failed: injected failure";
-    return -1;
-  }
-  DWORD got = 0;
-  if (!MoveTo(file, offset) ||
-      !::ReadFile(AsHandle(file), buffer, static_cast<DWORD>(std::min(count, kMaxTransfer)), &got, nullptr)) {
-    cause = LastError();
-    return -1;
-  }
-  return got;
+  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
+    return ::ReadFile(AsHandle(file), buffer, part, &done, nullptr);
+  });
 }
 
 long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
                   std::string& cause) {
-  if (FileFaultInjected(FileOp::Write)) {
-    cause = "write failed: injected failure";
-    return -1;
-  }
-  DWORD put = 0;
-  if (!MoveTo(file, offset) ||
-      !::WriteFile(AsHandle(file), buffer, static_cast<DWORD>(std::min(count, kMaxTransfer)), &put, nullptr)) {
-    cause = LastError();
-    return -1;
-  }
-  return put;
+  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
+    return ::WriteFile(AsHandle(file), buffer, part, &done, nullptr);
+  });
 }
 
 bool CloseFile(TFileHandle file, std::string& cause) {
@@ -142,10 +140,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
 
 bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause) {
-  if (FileFaultInjected(FileOp::Rename)) {
-    cause = "rename failed: injected failure";
-    return false;
-  }
+  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
   // Replaces the target in one step, and only once the data is on disk.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   cause = LastError();
