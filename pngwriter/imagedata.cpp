@@ -360,13 +360,12 @@ bool HasImageData(const TImageDataSource& s) {
   return !HasAlphaChannel(s.ColorType) || s.AlphaMemory != nullptr;
 }
 
-constexpr std::array<std::uint8_t, 256> kIdentityTable = IdentityTable();
-
 }  // namespace
 
 void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   if (HasImageData(source)) {
-    const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentityTable.data();
+    static constexpr std::array<std::uint8_t, 256> kIdentity = IdentityTable();
+    const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentity.data();
     const TPictureRows rows(source, table);
     TScanlineFilter filter(source.FilterSet, LineSizeFor(source.Width, source.ColorType, source.BitDepth),
                            PixelStrideFor(source.ColorType, source.BitDepth));
