@@ -53,7 +53,7 @@ void SetMapEncoding(TPNGPicture& picture) {
 }  // namespace
 
 bool CreateMapPicture(TPNGPicture& picture) {
-  if (!picture.CreateImage(6, 16, kMapWidth, kMapHeight)) return false;
+  if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight)) return false;
   SetMapEncoding(picture);
   return true;
 }
@@ -63,7 +63,7 @@ bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
 }
 
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
-  if (!picture.CreateImage(3, colours.BitDepth(), width, height)) return false;
+  if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height)) return false;
   SetMapEncoding(picture);
   const std::span<const RgbValue> entries = colours.Colours();
   picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));

@@ -1,6 +1,6 @@
-// Byte-order helpers. The ROM image and the PNG file are big-endian; the
-// host is assumed little-endian only by the two swap functions, which are
-// pure byte reversals and therefore correct on any host.
+// Byte-order helpers. The ROM image and the PNG file are big-endian; every
+// value is put together or taken apart byte by byte, so nothing here depends
+// on the host's byte order.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,6 @@
 #include <span>
 
 namespace zarquex {
-
-constexpr std::uint32_t SwapBytes32(std::uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
-
-// Exchanges the low two bytes; the upper 16 bits of the result are zero.
-constexpr std::uint32_t SwapBytes16(std::uint32_t v) {
-  return ((v >> 8) & 0xFFu) | ((v & 0xFFu) << 8);
-}
 
 // which == 0: the high nibble (bits 4-7) moved down; otherwise the low nibble.
 constexpr std::uint8_t GetNibble(std::uint8_t b, int which) {

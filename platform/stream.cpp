@@ -1,21 +1,10 @@
 #include "platform/stream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
-#include "platform/faults.h"
-
-#ifdef _WIN32
-#include "platform/windows_api.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/native_file.h"
 
 namespace zarquex {
 
@@ -24,110 +13,7 @@ namespace {
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
-FileFaultHook& Hook() {
-  static FileFaultHook hook;
-  return hook;
-}
-
-// The few system calls the file streams make, one set per system. A handle
-// is the system's own (a file descriptor or a HANDLE) held in an intptr_t;
-// -1 stands for none on both.
-constexpr std::intptr_t kNone = -1;
-
-#ifdef _WIN32
-// Windows moves at most 4 GiB - 1 per ReadFile or WriteFile call.
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t FromHandle(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? kNone : reinterpret_cast<std::intptr_t>(handle);
-}
-
-// The system's text for the calling thread's last error, without the
-// trailing full stop and line end that FormatMessage adds.
-std::string LastError() {
-  DWORD code = ::GetLastError();
-  char text[512] = {};
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
-                              message.back() == '.'))
-    message.pop_back();
-  if (message.empty()) message = "system error " + std::to_string(code);
-  return message;
-}
-bool Interrupted() { return false; }  // file I/O on Windows is not cut short by signals
-
-// The ROM: read-only, and others may read it at the same time.
-std::intptr_t OpenRead(const std::string& path) {
-  return FromHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-// `disposition` is CREATE_ALWAYS (create or truncate) or CREATE_NEW (fail
-// if the name is taken); readers may look at the file while it is written.
-std::intptr_t OpenWrite(const std::string& path, DWORD disposition = CREATE_ALWAYS) {
-  return FromHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-bool MoveTo(std::intptr_t handle, std::uint64_t offset) {
-  LARGE_INTEGER to{};
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return ::SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN) != 0;
-}
-long long PRead(std::intptr_t handle, void* buf, std::size_t n, std::uint64_t off) {
-  DWORD got = 0;
-  if (!MoveTo(handle, off) ||
-      !::ReadFile(AsHandle(handle), buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &got, nullptr))
-    return -1;
-  return got;
-}
-long long PWrite(std::intptr_t handle, const void* buf, std::size_t n, std::uint64_t off) {
-  DWORD put = 0;
-  if (!MoveTo(handle, off) ||
-      !::WriteFile(AsHandle(handle), buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &put, nullptr))
-    return -1;
-  return put;
-}
-bool CloseNative(std::intptr_t handle) { return ::CloseHandle(AsHandle(handle)) != 0; }
-std::uint64_t FileSizeOf(std::intptr_t handle) {
-  LARGE_INTEGER size{};
-  if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(AsHandle(handle), &size)) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-bool IsDirectory(const std::string& path) {
-  DWORD attrs = ::GetFileAttributesA(path.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-#else
-std::string LastError() { return std::strerror(errno); }
-bool Interrupted() { return errno == EINTR; }
-
-// Without O_NONBLOCK, opening a FIFO waits for a writer.
-std::intptr_t OpenRead(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
-std::intptr_t OpenWrite(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-long long PRead(std::intptr_t fd, void* buf, std::size_t n, std::uint64_t off) {
-  return ::pread(static_cast<int>(fd), buf, n, static_cast<off_t>(off));
-}
-long long PWrite(std::intptr_t fd, const void* buf, std::size_t n, std::uint64_t off) {
-  return ::pwrite(static_cast<int>(fd), buf, n, static_cast<off_t>(off));
-}
-bool CloseNative(std::intptr_t fd) { return ::close(static_cast<int>(fd)) == 0; }
-std::uint64_t FileSizeOf(std::intptr_t fd) {
-  struct stat st {};
-  if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-#endif
-
 }  // namespace
-
-void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
-bool FileFaultInjected(FileOp op) { return Hook() && Hook()(op); }
 
 void TStream::Fail(std::string cause) {
   if (!error_.empty()) return;
@@ -167,45 +53,21 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 // ---- TFileReadStream ----
 
 TFileReadStream::TFileReadStream(const std::string& path) {
-  std::intptr_t handle = OpenRead(path);
-  if (handle == kNone) {
-    openError_ = LastError();
-#ifdef _WIN32
-    // Windows refuses to open a directory with a vaguer "access denied".
-    if (IsDirectory(path)) openError_ = "is a directory";
-#endif
-    return;
-  }
-#ifdef _WIN32
-  const bool regular = ::GetFileType(AsHandle(handle)) == FILE_TYPE_DISK;
-  const bool directory = false;  // CreateFileA refused it above
-#else
-  struct stat st {};
-  const bool known = ::fstat(static_cast<int>(handle), &st) == 0;
-  const bool regular = known && S_ISREG(st.st_mode);
-  const bool directory = known && S_ISDIR(st.st_mode);
-#endif
-  if (!regular) {
-    CloseNative(handle);
-    openError_ = directory ? "is a directory" : "is not a regular file";
-    return;
-  }
-  handle_ = handle;
-  size_ = FileSizeOf(handle);
+  handle_ = native::OpenForReading(path, size_, openError_);
 }
 
 TFileReadStream::~TFileReadStream() {
-  if (IsOpen()) CloseNative(handle_);
+  if (IsOpen()) native::ReleaseFile(handle_);
 }
 
 bool TFileReadStream::Fill(std::uint64_t position) {
   buffer_.resize(kReadBufferSize);
   std::size_t got = 0;
   while (got < buffer_.size()) {
-    long long n = PRead(handle_, buffer_.data() + got, buffer_.size() - got, position + got);
+    std::string cause;
+    const long long n = native::ReadAt(handle_, buffer_.data() + got, buffer_.size() - got, position + got, cause);
     if (n < 0) {
-      if (Interrupted()) continue;
-      readFailed_ = true;
+      Fail("read error");
       break;
     }
     if (n == 0) break;
@@ -236,34 +98,24 @@ std::size_t TFileReadStream::Read(void* buffer, std::size_t count) {
 // ---- TFileWriteStream ----
 
 TFileWriteStream::TFileWriteStream(const std::string& path) {
-  if (FileFaultInjected(FileOp::Create)) {
-    Fail("cannot create file: injected failure");
-    return;
-  }
-  std::intptr_t handle = OpenWrite(path);
-  if (handle == kNone) {
-    Fail(LastError());
-    return;
-  }
-  handle_ = handle;
+  std::string cause;
+  handle_ = native::CreateForWriting(path, cause);
+  if (!IsOpen()) Fail(std::move(cause));
 }
 
 TFileWriteStream::~TFileWriteStream() {
-  if (IsOpen()) CloseNative(handle_);
+  if (IsOpen()) native::ReleaseFile(handle_);
 }
 
 bool TFileWriteStream::FlushBuffer() {
   if (pending_.empty()) return !Failed();
   std::size_t done = 0;
   while (done < pending_.size() && !Failed()) {
-    if (FileFaultInjected(FileOp::Write)) {
-      Fail("write failed: injected failure");
-      break;
-    }
-    long long n = PWrite(handle_, pending_.data() + done, pending_.size() - done, pendingStart_ + done);
+    std::string cause;
+    const long long n =
+        native::WriteAt(handle_, pending_.data() + done, pending_.size() - done, pendingStart_ + done, cause);
     if (n < 0) {
-      if (Interrupted()) continue;
-      Fail(LastError());
+      Fail(std::move(cause));
       break;
     }
     if (n == 0) {
@@ -301,84 +153,40 @@ bool TFileWriteStream::Close() {
     return false;
   }
   FlushBuffer();
-  std::intptr_t handle = handle_;
+  const std::intptr_t handle = handle_;
   handle_ = kNoHandle;
-  bool injected = FileFaultInjected(FileOp::Close);
-  bool closed = CloseNative(handle);
-  if (injected) {
-    Fail("close failed: injected failure");
-  } else if (!closed) {
-    Fail(LastError());
-  }
+  std::string cause;
+  if (!native::CloseFile(handle, cause)) Fail(std::move(cause));
   return !Failed();
 }
 
 // ---- TReplaceFileStream ----
 
 TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(target) {
-  if (FileFaultInjected(FileOp::Create)) {
-    Fail("cannot create file: injected failure");
+  std::string cause;
+  const std::intptr_t handle = native::CreateTemporaryBeside(target, tempPath_, cause, createRefused_);
+  if (handle == native::kNoFile) {
+    Fail(std::move(cause));
     return;
   }
-#ifdef _WIN32
-  // A name beside the target that nobody else holds, as mkstemp finds one.
-  std::intptr_t fd = kNone;
-  for (unsigned attempt = 0; attempt < 100 && fd == kNone; ++attempt) {
-    tempPath_ = target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
-    fd = OpenWrite(tempPath_, CREATE_NEW);
-    if (fd == kNone && ::GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (fd == kNone) {
-    const DWORD code = ::GetLastError();
-    createRefused_ = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
-  }
-#else
-  tempPath_ = target + ".XXXXXX";
-  std::intptr_t fd = ::mkstemp(tempPath_.data());
-  if (fd >= 0) {
-    // mkstemp creates the file private to the owner; a finished picture
-    // should get the permissions any newly created file would.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(static_cast<int>(fd), 0666 & ~mask);
-  } else {
-    createRefused_ = errno == EACCES || errno == EPERM || errno == EROFS;
-  }
-#endif
-  if (fd == kNone) {
-    Fail(LastError());
-    tempPath_.clear();
-    return;
-  }
-  Adopt(fd);
+  Adopt(handle);
 }
 
 TReplaceFileStream::~TReplaceFileStream() {
   if (!committed_ && !tempPath_.empty()) {
     if (IsOpen()) Close();
-    std::remove(tempPath_.c_str());
+    native::RemoveFile(tempPath_);
   }
 }
 
 bool TReplaceFileStream::Commit() {
   if (committed_) return true;
   if (!Close()) return false;
-  if (FileFaultInjected(FileOp::Rename)) {
-    Fail("rename failed: injected failure");
+  std::string cause;
+  if (!native::ReplaceFile(tempPath_, target_, cause)) {
+    Fail(std::move(cause));
     return false;
   }
-#ifdef _WIN32
-  // Replaces the target in one step, and only once the data is on disk.
-  if (!::MoveFileExA(tempPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Fail(LastError());
-    return false;
-  }
-#else
-  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    Fail(LastError());
-    return false;
-  }
-#endif
   committed_ = true;
   return true;
 }

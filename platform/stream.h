@@ -32,9 +32,9 @@ class TStream {
   std::size_t Read(std::span<std::uint8_t> buffer) { return Read(buffer.data(), buffer.size()); }
   std::size_t Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
 
-  // Everything that writes into a stream reports its failures here, so the
-  // one who started the writing learns the first cause from the stream. A
-  // failed stream stays failed; later causes are dropped.
+  // Everything that reads from or writes into a stream reports its failures
+  // here, so the one who started the work learns the first cause from the
+  // stream. A failed stream stays failed; later causes are dropped.
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
   void Fail(std::string cause);
@@ -72,7 +72,9 @@ class TMemoryStream final : public TStream {
 // Read-only view of a regular file, buffered so that one-byte reads stay
 // cheap. A file that cannot be opened, or is no regular file (a FIFO or a
 // device could keep a reader waiting for ever), gives a stream that delivers
-// nothing; IsOpen() and OpenError() tell the opener why.
+// nothing; IsOpen() and OpenError() tell the opener why. A read of the file
+// that fails (rather than merely ends) fails the stream with "read error";
+// what was read before stays readable.
 class TFileReadStream final : public TStream {
  public:
   explicit TFileReadStream(const std::string& path);
@@ -80,8 +82,6 @@ class TFileReadStream final : public TStream {
 
   bool IsOpen() const { return handle_ != kNoHandle; }
   const std::string& OpenError() const { return openError_; }
-  // True once a read of the underlying file has failed (not merely ended).
-  bool ReadFailed() const { return readFailed_; }
 
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
@@ -97,7 +97,6 @@ class TFileReadStream final : public TStream {
 
   std::intptr_t handle_ = kNoHandle;
   std::string openError_;
-  bool readFailed_ = false;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> buffer_;

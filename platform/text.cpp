@@ -26,10 +26,4 @@ std::string IntToStrPadded(std::uint32_t value, int digits) {
 char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = LowCase(c);
-  return s;
-}
-
 }  // namespace zarquex

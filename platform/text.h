@@ -18,6 +18,5 @@ std::string IntToStrPadded(std::uint32_t value, int digits);
 // ASCII case conversion: only A-Z / a-z change.
 char UpCase(char c);
 char LowCase(char c);
-std::string LowerCase(std::string_view text);
 
 }  // namespace zarquex

@@ -40,15 +40,17 @@ bool TChunk::ReadChunk(TStream& source, std::uint32_t dataSize) {
   return true;
 }
 
-bool TChunk::WriteFrame(TStream& destination) const {
+bool TChunk::WriteFrame(TStream& destination) const { return WriteChunkFrame(destination, name_, data_); }
+
+bool WriteChunkFrame(TStream& destination, std::span<const char, 4> type, std::span<const std::uint8_t> data) {
   std::uint8_t length[4];
-  StoreBE32(length, DataSize());
-  std::uint32_t crc = AddToCrc(0xFFFFFFFFu, name_.data(), 4);
-  crc = AddToCrc(crc, data_.data(), static_cast<std::ptrdiff_t>(data_.size()));
+  StoreBE32(length, static_cast<std::uint32_t>(data.size()));
+  std::uint32_t crc = AddToCrc(0xFFFFFFFFu, type.data(), 4);
+  crc = AddToCrc(crc, data.data(), static_cast<std::ptrdiff_t>(data.size()));
   std::uint8_t crcBytes[4];
   StoreBE32(crcBytes, ~crc);
-  return destination.WriteAll(length, sizeof length) && destination.WriteAll(name_.data(), name_.size()) &&
-         destination.WriteAll(data_.data(), data_.size()) && destination.WriteAll(crcBytes, sizeof crcBytes);
+  return destination.WriteAll(length, sizeof length) && destination.WriteAll(type.data(), type.size()) &&
+         destination.WriteAll(data.data(), data.size()) && destination.WriteAll(crcBytes, sizeof crcBytes);
 }
 
 }  // namespace zarquex

@@ -94,6 +94,11 @@ class TChunk {
   std::vector<std::uint8_t> data_;
 };
 
+// Writes one chunk frame: the data's length, the four type bytes, the data
+// and the CRC-32 of type and data. False, with the destination failed, when
+// any of it did not go through.
+bool WriteChunkFrame(TStream& destination, std::span<const char, 4> type, std::span<const std::uint8_t> data);
+
 // The chunk as an object of class T when it is one (or derived), else null.
 template <class T>
 T* ChunkCast(TChunk* chunk) {

@@ -3,23 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/byteorder.h"
 #include "platform/faults.h"
-#include "pngwriter/crc.h"
 
 namespace zarquex {
-
-bool EmitIdatChunk(TStream& destination, const std::uint8_t* data, std::uint32_t count) {
-  static constexpr std::uint8_t kType[4] = {'I', 'D', 'A', 'T'};
-  std::uint8_t length[4];
-  StoreBE32(length, count);
-  std::uint32_t crc = AddToCrc(0xFFFFFFFFu, kType, 4);
-  crc = ~AddToCrc(crc, data, static_cast<std::ptrdiff_t>(count));
-  std::uint8_t crcBytes[4];
-  StoreBE32(crcBytes, crc);
-  return destination.WriteAll(length, 4) && destination.WriteAll(kType, 4) && destination.WriteAll(data, count) &&
-         destination.WriteAll(crcBytes, 4);
-}
 
 int ZlibLevel(unsigned deflateLevel) { return static_cast<int>(std::min(deflateLevel, 9u)); }
 
@@ -55,16 +41,17 @@ TDeflateContext::~TDeflateContext() { EndDeflate(*this); }
 
 namespace {
 
-void ResetOutput(TDeflateContext& context) {
-  context.Stream.next_out = context.ChunkBuffer.data();
-  context.Stream.avail_out = static_cast<uInt>(context.ChunkBuffer.size());
+// zlib's output goes into the free part of the chunk being filled.
+void OfferRoom(TDeflateContext& context) {
+  const std::span<std::uint8_t> room = context.Chunker->Room();
+  context.Stream.next_out = room.data();
+  context.Stream.avail_out = static_cast<uInt>(room.size());
 }
 
-bool EmitPending(TDeflateContext& context) {
-  const auto used = static_cast<std::uint32_t>(context.ChunkBuffer.size() - context.Stream.avail_out);
-  const bool written = EmitIdatChunk(*context.Destination, context.ChunkBuffer.data(), used);
-  ResetOutput(context);
-  return written;
+// Hands what zlib wrote on to the chunker; a chunk that became full goes out.
+void TakeOutput(TDeflateContext& context) {
+  const std::size_t offered = context.Chunker->Room().size();
+  context.Chunker->Filled(offered - context.Stream.avail_out);
 }
 
 // A context goes on only while its zlib stream is open and its destination
@@ -87,8 +74,7 @@ void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDefl
     return;
   }
   context.Open = true;
-  context.ChunkBuffer.assign(static_cast<std::size_t>(std::max(chunkSize, 1)), 0);
-  ResetOutput(context);
+  context.Chunker.emplace(destination, chunkSize);
 }
 
 void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count) {
@@ -99,8 +85,10 @@ void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_
     stream.next_in = const_cast<Bytef*>(bytes);
     stream.avail_in = part;
     while (stream.avail_in > 0) {
+      OfferRoom(context);
       const int result = deflate(&stream, Z_NO_FLUSH);
-      if (stream.avail_out == 0 && !EmitPending(context)) return;
+      TakeOutput(context);
+      if (context.Destination->Failed()) return;
       if (result != Z_OK && result != Z_BUF_ERROR) return FailDeflate(context, result);
     }
     bytes += part;
@@ -114,20 +102,20 @@ void FinishDeflate(TDeflateContext& context) {
   stream.next_in = nullptr;
   stream.avail_in = 0;
   for (;;) {
+    OfferRoom(context);
     const int result = deflate(&stream, Z_FINISH);
+    TakeOutput(context);
     if (result == Z_STREAM_END) break;
     if (result != Z_OK) return FailDeflate(context, result);
-    // zlib only comes back without Z_STREAM_END once the buffer is full,
-    // so every chunk but the last is exactly ChunkBuffer.size() bytes.
-    if (stream.avail_out == 0 && !EmitPending(context)) return;
+    if (context.Destination->Failed()) return;
   }
-  if (stream.avail_out < context.ChunkBuffer.size()) EmitPending(context);
+  context.Chunker->Close();
 }
 
 void EndDeflate(TDeflateContext& context) {
   if (context.Open) deflateEnd(&context.Stream);
   context.Open = false;
-  context.ChunkBuffer = {};
+  context.Chunker.reset();
 }
 
 }  // namespace zarquex

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,12 +13,9 @@
 #include <zlib.h>
 
 #include "platform/stream.h"
+#include "pngwriter/idat_chunker.h"
 
 namespace zarquex {
-
-// Writes one IDAT chunk: length, type, `data`, CRC. False (the destination
-// failed) when it did not all go through.
-bool EmitIdatChunk(TStream& destination, const std::uint8_t* data, std::uint32_t count);
 
 // The zlib level a picture's DeflateLevel stands for, for the image data and
 // the zTXt chunks alike: levels above 9 are 9.
@@ -43,7 +41,7 @@ struct TDeflateContext {
   ~TDeflateContext();
 
   z_stream Stream{};
-  std::vector<std::uint8_t> ChunkBuffer;  // IdatChunkSize bytes of deflate output
+  std::optional<TIdatChunker> Chunker;  // zlib writes straight into the chunk being filled
   TStream* Destination = nullptr;
   bool Open = false;
 };
@@ -56,7 +54,7 @@ void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDefl
 void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count);
 // Ends the zlib stream and writes the last, possibly short, chunk.
 void FinishDeflate(TDeflateContext& context);
-// Releases zlib's state and the chunk buffer.
+// Releases zlib's state and the chunker.
 void EndDeflate(TDeflateContext& context);
 
 // What the scanline encoder writes into: the filtered scanline bytes in

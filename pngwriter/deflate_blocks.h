@@ -21,25 +21,13 @@
 
 #include "platform/stream.h"
 #include "pngwriter/deflate.h"
+#include "pngwriter/deflate_pool.h"
+#include "pngwriter/idat_chunker.h"
 
 namespace zarquex {
 
 inline constexpr std::size_t kDeflateBlockSize = std::size_t{1} << 20;
 inline constexpr std::size_t kDeflateWindow = 32768;
-
-// Collects bytes and writes them as IDAT chunks of exactly `chunkSize`
-// bytes; Close writes the rest (if any) as the last, shorter chunk.
-class TIdatChunker {
- public:
-  TIdatChunker(TStream& destination, std::int32_t chunkSize);
-  void Append(std::span<const std::uint8_t> bytes);
-  void Close();
-
- private:
-  TStream& destination_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t filled_ = 0;
-};
 
 // When the blocks of one save were deflated, and when the feeding thread
 // waited for them: from these the map benchmark tells how long only one
@@ -74,17 +62,7 @@ class TBlockDeflater final : public TScanlineSink {
   // Records the blocks from here on into `timeline` (null: no more).
   void Record(TDeflateTimeline* timeline) { timeline_ = timeline; }
 
-  struct TBlockResult {
-    std::vector<std::uint8_t> Output;  // raw deflate data
-    std::uint32_t Adler = 1;           // Adler-32 of the block's input
-    std::size_t InputSize = 0;
-    std::vector<std::uint8_t> Input;   // the block's spent input buffer, for reuse
-    std::string Error;                 // zlib's complaint; empty when the block is done
-  };
-
  private:
-  class TWorkerPool;
-
   void SubmitBlock(bool last);
   void WriteOldest();
   std::vector<std::uint8_t> TakeBuffer();
@@ -101,7 +79,7 @@ class TBlockDeflater final : public TScanlineSink {
   std::uint32_t adler_ = 1;            // Adler-32 of everything written so far
   std::deque<std::future<TBlockResult>> pending_;  // in stream order
   std::vector<std::vector<std::uint8_t>> spare_;   // input buffers to fill again
-  std::unique_ptr<TWorkerPool> pool_;
+  std::unique_ptr<TBlockWorkerPool> pool_;
   bool finished_ = false;
   TDeflateTimeline* timeline_ = nullptr;
 };

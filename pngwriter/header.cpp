@@ -14,7 +14,10 @@ const TChunkClass TChunkIHDR::kClass{TChunkIHDR::kType, &TChunk::kClass, &Create
 
 namespace {
 
-bool IsIndexedColorType(std::uint8_t colorType) { return colorType == 0 || colorType == 3 || colorType == 4; }
+// Memories that keep one index (or grey level) per pixel rather than three colour bytes.
+bool IsIndexedColorType(std::uint8_t colorType) {
+  return colorType == ctGreyscale || colorType == ctIndexed || colorType == ctGreyscaleAlpha;
+}
 
 }  // namespace
 
@@ -50,7 +53,7 @@ bool TChunkIHDR::AllocateImageMemory() {
   layout.BitDepth = record.BitDepth == 2 ? std::uint8_t{4} : record.BitDepth;
   layout.BitsPerPixel = zarquex::MemoryBitsPerPixel(record.ColorType, record.BitDepth);
   layout.UsesPalette = IsIndexedColorType(record.ColorType);
-  layout.HasAlpha = record.ColorType == 4 || record.ColorType == 6;
+  layout.HasAlpha = HasAlphaChannel(record.ColorType);
   if (record.Width > 0 && record.Height > 0) {
     const std::int64_t stride = (std::int64_t{layout.BitsPerPixel} * record.Width + 31) / 32 * 4;
     if (stride > std::numeric_limits<std::int32_t>::max()) return false;
@@ -65,7 +68,7 @@ bool TChunkIHDR::AllocateImageMemory() {
   if (layout.HasAlpha) alpha_ = TZeroedBytes(width * height);
 
   if (layout.UsesPalette) {
-    TColourPalette palette = record.ColorType == 3 ? HalftonePalette() : MakeGreyPalette(record.BitDepth);
+    TColourPalette palette = record.ColorType == ctIndexed ? HalftonePalette() : MakeGreyPalette(record.BitDepth);
     palette.Resize(1 << layout.BitsPerPixel);
     FillColourTable(palette);
     palette_ = std::move(palette);

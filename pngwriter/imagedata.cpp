@@ -13,6 +13,7 @@
 
 #include "pngwriter/deflate.h"
 #include "pngwriter/deflate_blocks.h"
+#include "pngwriter/pngtypes.h"
 
 namespace zarquex {
 
@@ -20,22 +21,22 @@ std::int32_t LineSizeFor(std::int32_t pixels, std::uint8_t colourType, std::uint
   if (pixels < 1) return 0;
   const std::int64_t bits = std::int64_t{pixels} * bitDepth;
   switch (colourType) {
-    case 0:
-    case 3: return static_cast<std::int32_t>((bits + 7) / 8);
-    case 2: return static_cast<std::int32_t>(bits * 3 / 8);
-    case 4: return static_cast<std::int32_t>(bits * 2 / 8);
-    case 6: return static_cast<std::int32_t>(bits * 4 / 8);
+    case ctGreyscale:
+    case ctIndexed: return static_cast<std::int32_t>((bits + 7) / 8);
+    case ctTrueColour: return static_cast<std::int32_t>(bits * 3 / 8);
+    case ctGreyscaleAlpha: return static_cast<std::int32_t>(bits * 2 / 8);
+    case ctTrueColourAlpha: return static_cast<std::int32_t>(bits * 4 / 8);
     default: return 0;
   }
 }
 
 std::int32_t PixelStrideFor(std::uint8_t colourType, std::uint8_t bitDepth) {
   switch (colourType) {
-    case 0: return bitDepth == 16 ? 2 : 1;
-    case 3: return 1;
-    case 2: return bitDepth * 3 / 8;
-    case 4: return bitDepth / 4;
-    case 6: return bitDepth / 2;
+    case ctGreyscale: return bitDepth == 16 ? 2 : 1;
+    case ctIndexed: return 1;
+    case ctTrueColour: return bitDepth * 3 / 8;
+    case ctGreyscaleAlpha: return bitDepth / 4;
+    case ctTrueColourAlpha: return bitDepth / 2;
     default: return 0;
   }
 }
@@ -173,19 +174,19 @@ TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, boo
                              bool identityTable = false) {
   const bool eightOrSixteen = bitDepth == 8 || bitDepth == 16;
   switch (colourType) {
-    case 0:
+    case ctGreyscale:
       if (bitDepth == 16) return EncodeGrey16Row;
       [[fallthrough]];
-    case 3:
+    case ctIndexed:
       if (bitDepth == 1 || bitDepth == 4 || bitDepth == 8) return interlaced ? EncodePackedPassRow : EncodePackedRow;
       return nullptr;
-    case 2:
+    case ctTrueColour:
       if (!eightOrSixteen) return nullptr;
       return bitDepth == 8 ? EncodeRgb8Row : EncodeRgb16Row;
-    case 4:
+    case ctGreyscaleAlpha:
       if (!eightOrSixteen) return nullptr;
       return bitDepth == 8 ? EncodeGreyAlpha8Row : EncodeGreyAlpha16Row;
-    case 6:
+    case ctTrueColourAlpha:
       if (!eightOrSixteen) return nullptr;
       if (bitDepth == 8) return EncodeRgba8Row;
       return identityTable && std::endian::native == std::endian::little ? EncodeRgba16RowUntabled : EncodeRgba16Row;
@@ -197,7 +198,8 @@ TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, boo
 // ---------------------------------------------------------------------------
 // Filtering and the choice of the filter type.
 
-constexpr int kFilterTypes = 5;  // None, Sub, Up, Average, Paeth
+// The types that make a line of their own; ftNone is the raw line itself.
+constexpr TFilterType kFilteringTypes[] = {ftSub, ftUp, ftAverage, ftPaeth};
 
 std::uint8_t PaethPredictor(int left, int above, int upperLeft) {
   const int pa = std::abs(above - upperLeft);
@@ -228,7 +230,7 @@ class TScanlineFilter {
         stride_(pixelStride),
         raw_(static_cast<std::size_t>(maxLineSize), 0),
         prior_(static_cast<std::size_t>(maxLineSize), 0) {
-    for (int t = 1; t < kFilterTypes; ++t) {
+    for (const TFilterType t : kFilteringTypes) {
       if (InSet(t)) candidates_[t].resize(static_cast<std::size_t>(maxLineSize));
     }
   }
@@ -247,27 +249,29 @@ class TScanlineFilter {
   // Filters the raw line, feeds its filter-type byte and filtered bytes,
   // and keeps the raw line as the next one's prior line.
   void Emit(TScanlineSink& sink) {
-    const int type = ChooseFilter();
-    const std::uint8_t typeByte = static_cast<std::uint8_t>(type);
+    const TFilterType type = ChooseFilter();
+    const std::uint8_t typeByte = type;
     sink.Feed(std::span(&typeByte, 1));
     sink.Feed(std::span(Candidate(type), static_cast<std::size_t>(lineSize_)));
     std::swap(raw_, prior_);
   }
 
  private:
-  bool InSet(int type) const { return (filterSet_ >> type & 1u) != 0; }
-  const std::uint8_t* Candidate(int type) const { return type == 0 ? raw_.data() : candidates_[type].data(); }
+  bool InSet(TFilterType type) const { return (filterSet_ & FilterBit(type)) != 0; }
+  const std::uint8_t* Candidate(TFilterType type) const {
+    return type == ftNone ? raw_.data() : candidates_[type].data();
+  }
 
-  int ChooseFilter() {
-    for (int t = 1; t < kFilterTypes; ++t) {
+  TFilterType ChooseFilter() {
+    for (const TFilterType t : kFilteringTypes) {
       if (InSet(t)) ApplyFilter(t, candidates_[t].data());
     }
-    if (filterSet_ == 0 || filterSet_ == 1) return 0;
+    if (filterSet_ == 0 || filterSet_ == FilterBit(ftNone)) return ftNone;
     std::int64_t bestScore = 0;
-    int result = 0;
-    for (int t = 0; t < kFilterTypes; ++t) {
+    TFilterType result = ftNone;
+    for (const TFilterType t : {ftNone, ftSub, ftUp, ftAverage, ftPaeth}) {
       if (!InSet(t)) continue;
-      if (filterSet_ == 1u << t) return t;
+      if (filterSet_ == FilterBit(t)) return t;
       const std::int64_t score = RepeatScore(Candidate(t), lineSize_);
       if (score > bestScore) {
         bestScore = score;
@@ -277,7 +281,7 @@ class TScanlineFilter {
     return result;
   }
 
-  void ApplyFilter(int type, std::uint8_t* out) const {
+  void ApplyFilter(TFilterType type, std::uint8_t* out) const {
     const std::uint8_t* x = raw_.data();
     const std::uint8_t* above = prior_.data();
     const std::int32_t n = lineSize_;
@@ -287,22 +291,22 @@ class TScanlineFilter {
       out[i] = static_cast<std::uint8_t>(value - predicted);
     };
     switch (type) {
-      case 1:
+      case ftSub:
         for (std::int32_t i = 0; i < s; ++i) put(i, 0, x[i]);
         for (std::int32_t i = s; i < n; ++i) put(i, x[i - s], x[i]);
         break;
-      case 2:
+      case ftUp:
         for (std::int32_t i = 0; i < n; ++i) put(i, above[i], x[i]);
         break;
-      case 3:
+      case ftAverage:
         for (std::int32_t i = 0; i < s; ++i) put(i, above[i] >> 1, x[i]);
         for (std::int32_t i = s; i < n; ++i) put(i, (above[i] + x[i - s]) >> 1, x[i]);
         break;
-      case 4:
+      case ftPaeth:
         for (std::int32_t i = 0; i < s; ++i) put(i, PaethPredictor(0, above[i], 0), x[i]);
         for (std::int32_t i = s; i < n; ++i) put(i, PaethPredictor(x[i - s], above[i], above[i - s]), x[i]);
         break;
-      default:
+      case ftNone:
         break;
     }
   }
@@ -404,15 +408,15 @@ bool HasImageData(const TImageDataSource& s) {
   if (s.Width < 1 || s.Height < 1 || s.PixelMemory == nullptr) return false;
   if (s.InterlaceMode > 1) return false;
   if (SelectRowEncoder(s.ColorType, s.BitDepth, s.InterlaceMode == 1) == nullptr) return false;
-  const bool hasAlpha = s.ColorType == 4 || s.ColorType == 6;
-  return !hasAlpha || s.AlphaMemory != nullptr;
+  return !HasAlphaChannel(s.ColorType) || s.AlphaMemory != nullptr;
 }
 
 }  // namespace
 
 void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   if (HasImageData(source)) {
-    const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentityTable.data();
+    static constexpr std::array<std::uint8_t, 256> kIdentity = IdentityTable();
+    const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentity.data();
     const TPictureRows rows(source, table);
     TScanlineFilter filter(source.FilterSet, LineSizeFor(source.Width, source.ColorType, source.BitDepth),
                            PixelStrideFor(source.ColorType, source.BitDepth));

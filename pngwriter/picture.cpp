@@ -12,13 +12,13 @@ constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A
 
 bool IsAccepted(std::int32_t colorType, std::int32_t bitDepth) {
   switch (colorType) {
-    case 0:
+    case ctGreyscale:
       return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
-    case 3:
+    case ctIndexed:
       return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
-    case 2:
-    case 4:
-    case 6:
+    case ctTrueColour:
+    case ctGreyscaleAlpha:
+    case ctTrueColourAlpha:
       return bitDepth == 8 || bitDepth == 16;
     default:
       return false;
@@ -56,7 +56,7 @@ bool TPNGPicture::CreateImage(std::int32_t colorType, std::int32_t bitDepth, std
     CreateEmpty();
     return false;
   }
-  if (colorType == 3) Chunks.AddChunk<TChunkPLTE>()->EntryCount = 1 << bitDepth;
+  if (colorType == ctIndexed) Chunks.AddChunk<TChunkPLTE>()->EntryCount = 1 << bitDepth;
   Chunks.AddChunk<TChunkIDAT>();
   return true;
 }

@@ -13,20 +13,11 @@
 #include "platform/types.h"
 #include "pngwriter/chunklist.h"
 #include "pngwriter/header.h"
+#include "pngwriter/pngtypes.h"
 
 namespace zarquex {
 
 class TRowSource;  // pngwriter/imagedata.h
-
-// PNG filter types; FilterSet has bit n set when type n may be chosen.
-enum TFilterType : std::uint8_t { ftNone = 0, ftSub = 1, ftUp = 2, ftAverage = 3, ftPaeth = 4 };
-constexpr std::uint8_t FilterBit(TFilterType type) { return static_cast<std::uint8_t>(1u << type); }
-
-constexpr std::array<std::uint8_t, 256> IdentityTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
-  return table;
-}
 
 // One PNG scanline of a picture: its bytes without the filter-type byte, and
 // the bytes of one complete pixel (at least 1).
@@ -69,11 +60,12 @@ class TPNGPicture {
 
   // Back to an empty picture with the default settings.
   void CreateEmpty();
-  // A blank picture: chunks IHDR, PLTE (colour type 3 only), IDAT, IEND and
-  // zeroed memory. Accepted: type 0 at 1, 2, 4, 8, 16; 2 at 8, 16; 3 at 1, 2,
-  // 4, 8; 4 at 8, 16; 6 at 8, 16 (a bit depth of 2 is held as 4). Anything
+  // A blank picture: chunks IHDR, PLTE (ctIndexed only), IDAT, IEND and
+  // zeroed memory. Accepted: ctGreyscale at 1, 2, 4, 8, 16; ctIndexed at 1,
+  // 2, 4, 8; the others at 8, 16 (a bit depth of 2 is held as 4). Anything
   // else, or rows too long for the memory's row stride, leaves the picture
   // empty and gives false.
+  // `colorType` is a TColourType or any other number, which is refused.
   bool CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width, std::int32_t height);
 
   // ResetTables, then frees every chunk and empties the list.

@@ -30,7 +30,7 @@ RgbValue ReadIndexedPixel(const TChunkIHDR& header, const std::uint8_t* row, std
   const int bits = header.MemoryLayout().BitsPerPixel;
   const TFieldPosition at = FieldPosition(x, bits);
   const unsigned v = (row[at.Byte] >> at.Shift) & ((1u << bits) - 1);
-  if (header.MemoryLayout().ColorType == 3) {
+  if (header.MemoryLayout().ColorType == ctIndexed) {
     const TRgbQuad& entry = header.ColourTable[v];
     return MakeRgb(inputTable[entry.Red], inputTable[entry.Green], inputTable[entry.Blue]);
   }
@@ -58,13 +58,13 @@ void WriteIndexedPixel(const TChunkIHDR& header, std::uint8_t* row, std::int32_t
 void StorePixels(TChunkIHDR& header, std::int32_t left, std::int32_t y, std::span<const RgbValue> colours) {
   std::uint8_t* row = header.RowPointer(y);
   switch (header.MemoryLayout().ColorType) {
-    case 0:
-    case 3:
+    case ctGreyscale:
+    case ctIndexed:
       for (std::size_t i = 0; i < colours.size(); ++i) {
         WriteIndexedPixel(header, row, left + static_cast<std::int32_t>(i), colours[i]);
       }
       return;
-    case 4:
+    case ctGreyscaleAlpha:
       for (std::size_t i = 0; i < colours.size(); ++i) row[left + static_cast<std::ptrdiff_t>(i)] = RedOf(colours[i]);
       return;
     default: {
@@ -89,10 +89,10 @@ RgbValue TPNGPicture::ReadPixel(std::int32_t x, std::int32_t y) const {
   if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return 0;
   const std::uint8_t* row = header->RowPointer(y);
   switch (memory.ColorType) {
-    case 0:
-    case 3:
+    case ctGreyscale:
+    case ctIndexed:
       return ReadIndexedPixel(*header, row, x, InputTable);
-    case 4:
+    case ctGreyscaleAlpha:
       return Grey(row[x]);
     default: {
       const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);

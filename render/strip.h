@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "format/layout.h"
 #include "platform/types.h"
 #include "render/vdp.h"
 
@@ -17,17 +18,7 @@ constexpr int kStripSize = kPlaneSide;  // pixels per side of a strip
 constexpr int kStripCount = 32;
 using TStripBuffer = std::array<RgbValue, kStripSize * kStripSize>;  // element 512*y + x
 
-// Layout resource: block definitions (16 name-table words, four rows of four)
-// of planes A and B, then the two block maps, column after column.
-constexpr std::size_t kPlaneADefinitions = 0x0000;
-constexpr std::size_t kPlaneBDefinitions = 0x2000;
-constexpr std::size_t kPlaneABlockMap = 0x4000;
-constexpr std::size_t kPlaneBBlockMap = 0x6000;
-constexpr int kPlaneABlockRows = 16;
-constexpr int kPlaneBBlockRows = 8;
-constexpr int kBlockTiles = 4;                  // tiles per side of a block
-constexpr std::size_t kBlockDefinitionBytes = 32;
-constexpr int kStripBlockColumns = 16;
+constexpr int kStripBlockColumns = kLevelBlockColumns / kStripCount;
 
 // A strip's name table: 64 x 64 big-endian words, row after row.
 constexpr int kNameTableSide = kStripSize / kTileSize;

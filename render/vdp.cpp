@@ -74,10 +74,4 @@ void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumbe
   }
 }
 
-void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
-              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TWorkingArray& work, int tx,
-              int ty) {
-  DrawTile(patterns, patternNumber, paletteLine, horizontalFlip, verticalFlip, palette, work.Cells(), tx, ty);
-}
-
 }  // namespace zarquex

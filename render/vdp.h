@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "format/layout.h"
 #include "platform/types.h"
 
 namespace zarquex {
@@ -34,7 +35,7 @@ TPalette ConvertPalette(std::span<const std::uint8_t> paletteBytes);
 // Tile patterns: 32 bytes each, four bytes per pixel row, the high nibble of
 // a byte the left pixel of the pair.
 constexpr int kTileSize = 8;
-constexpr std::size_t kPatternBytes = 32;
+static_assert(kPatternBytes * 2 == kTileSize * kTileSize, "two 4-bit pixels a byte");
 
 // Name-table word: pattern in bits 0-10, horizontal flip bit 11, vertical
 // flip bit 12, palette line bits 13-14, priority bit 15 (ignored here).
@@ -54,29 +55,10 @@ constexpr TNameWord DecodeNameWord(std::uint16_t word) {
 constexpr std::uint16_t kNameWordMask = 0x39FF;
 
 // A square of 512 x 512 colours, row after row: cell (x, y) is element
-// 512*y + x. Both the working array and a strip use this layout, so a tile
-// can be drawn into either.
+// 512*y + x. A strip is drawn into one.
 constexpr int kPlaneSide = 512;
 constexpr std::size_t kPlaneCells = std::size_t{kPlaneSide} * kPlaneSide;
 using TPlaneCells = std::span<RgbValue, kPlaneCells>;
-
-// 512 x 512 cells addressed by column x and row y; all 0 when made.
-class TWorkingArray {
- public:
-  TWorkingArray() : cells_(kPlaneCells, 0) {}
-
-  RgbValue& Cell(int x, int y) { return cells_[Index(x, y)]; }
-  RgbValue Cell(int x, int y) const { return cells_[Index(x, y)]; }
-
-  TPlaneCells Cells() { return TPlaneCells{cells_.data(), kPlaneCells}; }
-  std::span<const RgbValue, kPlaneCells> Cells() const {
-    return std::span<const RgbValue, kPlaneCells>{cells_.data(), kPlaneCells};
-  }
-
- private:
-  static std::size_t Index(int x, int y) { return std::size_t(y) * kPlaneSide + std::size_t(x); }
-  std::vector<RgbValue> cells_;  // 1 MiB: kept off the stack
-};
 
 // Draws pattern patternNumber with its left column at tx and top row at ty.
 // All 64 cells are written, colour index 0 included: transparency is decided
@@ -85,9 +67,6 @@ class TWorkingArray {
 // 512 x 512 square are skipped.
 void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
               bool horizontalFlip, bool verticalFlip, const TPalette& palette, TPlaneCells cells, int tx,
-              int ty);
-void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
-              bool horizontalFlip, bool verticalFlip, const TPalette& palette, TWorkingArray& work, int tx,
               int ty);
 
 }  // namespace zarquex

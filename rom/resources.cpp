@@ -77,7 +77,7 @@ bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::stri
   out.Patterns = TakeBytes(UnpackResource(rom, patternRecord, kPatternBytesUsed));
   ReadAt(rom, PaletteOffset(levelIndex), out.Palette);
 
-  if (const auto* file = dynamic_cast<const TFileReadStream*>(&rom); file != nullptr && file->ReadFailed()) {
+  if (rom.Failed()) {
     error = "read error";
     return false;
   }

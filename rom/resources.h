@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/layout.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -18,8 +19,6 @@ constexpr std::uint32_t kResourceDirectory = 0x20000;
 constexpr std::uint32_t kDirectoryRecordSize = 12;
 constexpr std::uint32_t kPaletteTable = 0x5FC00;
 constexpr std::uint32_t kPaletteBytes = 128;        // 64 colour words
-constexpr std::uint32_t kLayoutBytesUsed = 0x7000;  // the renderer never reads past this
-constexpr std::uint32_t kPatternBytesUsed = 512 * 32;  // pattern numbers reach 511 after masking
 
 // Level 1 is index 0 and level 0 wraps to index 255.
 constexpr std::uint8_t LevelIndex(std::uint8_t level) { return static_cast<std::uint8_t>(level - 1); }
@@ -55,8 +54,8 @@ struct TLevelData {
 
 // Reads a level's two resources and its palette once. Returns false with a
 // one-line cause in `error` when the ROM ends before the end of a size or
-// offset field of a directory record the level needs, or when a
-// TFileReadStream ROM reports a failed read.
+// offset field of a directory record the level needs, or when the ROM
+// stream has failed (a read of the file that went wrong).
 bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::string& error);
 
 }  // namespace zarquex

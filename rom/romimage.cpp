@@ -80,12 +80,12 @@ std::unique_ptr<TStream> OpenRomImage(const std::string& path, std::string& erro
   if (size > kMaxConvertedRomBytes) return file;
 
   const std::vector<std::uint8_t> head = ReadFromStart(*file, kRomProbeBytes);
-  if (file->ReadFailed()) return file;
+  if (file->Failed()) return file;
   const bool interleaved = LooksInterleaved(head, size);
   if (!interleaved && !LooksByteSwapped(head, size)) return file;
 
   std::vector<std::uint8_t> bytes = ReadFromStart(*file, static_cast<std::size_t>(size));
-  if (file->ReadFailed() || bytes.size() != size) return file;
+  if (file->Failed() || bytes.size() != size) return file;
   if (interleaved) {
     bytes = Deinterleave(bytes);
     note = "reading '" + path + "' as an interleaved dump";

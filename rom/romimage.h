@@ -52,8 +52,8 @@ void ByteSwapWords(std::span<std::uint8_t> bytes);
 // or byte-swapped one as a memory stream holding its plain image, with a
 // one-line description of what was done in `note`. When the file cannot be
 // opened, returns null with the cause in `error`. A failed read while
-// recognising or converting gives back the file stream as it is, its
-// ReadFailed() set, so that the caller's read check reports it.
+// recognising or converting gives back the file stream as it is, failed,
+// so that the caller's read check reports it.
 std::unique_ptr<TStream> OpenRomImage(const std::string& path, std::string& error, std::string& note);
 
 }  // namespace zarquex

@@ -1,10 +1,8 @@
-// LZHUF unpacking of the ROM's packed resources, and the byte helpers that
-// the renderer reaches through this unit.
+// LZHUF unpacking of the ROM's packed resources.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/byteorder.h"
 #include "platform/stream.h"
 
 namespace zarquex {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/layout.h"
 #include "tools/demo_painter.h"
 #include "tools/demo_random.h"
 #include "tools/demo_theme.h"
@@ -14,7 +15,7 @@
 
 namespace zarquex::demo {
 
-constexpr int kPlaneColumns = 512;  // block columns of both planes
+constexpr int kPlaneColumns = kLevelBlockColumns;  // block columns of both planes
 
 // A sprite placed with its top-left cell at (Column, Row).
 struct TStamp {

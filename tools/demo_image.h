@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/layout.h"
+
 namespace zarquex::demo {
 
 // 0 is a transparent pixel; any other value is a palette line (bits 4-5) and a
@@ -16,7 +18,7 @@ constexpr int LineOf(TPixel p) { return p >> 4; }
 constexpr int IndexOf(TPixel p) { return p & 0x0F; }
 
 constexpr int kTileSize = 8;
-constexpr int kBlockSize = 32;
+constexpr int kBlockSize = kBlockTiles * kTileSize;
 
 class TImage {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "format/layout.h"
+
 #include "tools/demo_composer.h"
 #include "tools/demo_painter.h"
 #include "tools/demo_tiles.h"
@@ -10,12 +12,6 @@
 namespace zarquex::demo {
 
 namespace {
-
-constexpr std::size_t kPlaneADefinitions = 0x0000;
-constexpr std::size_t kPlaneBDefinitions = 0x2000;
-constexpr std::size_t kPlaneAMap = 0x4000;
-constexpr std::size_t kPlaneBMap = 0x6000;
-constexpr std::size_t kLayoutSize = 0x7000;
 
 // One painting step of a cell and the numbers it is painted from.
 enum class TLayerKind { Sky, Mountain, Building, HillBand, Ground, Buried, Sprite };
@@ -115,7 +111,7 @@ void LayOutPlaneA(const TPlanA& plan, const TSpriteSheet& sprites, TCellPainter&
       }
       if (plan.Buried[cell] != 0) recipe.Layers.push_back({TLayerKind::Buried, {plan.Buried[cell]}});
       AddStampLayers(recipe, stamps[cell], column, row);
-      layout[kPlaneAMap + cell] = painter.BlockFor(recipe);
+      layout[kPlaneABlockMap + cell] = painter.BlockFor(recipe);
     }
   }
 }
@@ -146,7 +142,7 @@ void LayOutPlaneB(const TPlanB& plan, const TTheme& theme, const TSpriteSheet& s
       }
       if (plan.HillBand && row == kPlaneBRows - 1) recipe.Layers.push_back({TLayerKind::HillBand, {}});
       AddStampLayers(recipe, front[cell], column, row);
-      layout[kPlaneBMap + cell] = painter.BlockFor(recipe);
+      layout[kPlaneBBlockMap + cell] = painter.BlockFor(recipe);
     }
   }
 }
@@ -166,7 +162,7 @@ TLevelData BuildLevel(const TTheme& theme) {
   TCellPainter painterB(blocksB, sprites);
 
   TLevelData level;
-  level.Layout.assign(kLayoutSize, 0);
+  level.Layout.assign(kLayoutBytesUsed, 0);
   LayOutPlaneB(planB, theme, sprites, painterB, level.Layout);
   LayOutPlaneA(planA, sprites, painterA, level.Layout);
 

@@ -8,13 +8,14 @@
 #include <array>
 #include <vector>
 
+#include "format/layout.h"
 #include "tools/demo_image.h"
 #include "tools/demo_theme.h"
 
 namespace zarquex::demo {
 
-constexpr int kPlaneBRows = 8;
-constexpr int kPlaneARows = 16;
+constexpr int kPlaneBRows = kPlaneBBlockRows;
+constexpr int kPlaneARows = kPlaneABlockRows;
 
 // Plane B, back to front.
 void PaintSky(TImage& cell, int row);

@@ -64,7 +64,7 @@ TEST(FileReadStream, ReadsAnywhereAndDeliversNothingPastTheEnd) {
   EXPECT_EQ(rom.Read(tail, sizeof tail), 10u);
   rom.Seek(1u << 20);
   EXPECT_EQ(rom.Read(tail, sizeof tail), 0u);
-  EXPECT_FALSE(rom.ReadFailed());
+  EXPECT_FALSE(rom.Failed());
 }
 
 TEST(FileReadStream, MissingFileOrDirectoryDeliversNothingAndSaysWhy) {

@@ -33,7 +33,10 @@ TEST(CaseConversion, TouchesOnlyAsciiLetters) {
   EXPECT_EQ(UpCase('A'), 'A');
   EXPECT_EQ(UpCase('1'), '1');
   EXPECT_EQ(UpCase('\xE4'), '\xE4');
-  EXPECT_EQ(LowerCase("Ab-Z\xC4"), "ab-z\xC4");
+  EXPECT_EQ(LowCase('A'), 'a');
+  EXPECT_EQ(LowCase('Z'), 'z');
+  EXPECT_EQ(LowCase('-'), '-');
+  EXPECT_EQ(LowCase('\xC4'), '\xC4');
 }
 
 TEST(SplitCommandLine, SplitsLikeTheWindowsRuntime) {

@@ -133,7 +133,7 @@ TEST(CompressedText, ALongTextIsOneCompleteStream) {
   std::string text;
   for (const std::uint8_t b : testsupport::RandomBytes(20000, 12345)) text += static_cast<char>(32 + b % 95);
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
   auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
   chunk->Keyword = "Description";
   chunk->Text = text;
@@ -145,7 +145,7 @@ TEST(CompressedText, ALongTextIsOneCompleteStream) {
 
 TEST(CompressedText, UsesThePicturesLevelAboveNineAsNine) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
   auto* chunk = picture.Chunks.AddChunk<TChunkzTXt>();
   chunk->Keyword = "k";
   chunk->Text = std::string(1000, 'a');
@@ -212,12 +212,12 @@ TEST(Palette, WritesTheHalftonePaletteThroughTheOutputTable) {
                           0,   128, 128, 0,   128, 0,   128, 128, 192, 192, 192, 128, 128, 128, 255, 0,
                           0,   0,   255, 0,   255, 255, 0,   0,   0,   255, 255, 0,   255, 0,   255, 255};
   TPNGPicture small;
-  ASSERT_TRUE(small.CreateImage(3, 4, 2, 2));
+  ASSERT_TRUE(small.CreateImage(ctIndexed, 4, 2, 2));
   auto* chunk = small.Chunks.FindChunk<TChunkPLTE>();
   EXPECT_EQ(FrameData(WrittenBy(*chunk)), kSixteen);
 
   TPNGPicture full;
-  ASSERT_TRUE(full.CreateImage(3, 8, 2, 2));
+  ASSERT_TRUE(full.CreateImage(ctIndexed, 8, 2, 2));
   const Bytes data = FrameData(WrittenBy(*full.Chunks.FindChunk<TChunkPLTE>()));
   ASSERT_EQ(data.size(), 768u);
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 48), kSixteen);
@@ -241,7 +241,7 @@ TEST(Palette, WritesTheHalftonePaletteThroughTheOutputTable) {
 
 TEST(Palette, EntryCountZeroTakesTheHeadersCountForGood) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 8, 2, 2));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 8, 2, 2));
   auto* chunk = picture.Chunks.FindChunk<TChunkPLTE>();
   chunk->EntryCount = 0;
   picture.HeaderChunk()->ColoursUsed = 5;
@@ -263,7 +263,7 @@ TEST(Palette, EntryCountZeroTakesTheHeadersCountForGood) {
 
 TEST(Palette, AGreyPictureWithAPaletteChunkWritesItsRamp) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 1, 2, 2));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 1, 2, 2));
   auto* chunk = picture.Chunks.AddChunk<TChunkPLTE>();
   EXPECT_EQ(FrameData(WrittenBy(*chunk)), (Bytes{0, 0, 0, 255, 255, 255}));
   EXPECT_EQ(chunk->IndexInList(), 1);

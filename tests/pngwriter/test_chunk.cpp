@@ -134,7 +134,7 @@ TEST(Chunk, CopyFromTakesTypeBytesAndData) {
 // unrelated class, it writes exactly what it wrote before.
 TEST(Chunk, CopyFromAnotherClassChangesNothing) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 4, 3, 2));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 4, 3, 2));
   picture.WritePixel(1, 1, MakeRgb(255, 0, 0));
   auto* gamma = picture.Chunks.AddChunk<TChunkgAMA>();
   gamma->AssignGamma(45455);

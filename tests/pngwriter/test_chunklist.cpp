@@ -89,7 +89,7 @@ TEST(AddChunk, EndHeaderDataGiveTheFileOrder) {
 
 TEST(AddChunk, EveryClassFindsItsPlaceInAPalettePicture) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 8, 2, 2));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 8, 2, 2));
   EXPECT_EQ(Order(picture), "IHDR PLTE IDAT IEND");
   picture.Chunks.AddChunk<TChunktRNS>();  // after PLTE
   picture.Chunks.AddChunk<TChunkpHYs>();  // after IHDR
@@ -121,7 +121,7 @@ TEST(AddChunk, AClassWithoutFactoryAddsNothing) {
 
 TEST(FindChunk, FirstOfTheClassOrDerived) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
   EXPECT_EQ(picture.Chunks.FindChunk<TChunktEXt>(), nullptr);
   auto* compressed = picture.Chunks.AddChunk<TChunkzTXt>();
   auto* plain = picture.Chunks.AddChunk<TChunktEXt>();
@@ -148,7 +148,7 @@ TEST(OwnerHeader, OnlyAHeaderChunkAtEntryZero) {
 
 TEST(Detach, ADetachedChunkStaysAliveUntilThePictureFreesIt) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 8, 1, 1));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 8, 1, 1));
   auto* gamma = picture.Chunks.AddChunk<TChunkgAMA>();
   EXPECT_EQ(picture.Chunks.Detach(gamma), gamma);
   EXPECT_EQ(gamma->IndexInList(), -1);

@@ -114,22 +114,22 @@ TEST(CreateImage, AcceptedAndRefusedColourTypesAndBitDepths) {
 
 TEST(CreateImage, AgainOnAPictureReplacesEverything) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 8, 4, 4));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 8, 4, 4));
   picture.Chunks.AddChunk<TChunktEXt>();
   picture.InterlaceMode = 1;
   picture.OutputTable[5] = 9;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 2, 2));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 2, 2));
   EXPECT_EQ(Order(picture), "IHDR IDAT IEND");
   EXPECT_EQ(picture.InterlaceMode, 0);
   EXPECT_EQ(picture.OutputTable[5], 5);
-  EXPECT_FALSE(picture.CreateImage(2, 4, 2, 2));
+  EXPECT_FALSE(picture.CreateImage(ctTrueColour, 4, 2, 2));
   EXPECT_EQ(picture.Chunks.Count(), 0);
 }
 
 TEST(CreateImage, ZeroOrNegativeSizesGiveNoMemory) {
   for (auto [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-3, 2}}) {
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(6, 8, w, h));
+    ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 8, w, h));
     EXPECT_EQ(picture.Width(), w);
     EXPECT_EQ(picture.HeaderChunk()->PixelMemory(), nullptr);
     picture.WritePixel(0, 0, 0xFFFFFF);
@@ -152,7 +152,7 @@ TEST(MemoryLayout, RowStrideIsPaddedToFourBytes) {
 
 TEST(MemoryLayout, RowsAreBottomUpAndAlphaRowsTopDown) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(6, 8, 5, 3));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 8, 5, 3));
   TChunkIHDR* header = picture.HeaderChunk();
   EXPECT_EQ(picture.RowPointer(2), header->PixelMemory());
   EXPECT_EQ(picture.RowPointer(0), header->PixelMemory() + 2 * 16);
@@ -165,13 +165,13 @@ TEST(MemoryLayout, RowsAreBottomUpAndAlphaRowsTopDown) {
     EXPECT_EQ(opaque.AlphaRowPointer(0), nullptr) << "colour type " << type;
   }
   TPNGPicture greyAlpha;
-  ASSERT_TRUE(greyAlpha.CreateImage(4, 16, 5, 3));
+  ASSERT_TRUE(greyAlpha.CreateImage(ctGreyscaleAlpha, 16, 5, 3));
   EXPECT_EQ(greyAlpha.AlphaRowPointer(1), greyAlpha.HeaderChunk()->AlphaMemory() + 5);
 }
 
 TEST(MemoryLayout, TheMapPicture) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(6, 16, 16384, 512));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 16, 16384, 512));
   EXPECT_EQ(Order(picture), "IHDR IDAT IEND");
   TChunkIHDR* header = picture.HeaderChunk();
   EXPECT_EQ(header->RowStride(), 49152);
@@ -206,7 +206,7 @@ TEST(Palettes, GreyRampsFollowTheBitDepthAndTheInputTable) {
   };
   for (const Case& c : {Case{1, 2, 255}, Case{2, 16, 17}, Case{4, 16, 17}, Case{8, 256, 1}, Case{16, 256, 1}}) {
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(0, c.BitDepth, 1, 1));
+    ASSERT_TRUE(picture.CreateImage(ctGreyscale, c.BitDepth, 1, 1));
     const TChunkIHDR* header = picture.HeaderChunk();
     ASSERT_EQ(header->Palette()->Count(), c.Count);
     for (int i = 0; i < c.Count; ++i) {
@@ -233,7 +233,7 @@ TEST(Palettes, HalftoneCutsToBlackAndWhiteThenSixteenColours) {
   EXPECT_EQ(halftone.Count(), 256);
   for (int depth : {1, 4, 8}) {
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(3, depth, 1, 1));
+    ASSERT_TRUE(picture.CreateImage(ctIndexed, depth, 1, 1));
     const TColourPalette* palette = picture.HeaderChunk()->Palette();
     ASSERT_EQ(palette->Count(), 1 << depth);
     for (int i = 0; i < palette->Count(); ++i) EXPECT_EQ(palette->EntryAt(i), halftone.EntryAt(i));
@@ -258,7 +258,7 @@ TEST(Palettes, NearestIndexFindsExactColoursAndBreaksTiesLow) {
 
 TEST(HeaderChunk, WritesThirteenBytesWithThePicturesInterlaceMode) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 2, 20, 70000));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 2, 20, 70000));
   picture.InterlaceMode = 1;
   TChunkIHDR* header = picture.HeaderChunk();
   const auto frames = ReadChunkFrames(WrittenBy(*header), 0).Frames;
@@ -275,11 +275,11 @@ TEST(HeaderChunk, WritesThirteenBytesWithThePicturesInterlaceMode) {
 
 TEST(HeaderChunk, CopyFromTakesRecordMemoryAndPalette) {
   TPNGPicture source;
-  ASSERT_TRUE(source.CreateImage(4, 8, 3, 2));
+  ASSERT_TRUE(source.CreateImage(ctGreyscaleAlpha, 8, 3, 2));
   source.WritePixel(2, 1, MakeRgb(77, 0, 0));
   source.AlphaRowPointer(1)[2] = 200;
   TPNGPicture target;
-  ASSERT_TRUE(target.CreateImage(2, 16, 9, 9));
+  ASSERT_TRUE(target.CreateImage(ctTrueColour, 16, 9, 9));
   target.HeaderChunk()->CopyFrom(*source.HeaderChunk());
   EXPECT_EQ(target.Width(), 3);
   EXPECT_EQ(target.HeaderChunk()->HeaderRecord.ColorType, 4);
@@ -292,7 +292,7 @@ TEST(HeaderChunk, CopyFromTakesRecordMemoryAndPalette) {
 
 TEST(WritePng, SignatureThenEveryChunkInListOrder) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 4, 4));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 4, 4));
   picture.Chunks.AddChunk<TChunkgAMA>();
   const Bytes bytes = Written(picture);
   ASSERT_GE(bytes.size(), 8u);
@@ -308,7 +308,7 @@ TEST(WritePng, SignatureThenEveryChunkInListOrder) {
 
 TEST(WritePng, WithoutAHeaderAtEntryZeroTheImageDataWritesNothing) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 4, 4));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 4, 4));
   TChunk* data = picture.Chunks.FindChunk<TChunkIDAT>();
   picture.Chunks.InsertAt(picture.Chunks.Detach(data), 0);
   std::string types;
@@ -321,7 +321,7 @@ TEST(WritePngFile, ReplacesAnExistingFileWholly) {
   const std::string path = dir.File("out.png");
   WriteFileContents(path, std::string(100000, 'x'));
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 1, 3, 3));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 1, 3, 3));
   std::string error = "untouched";
   EXPECT_TRUE(picture.WritePngFile(path, &error));
   EXPECT_EQ(error, "untouched");
@@ -335,7 +335,7 @@ TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const std::string path = dir.File("out.png");
     WriteFileContents(path, "old");
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(2, 8, 40, 40));
+    ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 40, 40));
     SetFileFaultHook([failing](FileOp op) { return op == failing; });
     std::string error;
     const bool written = picture.WritePngFile(path, &error);
@@ -350,7 +350,7 @@ TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 TEST(WritePngFile, AMissingDirectoryIsReported) {
   TTempDir dir;
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(2, 8, 1, 1));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
   std::string error;
   EXPECT_FALSE(picture.WritePngFile(dir.File("no/such/dir.png"), &error));
   EXPECT_FALSE(error.empty());

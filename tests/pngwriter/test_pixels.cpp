@@ -18,7 +18,7 @@ RgbValue Grey(int level) {
 TEST(TrueColourPixels, StoredBlueGreenRedAtTheStartOfTheLastMemoryRow) {
   for (int depth : {8, 16}) {
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(6, depth, 3, 2));
+    ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, depth, 3, 2));
     const RgbValue colour = MakeRgb(0x40, 0x80, 0xFF);
     picture.WritePixel(0, 0, colour);
     const std::uint8_t* lastRow = picture.HeaderChunk()->PixelMemory() + picture.HeaderChunk()->RowStride();
@@ -33,7 +33,7 @@ TEST(TrueColourPixels, StoredBlueGreenRedAtTheStartOfTheLastMemoryRow) {
     EXPECT_EQ(picture.HeaderChunk()->PixelMemory()[8], 0x40);
   }
   TPNGPicture rgb;
-  ASSERT_TRUE(rgb.CreateImage(2, 8, 2, 2));
+  ASSERT_TRUE(rgb.CreateImage(ctTrueColour, 8, 2, 2));
   rgb.WritePixel(1, 1, MakeRgb(1, 2, 3));
   EXPECT_EQ(rgb.ReadPixel(1, 1), MakeRgb(1, 2, 3));
   EXPECT_EQ(rgb.ReadPixel(0, 1), 0u);
@@ -41,7 +41,7 @@ TEST(TrueColourPixels, StoredBlueGreenRedAtTheStartOfTheLastMemoryRow) {
 
 TEST(GreyAlphaPixels, RedIsTheGreyLevel) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(4, 8, 4, 1));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscaleAlpha, 8, 4, 1));
   picture.WritePixel(1, 0, MakeRgb(0x40, 0x80, 0xFF));
   EXPECT_EQ(picture.RowPointer(0)[1], 0x40);
   EXPECT_EQ(picture.ReadPixel(1, 0), Grey(0x40));
@@ -51,7 +51,7 @@ TEST(GreyAlphaPixels, RedIsTheGreyLevel) {
 
 TEST(IndexedPixels, OneBitGreyFieldsFromTheHighBits) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 1, 16, 1));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 1, 16, 1));
   std::uint8_t* row = picture.RowPointer(0);
   row[1] = 0xA5;
   picture.WritePixel(9, 0, Grey(255));
@@ -67,7 +67,7 @@ TEST(IndexedPixels, OneBitGreyFieldsFromTheHighBits) {
 
 TEST(IndexedPixels, FourBitFieldsAndTheNearestGrey) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(0, 4, 4, 2));
+  ASSERT_TRUE(picture.CreateImage(ctGreyscale, 4, 4, 2));
   picture.WritePixel(3, 1, Grey(17));
   EXPECT_EQ(picture.RowPointer(1)[1], 0x01);
   EXPECT_EQ(picture.ReadPixel(3, 1), Grey(17));
@@ -78,7 +78,7 @@ TEST(IndexedPixels, FourBitFieldsAndTheNearestGrey) {
 
 TEST(IndexedPixels, PaletteFieldsTakeTheNearestPaletteEntry) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 4, 4, 1));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 4, 4, 1));
   const TColourPalette& palette = *picture.HeaderChunk()->Palette();
   picture.WritePixel(2, 0, palette.EntryAt(12));
   picture.WritePixel(3, 0, palette.EntryAt(5));
@@ -112,13 +112,13 @@ TEST(IndexedPixels, EveryDepthStoresAndReadsBackEveryEntry) {
 
 TEST(IndexedPixels, ReadingGoesThroughTheInputTable) {
   TPNGPicture grey;
-  ASSERT_TRUE(grey.CreateImage(0, 8, 1, 1));
+  ASSERT_TRUE(grey.CreateImage(ctGreyscale, 8, 1, 1));
   grey.WritePixel(0, 0, Grey(10));
   grey.InputTable[10] = 99;
   EXPECT_EQ(grey.ReadPixel(0, 0), Grey(99));
 
   TPNGPicture palette;
-  ASSERT_TRUE(palette.CreateImage(3, 1, 1, 1));
+  ASSERT_TRUE(palette.CreateImage(ctIndexed, 1, 1, 1));
   palette.WritePixel(0, 0, MakeRgb(255, 255, 255));
   palette.InputTable[255] = 1;
   EXPECT_EQ(palette.ReadPixel(0, 0), MakeRgb(1, 1, 1));
@@ -140,7 +140,7 @@ TEST(Pixels, OutsideThePictureNothingHappens) {
 
 TEST(Pixels, ARefusedPictureReadsZeroAndIgnoresWrites) {
   TPNGPicture picture;
-  ASSERT_FALSE(picture.CreateImage(3, 16, 4, 4));
+  ASSERT_FALSE(picture.CreateImage(ctIndexed, 16, 4, 4));
   picture.WritePixel(0, 0, 0xFFFFFF);
   EXPECT_EQ(picture.ReadPixel(0, 0), 0u);
 }
@@ -152,14 +152,14 @@ TEST(Pixels, BlankPicturesReadBlackOrPaletteEntryZero) {
     EXPECT_EQ(picture.ReadPixel(1, 1), 0u) << type;  // the halftone's entry 0 is black too
   }
   TPNGPicture custom;
-  ASSERT_TRUE(custom.CreateImage(3, 8, 2, 2));
+  ASSERT_TRUE(custom.CreateImage(ctIndexed, 8, 2, 2));
   custom.HeaderChunk()->ColourTable[0] = TRgbQuad{3, 2, 1, 0};
   EXPECT_EQ(custom.ReadPixel(1, 1), MakeRgb(1, 2, 3));
 }
 
 TEST(Pixels, AChangedRecordCannotLeadOutsideTheMemory) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(6, 8, 2, 2));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 8, 2, 2));
   picture.HeaderChunk()->HeaderRecord.Width = 1000;
   picture.HeaderChunk()->HeaderRecord.ColorType = 0;
   picture.WritePixel(999, 1, 0xFFFFFF);  // outside the memory: ignored

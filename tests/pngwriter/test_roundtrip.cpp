@@ -153,7 +153,7 @@ TEST(RoundTrip, LibpngReadsBackWhatWritePixelStored) {
 
 TEST(RoundTrip, AncillaryChunksDoNotDisturbTheImage) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(3, 8, 9, 7));
+  ASSERT_TRUE(picture.CreateImage(ctIndexed, 8, 9, 7));
   Paint(picture);
   picture.Chunks.AddChunk<TChunkgAMA>()->AssignGamma(45455);
   picture.Chunks.AddChunk<TChunkpHYs>()->UnitSpecifier = 1;
@@ -204,7 +204,7 @@ TEST(RoundTrip, IdatChunksAreFullSizeButTheLast) {
 
 TEST(RoundTrip, TheMapPicture) {
   TPNGPicture picture;
-  ASSERT_TRUE(picture.CreateImage(6, 16, 16384, 512));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 16, 16384, 512));
   picture.DeflateLevel = 9;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;

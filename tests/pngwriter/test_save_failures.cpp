@@ -27,7 +27,7 @@ using TFaultHook = TScopedFaultHook;
 // 1024 x 1000 RGBA of noise: four deflate blocks and many IDAT chunks, so
 // that a failure can come in the middle.
 void MakeNoise(TPNGPicture& picture, unsigned threads) {
-  ASSERT_TRUE(picture.CreateImage(6, 8, 1024, 1000));
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 8, 1024, 1000));
   std::uint32_t x = 7;
   for (int py = 0; py < picture.Height(); ++py) {
     for (int px = 0; px < picture.Width(); ++px) {
@@ -133,7 +133,7 @@ TEST(SaveFailure, AChunkThatFailsFailsTheSave) {
   {
     // The PLTE chunk refuses more entries than PNG allows, without making room for them.
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(3, 8, 4, 4));
+    ASSERT_TRUE(picture.CreateImage(ctIndexed, 8, 4, 4));
     auto* palette = picture.Chunks.FindChunk<TChunkPLTE>();
     palette->EntryCount = 0x7FFFFFFF;
     TMemoryStream stream;
@@ -150,7 +150,7 @@ TEST(SaveFailure, AChunkThatFailsFailsTheSave) {
   }
   {
     TPNGPicture picture;
-    ASSERT_TRUE(picture.CreateImage(2, 8, 4, 4));
+    ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 4, 4));
     // Not in the chunk list's own classes: appended by hand.
     TFailingChunk failing(&picture);
     picture.Chunks.InsertAt(&failing, 1);

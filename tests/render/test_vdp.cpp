@@ -14,6 +14,16 @@ using testing::AppendSolidPattern;
 using testing::AsymmetricIndex;
 using testing::DistinctPalette;
 
+// A black 512 x 512 square to draw tiles into, read back by column and row.
+class TSquare {
+ public:
+  RgbValue Cell(int x, int y) const { return cells_[std::size_t(y) * kPlaneSide + std::size_t(x)]; }
+  TPlaneCells Cells() { return TPlaneCells{cells_.data(), kPlaneCells}; }
+
+ private:
+  std::vector<RgbValue> cells_ = std::vector<RgbValue>(kPlaneCells, 0);
+};
+
 TEST(ColourToRgb, ComponentsAreThirtyTwoTimesTheirLevelAndOtherBitsAreIgnored) {
   struct Case {
     std::uint16_t word;
@@ -58,17 +68,6 @@ TEST(ConvertPalette, MissingBytesAreZeroSoAShortPaletteEndsInBlack) {
   for (RgbValue c : empty) EXPECT_EQ(c, 0u);
 }
 
-TEST(WorkingArray, StartsBlackAndIsStoredRowAfterRow) {
-  TWorkingArray work;
-  for (RgbValue c : work.Cells()) ASSERT_EQ(c, 0u);
-  work.Cell(1, 0) = 11;
-  work.Cell(0, 1) = 22;
-  work.Cell(511, 511) = 33;
-  EXPECT_EQ(work.Cells()[1], 11u);
-  EXPECT_EQ(work.Cells()[512], 22u);
-  EXPECT_EQ(work.Cells()[512 * 512 - 1], 33u);
-}
-
 // Pattern byte 0x12 at row 0, byte 0: index 1 left of index 2, moved by the flips.
 TEST(DrawTile, HighNibbleIsTheLeftPixelAndFlipsMirrorIt) {
   struct Case {
@@ -81,8 +80,8 @@ TEST(DrawTile, HighNibbleIsTheLeftPixelAndFlipsMirrorIt) {
   const TPalette palette = DistinctPalette();
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "h=" << c.h << " v=" << c.v);
-    TWorkingArray work;
-    DrawTile(patterns, 0, 2, c.h, c.v, palette, work, 40, 80);
+    TSquare work;
+    DrawTile(patterns, 0, 2, c.h, c.v, palette, work.Cells(), 40, 80);
     EXPECT_EQ(work.Cell(40 + c.x1, 80 + c.y), palette[32 + 1]);
     EXPECT_EQ(work.Cell(40 + c.x2, 80 + c.y), palette[32 + 2]);
     // Every other pixel has index 0 and is still drawn with the line's entry 0.
@@ -108,8 +107,8 @@ TEST(DrawTile, EveryPixelLandsWhereTheFlipsSendItAndNothingElseIsTouched) {
     for (int flips = 0; flips < 4; ++flips) {
       const bool h = (flips & 1) != 0, v = (flips & 2) != 0;
       SCOPED_TRACE(::testing::Message() << "line=" << line << " h=" << h << " v=" << v);
-      TWorkingArray work;
-      DrawTile(patterns, 5, static_cast<std::uint8_t>(line), h, v, palette, work, tx, ty);
+      TSquare work;
+      DrawTile(patterns, 5, static_cast<std::uint8_t>(line), h, v, palette, work.Cells(), tx, ty);
       for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
           const int x = h ? tx + 7 - c : tx + c;
@@ -135,8 +134,8 @@ TEST(DrawTile, PatternBytesPastTheEndOfTheResourceAreZero) {
   patterns.insert(patterns.end(), {0x12, 0x34, 0x56, 0x78, 0xAB});  // pattern 1: row 0 and one byte of row 1
   const TPalette palette = DistinctPalette();
 
-  TWorkingArray work;
-  DrawTile(patterns, 1, 1, false, false, palette, work, 0, 0);
+  TSquare work;
+  DrawTile(patterns, 1, 1, false, false, palette, work.Cells(), 0, 0);
   const std::uint8_t row0[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int c = 0; c < 8; ++c) EXPECT_EQ(work.Cell(c, 0), palette[16 + row0[c]]) << "column " << c;
   EXPECT_EQ(work.Cell(0, 1), palette[16 + 0xA]);
@@ -146,7 +145,7 @@ TEST(DrawTile, PatternBytesPastTheEndOfTheResourceAreZero) {
   }
 
   // The highest pattern number a word can hold lies wholly past the end.
-  DrawTile(patterns, 2047, 3, true, true, palette, work, 8, 0);
+  DrawTile(patterns, 2047, 3, true, true, palette, work.Cells(), 8, 0);
   for (int y = 0; y < 8; ++y) {
     for (int x = 8; x < 16; ++x) EXPECT_EQ(work.Cell(x, y), palette[48]) << x << "," << y;
   }
@@ -156,9 +155,9 @@ TEST(DrawTile, CellsOutsideTheSquareAreSkipped) {
   std::vector<std::uint8_t> patterns;
   AppendSolidPattern(patterns, 4);
   const TPalette palette = DistinctPalette();
-  TWorkingArray work;
-  DrawTile(patterns, 0, 0, false, false, palette, work, 508, 508);
-  DrawTile(patterns, 0, 0, true, true, palette, work, -4, -4);
+  TSquare work;
+  DrawTile(patterns, 0, 0, false, false, palette, work.Cells(), 508, 508);
+  DrawTile(patterns, 0, 0, true, true, palette, work.Cells(), -4, -4);
   int drawn = 0;
   for (int y = 0; y < 512; ++y) {
     for (int x = 0; x < 512; ++x) {

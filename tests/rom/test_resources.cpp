@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/byteorder.h"
+#include "platform/faults.h"
 #include "platform/stream.h"
 #include "rom/resources.h"
 #include "rom/uCompression.h"
@@ -112,6 +113,19 @@ TEST(Resources, LoadLevelFromAFile) {
   EXPECT_EQ(data.Layout, layout);
   EXPECT_EQ(data.Patterns, patterns);
   EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), PaletteBytes(Colours(0x0ACE)));
+
+  // A read of the file that goes wrong, at the first or a later read, is
+  // found on the stream and named, however much was read before it.
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(failing);
+    int reads = 0;
+    TScopedFaultHook hook([&](FileOp op) { return op == FileOp::Read && ++reads == failing; });
+    TFileReadStream rom(path);
+    ASSERT_TRUE(rom.IsOpen());
+    EXPECT_FALSE(LoadLevel(rom, LevelIndex(2), data, error));
+    EXPECT_EQ(error, "read error");
+    EXPECT_GE(reads, failing);
+  }
 }
 
 TEST(Resources, UnpackResourceFollowsTheRecord) {

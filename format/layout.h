@@ -1,0 +1,34 @@
+// The game's level layout resource and how much of a level's resources the
+// maps ever use: the one statement of the format that the ROM reader, the
+// renderer and the demo ROM builder all go by.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarquex {
+
+// Block definitions of plane A, then of plane B (16 name-table words each,
+// four rows of four, big-endian), then the block maps of plane A and of
+// plane B, each one byte per block, column after column.
+constexpr std::size_t kPlaneADefinitions = 0x0000;
+constexpr std::size_t kPlaneBDefinitions = 0x2000;
+constexpr std::size_t kPlaneABlockMap = 0x4000;
+constexpr std::size_t kPlaneBBlockMap = 0x6000;
+constexpr int kPlaneABlockRows = 16;
+constexpr int kPlaneBBlockRows = 8;
+constexpr int kLevelBlockColumns = 512;  // of both planes
+constexpr int kBlockTiles = 4;           // tiles per side of a block
+constexpr std::size_t kBlockDefinitionBytes = 2 * kBlockTiles * kBlockTiles;
+
+// The layout ends with plane B's block map; nothing reads past it.
+constexpr std::uint32_t kLayoutBytesUsed =
+    static_cast<std::uint32_t>(kPlaneBBlockMap + std::size_t{kPlaneBBlockRows} * kLevelBlockColumns);
+static_assert(kLayoutBytesUsed == 0x7000);
+
+// Tile patterns of 32 bytes; masked name-table words reach patterns 0-511.
+constexpr std::size_t kPatternBytes = 32;
+constexpr std::uint32_t kPatternsUsed = 512;
+constexpr std::uint32_t kPatternBytesUsed = kPatternsUsed * kPatternBytes;
+
+}  // namespace zarquex

@@ -1,0 +1,49 @@
+// The few calls the file streams make to the system, one implementation per
+// system (native_file_posix.cpp, native_file_windows.cpp). The fault seam
+// sits here, at the boundary: a step the test hook fails looks to the
+// streams exactly like a refusal of the system.
+//
+// A handle is the system's own (a file descriptor or a HANDLE) held in an
+// intptr_t; kNoFile stands for none on both. Every call that fails says why
+// in `cause`, in the system's words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zarquex::native {
+
+using TFileHandle = std::intptr_t;
+inline constexpr TFileHandle kNoFile = -1;
+
+// Opens a regular file for reading without waiting for anything (a FIFO
+// would wait for a writer) and gives its size. A directory or anything else
+// that is no regular file is refused ("is a directory", "is not a regular
+// file").
+TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::string& cause);
+// Creates the file or empties an existing one.
+TFileHandle CreateForWriting(const std::string& path, std::string& cause);
+// Creates a new file beside `target` under a name nobody else holds, with
+// the permissions any newly created file would get; `path` receives its name.
+// `refused` tells a directory that takes no new file (no permission, a
+// read-only file system) apart from every other failure.
+TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
+                                  bool& refused);
+
+// Moves up to `count` bytes at file offset `offset`; how many, 0 at the
+// end of the file, -1 on failure. A call cut short by a signal is repeated.
+long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause);
+long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
+                  std::string& cause);
+// Closes a file that was written, where a late failure still matters. The
+// handle is gone afterwards, whatever the result.
+bool CloseFile(TFileHandle file, std::string& cause);
+// Closes a file that was only read, or one given up on: nothing to report.
+void ReleaseFile(TFileHandle file);
+
+// Renames `from` over `to` in one step.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause);
+void RemoveFile(const std::string& path);
+
+}  // namespace zarquex::native

@@ -1,0 +1,156 @@
+#include "platform/native_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/faults.h"
+#include "platform/filesystem.h"
+#include "platform/windows_api.h"
+
+namespace zarquex::native {
+
+namespace {
+
+// Windows moves at most 4 GiB - 1 per ReadFile or WriteFile call.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+HANDLE AsHandle(TFileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+TFileHandle FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<TFileHandle>(handle);
+}
+
+// The system's text for the calling thread's last error, without the
+// trailing full stop and line end that FormatMessage adds.
+std::string LastError() {
+  DWORD code = ::GetLastError();
+  char text[512] = {};
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                              message.back() == '.'))
+    message.pop_back();
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return message;
+}
+
+// `disposition` is CREATE_ALWAYS (create or truncate) or CREATE_NEW (fail
+// if the name is taken); readers may look at the file while it is written.
+TFileHandle OpenWrite(const std::string& path, DWORD disposition) {
+  return FromHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool MoveTo(TFileHandle handle, std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(AsHandle(handle), to, nullptr, FILE_BEGIN) != 0;
+}
+
+// True, with `text` as the cause, when the test hook fails this step.
+bool Refused(FileOp op, const char* text, std::string& cause) {
+  if (!FileFaultInjected(op)) return false;
+  cause = text;
+  return true;
+}
+
+// One ReadFile or WriteFile at `offset`, of at most kMaxTransfer bytes. File
+// I/O on Windows is not cut short by signals, so nothing is repeated.
+template <class TCall>
+long long Transfer(TFileHandle file, std::uint64_t offset, std::size_t count, std::string& cause, TCall call) {
+  DWORD done = 0;
+  if (!MoveTo(file, offset) || !call(static_cast<DWORD>(std::min(count, kMaxTransfer)), done)) {
+    cause = LastError();
+    return -1;
+  }
+  return done;
+}
+
+}  // namespace
+
+TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::string& cause) {
+  // Read-only, and others may read the ROM at the same time.
+  const TFileHandle file = FromHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file == kNoFile) {
+    cause = LastError();
+    // Windows refuses to open a directory with a vaguer "access denied".
+    if (DirectoryExists(path)) cause = "is a directory";
+    return kNoFile;
+  }
+  LARGE_INTEGER bytes{};
+  if (::GetFileType(AsHandle(file)) != FILE_TYPE_DISK) {
+    ::CloseHandle(AsHandle(file));
+    cause = "is not a regular file";
+    return kNoFile;
+  }
+  size = ::GetFileSizeEx(AsHandle(file), &bytes) ? static_cast<std::uint64_t>(bytes.QuadPart) : 0;
+  return file;
+}
+
+TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  const TFileHandle file = OpenWrite(path, CREATE_ALWAYS);
+  if (file == kNoFile) cause = LastError();
+  return file;
+}
+
+TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
+                                  bool& refused) {
+  refused = false;
+  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  // A name beside the target that nobody else holds, as mkstemp finds one.
+  TFileHandle file = kNoFile;
+  for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
+    path = target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+    file = OpenWrite(path, CREATE_NEW);
+    if (file == kNoFile && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == kNoFile) {
+    const DWORD code = ::GetLastError();
+    refused = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+    cause = LastError();
+    path.clear();
+  }
+  return file;
+}
+
+long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
+  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
+    return ::ReadFile(AsHandle(file), buffer, part, &done, nullptr);
+  });
+}
+
+long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
+                  std::string& cause) {
+  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
+    return ::WriteFile(AsHandle(file), buffer, part, &done, nullptr);
+  });
+}
+
+bool CloseFile(TFileHandle file, std::string& cause) {
+  const bool injected = FileFaultInjected(FileOp::Close);
+  const bool closed = ::CloseHandle(AsHandle(file)) != 0;
+  if (injected) {
+    cause = "close failed: injected failure";
+  } else if (!closed) {
+    cause = LastError();
+  }
+  return closed && !injected;
+}
+
+void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause) {
+  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
+  // Replaces the target in one step, and only once the data is on disk.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  cause = LastError();
+  return false;
+}
+
+void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+}  // namespace zarquex::native

@@ -1,0 +1,147 @@
+#include "pngwriter/deflate_pool.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "platform/faults.h"
+#include "pngwriter/deflate.h"
+
+namespace zarquex {
+
+TBlockCompressor::TBlockCompressor(int level, std::size_t blockSize)
+    : start_(OpenDeflateStream(stream_, level, -15)) {
+  if (start_ != Z_OK) return;
+  capacity_ = deflateBound(&stream_, static_cast<uLong>(blockSize)) + 16;
+  scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+}
+
+TBlockCompressor::~TBlockCompressor() {
+  if (start_ == Z_OK) deflateEnd(&stream_);
+}
+
+TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
+  TBlockResult result;
+  if (start_ != Z_OK) {
+    result.Error = ZlibCause(stream_, start_);
+    return result;
+  }
+  int status = deflateReset(&stream_);
+  if (status == Z_OK && !job.Dictionary.empty()) {
+    status = deflateSetDictionary(&stream_, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
+  }
+  if (status != Z_OK) {
+    result.Error = ZlibCause(stream_, status);
+    return result;
+  }
+
+  result.InputSize = job.Input.size();
+  result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
+
+  const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.Input.size())) + 16;
+  if (capacity_ < bound) {
+    scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    capacity_ = bound;
+  }
+  stream_.next_in = const_cast<Bytef*>(job.Input.data());
+  stream_.avail_in = static_cast<uInt>(job.Input.size());
+  const int flush = job.Last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::size_t produced = 0;
+  for (;;) {
+    stream_.next_out = scratch_.get() + produced;
+    stream_.avail_out = static_cast<uInt>(capacity_ - produced);
+    status = deflate(&stream_, flush);
+    produced = capacity_ - stream_.avail_out;
+    if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0)) break;
+    if (status != Z_OK) {
+      result.Error = ZlibCause(stream_, status);
+      return result;
+    }
+    if (stream_.avail_out == 0) {
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity_);
+      std::copy_n(scratch_.get(), produced, larger.get());
+      scratch_ = std::move(larger);
+      capacity_ *= 2;
+    }
+  }
+  // Finished blocks wait for their turn to be written, so they keep an
+  // exact-size copy rather than a block's worth of memory each.
+  if (FileFaultInjected(FileOp::BlockMemory)) throw std::bad_alloc();  // as the allocator would
+  result.Output.assign(scratch_.get(), scratch_.get() + produced);
+  result.Input = std::move(job.Input);  // handed back for the next block
+  return result;
+}
+
+TBlockWorkerPool::TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads)
+    : level_(level), blockSize_(blockSize) {
+  // No reallocation between starts: a started thread is always joined.
+  workers_.reserve(maxThreads);
+  compressors_.reserve(maxThreads);
+}
+
+bool TBlockWorkerPool::AddWorker() {
+  if (workers_.size() == workers_.capacity()) return false;
+  try {
+    auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_);
+    if (!compressor->Ready() || FileFaultInjected(FileOp::ThreadStart)) return false;
+    TBlockCompressor& own = *compressor;
+    compressors_.push_back(std::move(compressor));
+    try {
+      workers_.emplace_back([this, &own] { Run(own); });
+    } catch (...) {
+      compressors_.pop_back();
+      throw;
+    }
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void TBlockWorkerPool::PrepareInline() {
+  if (workers_.empty() && !inline_) inline_ = std::make_unique<TBlockCompressor>(level_, blockSize_);
+}
+
+TBlockWorkerPool::~TBlockWorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();  // after a failure nobody waits for what is left
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::future<TBlockResult> TBlockWorkerPool::Submit(TBlockTask task) {
+  std::future<TBlockResult> result = task.get_future();
+  if (workers_.empty()) {
+    PrepareInline();
+    task(*inline_);
+    return result;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+  return result;
+}
+
+void TBlockWorkerPool::Run(TBlockCompressor& compressor) {
+  for (;;) {
+    TBlockTask task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to do
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task(compressor);
+  }
+}
+
+}  // namespace zarquex

@@ -1,0 +1,97 @@
+// The block deflater's workers: a raw deflate stream per thread that
+// compresses one block at a time against the window before it, and the
+// threads that take blocks from one queue.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
+
+namespace zarquex {
+
+struct TBlockJob {
+  std::vector<std::uint8_t> Dictionary;  // the input just before the block, at most the window
+  std::vector<std::uint8_t> Input;
+  bool Last = false;  // ends the deflate stream
+};
+
+struct TBlockResult {
+  std::vector<std::uint8_t> Output;  // raw deflate data
+  std::uint32_t Adler = 1;           // Adler-32 of the block's input
+  std::size_t InputSize = 0;
+  std::vector<std::uint8_t> Input;   // the block's spent input buffer, for reuse
+  std::string Error;                 // zlib's complaint; empty when the block is done
+};
+
+// One raw deflate stream per worker thread, reset for every block: setting
+// up zlib's window and hash tables afresh for each block costs more than a
+// tenth of the compression time of a map.
+class TBlockCompressor {
+ public:
+  // Room for a block's output comes with it, so a worker, once started,
+  // needs little memory of its own. A failed zlib set-up is reported by
+  // Ready() and by the first block, through its result.
+  TBlockCompressor(int level, std::size_t blockSize);
+  ~TBlockCompressor();
+  TBlockCompressor(const TBlockCompressor&) = delete;
+  TBlockCompressor& operator=(const TBlockCompressor&) = delete;
+
+  bool Ready() const { return start_ == Z_OK; }
+  TBlockResult Compress(TBlockJob& job);
+
+ private:
+  z_stream stream_{};
+  int start_;  // deflateInit2's result
+  // Deflate output lands here first; it is never cleared, so only the
+  // pages zlib writes are ever touched.
+  std::unique_ptr<std::uint8_t[]> scratch_;
+  std::size_t capacity_ = 0;
+};
+
+using TBlockTask = std::packaged_task<TBlockResult(TBlockCompressor&)>;
+
+// Threads taking tasks from one queue, each with its own compressor.
+// Results travel back through the tasks' futures, which the owner keeps in
+// stream order; so do exceptions (an allocation that failed on a worker).
+// With no worker, every task runs on the submitting thread; the bytes are
+// the same either way.
+class TBlockWorkerPool {
+ public:
+  TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads);
+  ~TBlockWorkerPool();
+  TBlockWorkerPool(const TBlockWorkerPool&) = delete;
+  TBlockWorkerPool& operator=(const TBlockWorkerPool&) = delete;
+
+  // Starts one more worker; false, and nothing changed, when the system has
+  // no thread, or no memory for the worker's zlib stream, to give.
+  bool AddWorker();
+  // Without workers the tasks run on the submitting thread, with this
+  // compressor; its failure to start is the first block's failure.
+  void PrepareInline();
+  std::size_t Threads() const { return workers_.size(); }
+  std::future<TBlockResult> Submit(TBlockTask task);
+
+ private:
+  void Run(TBlockCompressor& compressor);
+
+  int level_;
+  std::size_t blockSize_;
+  std::vector<std::unique_ptr<TBlockCompressor>> compressors_;  // one per worker
+  std::unique_ptr<TBlockCompressor> inline_;  // the submitting thread's, when no worker started
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<TBlockTask> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace zarquex

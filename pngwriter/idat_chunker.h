@@ -1,0 +1,35 @@
+// The image data's deflate stream cut into IDAT chunks, for both ways of
+// deflating it (one zlib stream, or blocks on worker threads).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace zarquex {
+
+// Collects bytes and writes them as IDAT chunks of exactly `chunkSize`
+// bytes (at least 1); Close writes the rest (if any) as the last, shorter
+// chunk. Stops once the destination has failed.
+class TIdatChunker {
+ public:
+  TIdatChunker(TStream& destination, std::int32_t chunkSize);
+
+  void Append(std::span<const std::uint8_t> bytes);
+  // For a producer that writes in place (zlib's output buffer): the free
+  // part of the chunk being filled, never empty, and the news that `count`
+  // bytes of it were filled. A full chunk goes out at once.
+  std::span<std::uint8_t> Room() { return std::span(buffer_).subspan(filled_); }
+  void Filled(std::size_t count);
+  void Close();
+
+ private:
+  TStream& destination_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace zarquex
