@@ -37,8 +37,11 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
   for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
     const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
     picture.WritePixelRun(left, y, std::span(row, kStripSize));
-    std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
-    for (int x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    // Worked out in a local row, which the compiler knows to be apart from
+    // the strip, so that the loop can take many pixels at a time.
+    std::array<std::uint8_t, kStripSize> alpha;
+    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    std::copy(alpha.begin(), alpha.end(), picture.AlphaRowPointer(y) + left);
   }
 }
 
