@@ -43,7 +43,7 @@ bool CloseFile(TFileHandle file, std::string& cause);
 void ReleaseFile(TFileHandle file);
 
 // Renames `from` over `to` in one step.
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause);
+bool RenameOver(const std::string& from, const std::string& to, std::string& cause);
 void RemoveFile(const std::string& path);
 
 }  // namespace zarquex::native

@@ -108,7 +108,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 
 void ReleaseFile(TFileHandle file) { ::close(static_cast<int>(file)); }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause) {
+bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
   if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   cause = LastError();

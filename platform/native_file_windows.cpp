@@ -143,7 +143,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 
 void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& cause) {
+bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
   if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
   // Replaces the target in one step, and only once the data is on disk.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;

@@ -183,7 +183,7 @@ bool TReplaceFileStream::Commit() {
   if (committed_) return true;
   if (!Close()) return false;
   std::string cause;
-  if (!native::ReplaceFile(tempPath_, target_, cause)) {
+  if (!native::RenameOver(tempPath_, target_, cause)) {
     Fail(std::move(cause));
     return false;
   }
