@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -31,13 +32,16 @@ struct TStripClearer {
 
 TStripBuffer& StripBuffer() { return gStripBuffer; }
 
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture) {
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow, int endRow) {
   const int left = stripIndex * kStripSize;
-  for (int y = 0; y < kStripSize; ++y) {
+  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
     const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
     picture.WritePixelRun(left, y, std::span(row, kStripSize));
-    std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
-    for (int x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    // Worked out in a local row, which the compiler knows to be apart from
+    // the strip, so that the loop can take many pixels at a time.
+    std::array<std::uint8_t, kStripSize> alpha;
+    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    std::copy(alpha.begin(), alpha.end(), picture.AlphaRowPointer(y) + left);
   }
 }
 
@@ -75,9 +79,10 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
   return true;
 }
 
-void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture) {
+void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
+                      int firstRow, int endRow) {
   std::array<std::uint8_t, kStripSize> indices{};
-  for (int y = 0; y < kStripSize; ++y) {
+  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
     colours.ToIndices(std::span(strip.data() + static_cast<std::size_t>(y) * kStripSize, kStripSize), indices);
     picture.WriteIndexRun(stripIndex * kStripSize, y, indices);
   }
@@ -86,11 +91,54 @@ void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalet
 void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
                   TStripBuffer& out, TStripBuffer* front) {
   const auto s = static_cast<std::uint16_t>(stripIndex);
-  std::fill(out.begin(), out.end(), RgbValue{0});
   RenderStrip(level.Layout, level.Patterns, palette, s, planes == TMapPlanes::A ? TPlane::A : TPlane::B, out);
   if (planes == TMapPlanes::AB && front != nullptr) {
     RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::A, *front);
     ComposePlanes(*front, out);
+  }
+}
+
+TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
+                         const TMapPalette* indexed, bool showProgress)
+    : level_(level), palette_(palette), picture_(picture), indexed_(indexed), showProgress_(showProgress) {
+  const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
+  backTables_.reserve(kStripCount);
+  for (int s = 0; s < kStripCount; ++s) {
+    backTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), back));
+  }
+  if (planes == TMapPlanes::AB) {
+    front_ = std::make_unique<TStripBuffer>();
+    frontTables_.reserve(kStripCount);
+    for (int s = 0; s < kStripCount; ++s) {
+      frontTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), TPlane::A));
+    }
+  }
+}
+
+void TMapDrawing::PrepareRows(std::int32_t end) {
+  while (bandsDrawn_ < kBands && bandsDrawn_ * kBandRows < end) {
+    if (showProgress_) PrintProgressStrip();
+    DrawBand(bandsDrawn_++);
+  }
+}
+
+void TMapDrawing::DrawBand(int band) {
+  constexpr int tileRows = kBandRows / kTileSize;
+  const int firstRow = band * kBandRows;
+  const auto cells = static_cast<std::size_t>(firstRow) * kStripSize;
+  constexpr auto bandCells = std::size_t{kBandRows} * kStripSize;
+  TStripBuffer& strip = StripBuffer();
+  for (std::size_t s = 0; s < backTables_.size(); ++s) {
+    DrawPlane(level_.Patterns, palette_, backTables_[s], strip, band * tileRows, (band + 1) * tileRows);
+    if (front_) {
+      DrawPlane(level_.Patterns, palette_, frontTables_[s], *front_, band * tileRows, (band + 1) * tileRows);
+      ComposePlanes(std::span(*front_).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
+    }
+    if (indexed_ != nullptr) {
+      CopyStripIndices(strip, static_cast<int>(s), *indexed_, picture_, firstRow, firstRow + kBandRows);
+    } else {
+      CopyStrip(strip, static_cast<int>(s), picture_, firstRow, firstRow + kBandRows);
+    }
   }
 }
 
@@ -115,40 +163,21 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
   return true;
 }
 
-// Draws every strip of the map into the picture: the 16-bit picture
-// straight away; the palette picture once the colours are known, from a
-// first drawing that only notes them (drawing a strip takes a fraction of a
-// millisecond; keeping the map's colours until then would take 32 MiB).
-// False when the picture cannot be made.
-bool DrawMap(const TLevelData& level, TMapPlanes planes, TMapFormat format, TPNGPicture& picture) {
-  const TPalette palette = ConvertPalette(level.Palette);
+// The colours of the whole map, for its palette picture, which must know
+// them before its first row is stored: from a first drawing that only
+// notes them (drawing a strip takes a fraction of a millisecond; keeping
+// the map's colours until then would take 32 MiB).
+TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
   TStripBuffer& strip = StripBuffer();
   std::unique_ptr<TStripBuffer> front;
   if (planes == TMapPlanes::AB) front = std::make_unique<TStripBuffer>();
-
-  if (format == TMapFormat::Rgba16) {
-    if (!CreateMapPicture(picture)) return false;
-    for (int s = 0; s < kStripCount; ++s) {
-      PrintProgressStrip();
-      DrawMapStrip(level, palette, planes, s, strip, front.get());
-      CopyStrip(strip, s, picture);
-    }
-    return true;
-  }
-
   TMapPalette colours(palette);
   for (int s = 0; s < kStripCount; ++s) {
     DrawMapStrip(level, palette, planes, s, strip, front.get());
     colours.Note(strip);
   }
   colours.AssignIndices();
-  if (!CreateIndexedMapPicture(picture, colours)) return false;
-  for (int s = 0; s < kStripCount; ++s) {
-    PrintProgressStrip();
-    DrawMapStrip(level, palette, planes, s, strip, front.get());
-    CopyStripIndices(strip, s, colours, picture);
-  }
-  return true;
+  return colours;
 }
 
 // The map job proper. Failures it reports itself come back as status 1;
@@ -174,21 +203,33 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     }
   }
 
+  const TPalette palette = ConvertPalette(levelData.Palette);
+  std::optional<TMapPalette> colours;
+  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
+
   TPNGPicture picture;
-  if (!DrawMap(levelData, map.Plane.Planes, format, picture)) {
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours) : CreateMapPicture(picture))) {
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
+  // The picture is drawn while it is written: the encoder asks for its rows.
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, picture, colours ? &*colours : nullptr, true);
+  picture.RowSource = &drawing;
 
   std::string error;
   bool refused = false;
   if (!picture.WritePngFile(outputPath, &error, &refused)) {
     if (!refused || !mayFallBack) {
+      drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
       ReportError("cannot write '" + outputPath + "': " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map.Level, map.Plane.Name))) return 1;
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map.Level, map.Plane.Name))) {
+      drawing.Complete();
+      return 1;
+    }
   }
+  picture.RowSource = nullptr;
   PrintProgressDone();
   return 0;
 }

@@ -1,12 +1,16 @@
-// The map job: one level plane drawn strip by strip into one PNG file.
+// The map job: one level plane, or the composite, drawn into one PNG file
+// while the file is written.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/arguments.h"
 #include "app/map_palette.h"
+#include "pngwriter/imagedata.h"
 #include "pngwriter/picture.h"
 #include "render/strip.h"
 #include "rom/resources.h"
@@ -48,7 +52,9 @@ bool CreateMapPicture(TPNGPicture& picture);
 
 // Copies one drawn strip into its columns of the picture. Black is the
 // transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture);
+// Given rows [firstRow, endRow), only those.
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow = 0,
+               int endRow = kStripSize);
 
 // A blank palette picture of the map's size for the colours of `colours`
 // (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
@@ -61,7 +67,8 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
 
 // CopyStrip for a picture made by CreateIndexedMapPicture: each colour's
 // entry.
-void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture);
+void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
+                      int firstRow = 0, int endRow = kStripSize);
 
 // Strip `stripIndex` of the map into `out` (every element written): one
 // plane, or for the composite plane B with plane A over it, plane A drawn
@@ -71,5 +78,40 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();
+
+// The map drawn into its picture a band at a time, as the image data
+// encoder asks for rows, so that the first blocks are compressed while the
+// rest is still drawn. A band is 16 pixel rows (two tile rows) across all
+// 32 strips, each strip drawn through StripBuffer(); for the composite,
+// plane A's band is drawn beside it and laid over it. The name tables of
+// all strips are built before the first band. Rows go into the 16-bit
+// picture, or with `indexed` as that palette's entries. With
+// `showProgress` every band writes one full stop of the progress text
+// before it is drawn.
+class TMapDrawing final : public TRowSource {
+ public:
+  static constexpr int kBandRows = kMapHeight / kStripCount;
+  static constexpr int kBands = kMapHeight / kBandRows;
+
+  TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
+              const TMapPalette* indexed, bool showProgress);
+
+  void PrepareRows(std::int32_t end) override;
+  // Draws every band not drawn yet.
+  void Complete() { PrepareRows(kMapHeight); }
+
+ private:
+  void DrawBand(int band);
+
+  const TLevelData& level_;
+  const TPalette& palette_;
+  TPNGPicture& picture_;
+  const TMapPalette* indexed_;
+  bool showProgress_;
+  std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
+  std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
+  std::unique_ptr<TStripBuffer> front_;                 // plane A's strip, for the composite
+  int bandsDrawn_ = 0;
+};
 
 }  // namespace zarquex

@@ -1,11 +1,15 @@
 // zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N]
 //
-// The whole map job as a user runs it (wall time and peak memory of the
-// program), side by side with plain single-threaded zlib level 9 over the
-// same run's scanline bytes, and the time of each phase measured in process;
+// The whole map job as a user runs it (wall time, CPU time and peak memory
+// of the program, on all cores and pinned to one), side by side with plain
+// single-threaded zlib level 9 over the same run's scanline bytes; the time
+// of each phase measured in process; the job's serial part (the time during
+// which only one thread works), from which the wall time on more cores is
+// projected;
 // then the same map with --indexed against the 16-bit picture, time and
 // file size. PLANE may be AB, the composite. Defaults: the demo ROM of this
 // build, level 7, plane A, 3 runs; medians are reported.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,17 +19,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/arguments.h"
 #include "app/extract_map.h"
 #include "bench_support.h"
+#include "pngwriter/deflate_blocks.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"
@@ -36,6 +43,16 @@ using namespace zarquex;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double>(end - start).count();
+}
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -44,17 +61,25 @@ double Median(std::vector<double> v) {
 
 struct TProcessRun {
   double Wall = 0;
+  double Cpu = 0;  // user and system time of all its threads
   double PeakMegabytes = 0;
   int Status = -1;
 };
 
 // Runs the program with its standard output thrown away; peak memory is
-// the kernel's account of the child's largest resident set.
-TProcessRun RunProgram(const std::vector<std::string>& args) {
+// the kernel's account of the child's largest resident set. `pinned` keeps
+// the program and all its threads on the first core.
+TProcessRun RunProgram(const std::vector<std::string>& args, bool pinned) {
   TProcessRun run;
   const auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (pinned) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(0, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
+    }
     int devnull = ::open("/dev/null", O_WRONLY);
     if (devnull >= 0) ::dup2(devnull, 1);
     std::vector<char*> argv;
@@ -67,6 +92,7 @@ TProcessRun RunProgram(const std::vector<std::string>& args) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   run.Wall = Seconds(start);
+  run.Cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.PeakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -88,12 +114,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes
   start = Clock::now();
   TPNGPicture picture;
   CreateMapPicture(picture);
-  TStripBuffer& strip = StripBuffer();
-  auto front = std::make_unique<TStripBuffer>();
-  for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(data, palette, planes, s, strip, front.get());
-    CopyStrip(strip, s, picture);
-  }
+  TMapDrawing(data, palette, planes, picture, nullptr, false).Complete();
   phases.RenderAndCopy = Seconds(start);
 
   TImageDataSource source;
@@ -120,6 +141,57 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes
   return phases;
 }
 
+struct TPipelineRun {
+  double Wall = 0;
+  double Serial = 0;      // time during which exactly one thread worked
+  double Head = 0;        // until the first block started
+  double FeederWork = 0;  // time the drawing and encoding thread worked, waits left out
+};
+
+// The job as the program does it, ROM to image data, in process: the map
+// drawn band by band while its blocks are deflated on every hardware
+// thread. The feeding thread works from start to end except while it
+// waits for a block; a worker works while it deflates a block. Counting
+// the working threads at every moment gives the serial part.
+TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapPlanes planes) {
+  TDeflateTimeline timeline;
+  const auto start = Clock::now();
+  const TLevelData data = bench::LoadDemoLevel(romPath, level);
+  const TPalette palette = ConvertPalette(data.Palette);
+  TPNGPicture picture;
+  CreateMapPicture(picture);
+  TMapDrawing drawing(data, palette, planes, picture, nullptr, false);
+  picture.RowSource = &drawing;
+  TImageDataSource source;
+  TChunkIDAT::DescribeImageData(picture, source);
+  bench::TCountingStream idat;
+  WriteImageData(source, idat, &timeline);
+  const auto end = Clock::now();
+
+  std::vector<std::pair<Clock::time_point, int>> changes{{start, +1}, {end, -1}};
+  double waited = 0;
+  for (const auto& w : timeline.Waits) {
+    changes.emplace_back(w.Start, -1);
+    changes.emplace_back(w.End, +1);
+    waited += Seconds(w.Start, w.End);
+  }
+  for (const auto& b : timeline.Blocks) {
+    changes.emplace_back(b.Start, +1);
+    changes.emplace_back(b.End, -1);
+  }
+  std::sort(changes.begin(), changes.end());
+  TPipelineRun run;
+  int working = 0;
+  for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+    working += changes[i].second;
+    if (working == 1) run.Serial += Seconds(changes[i].first, changes[i + 1].first);
+  }
+  if (!timeline.Blocks.empty()) run.Head = Seconds(start, timeline.Blocks.front().Start);
+  run.Wall = Seconds(start, end);
+  run.FeederWork = run.Wall - waited;
+  return run;
+}
+
 // A fresh directory for the pictures of the program's runs.
 std::string MakeOutputDirectory() {
   char pattern[] = "/tmp/zarquex-mapbench-XXXXXX";
@@ -136,8 +208,9 @@ std::uint64_t FileSize(const std::string& path) {
 // and the size of the picture written.
 struct TJobFigures {
   std::vector<std::string> Options;
-  std::vector<double> Walls;
-  double Wall = 0, PeakMegabytes = 0;
+  bool Pinned = false;  // to the first core
+  std::vector<double> Walls, Cpus;
+  double Wall = 0, Cpu = 0, PeakMegabytes = 0;
   std::uint64_t FileBytes = 0;
 };
 
@@ -151,18 +224,22 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
       std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
       args.insert(args.end(), figures->Options.begin(), figures->Options.end());
       args.insert(args.end(), {romPath, levelText, plane});
-      const TProcessRun job = RunProgram(args);
+      const TProcessRun job = RunProgram(args, figures->Pinned);
       if (job.Status != 0) {
         std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
         return false;
       }
       figures->Walls.push_back(job.Wall);
+      figures->Cpus.push_back(job.Cpu);
       figures->PeakMegabytes = std::max(figures->PeakMegabytes, job.PeakMegabytes);
       figures->FileBytes = FileSize(picture);
       std::remove(picture.c_str());
     }
   }
-  for (TJobFigures* figures : kinds) figures->Wall = Median(figures->Walls);
+  for (TJobFigures* figures : kinds) {
+    figures->Wall = Median(figures->Walls);
+    figures->Cpu = Median(figures->Cpus);
+  }
   return true;
 }
 
@@ -186,19 +263,27 @@ int main(int argc, char** argv) {
   if (positional.size() > 2) plane = positional[2];
   const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> unpack, render, encode, deflate, zlibWall;
+  std::vector<double> unpack, render, encode, deflate, zlibWall, zlibCpu, pipelineWall, serial, head, feeder;
   std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
   // The program runs first, while this process is still small: a forked
   // child counts its parent's resident pages until it starts the program,
   // and the in-process phases below leave this process far larger.
   const std::string outputDir = MakeOutputDirectory();
-  TJobFigures full, indexed;
+  TJobFigures full, pinned, indexed;
+  pinned.Pinned = true;
   indexed.Options = {"--indexed"};
-  if (!RunJobs({&full, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
+  if (!RunJobs({&full, &pinned, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
   ::rmdir(outputDir.c_str());
+  const TMapPlanes planes = ChoosePlane(plane).Planes;
   for (int r = 0; r < runs; ++r) {
+    const TPipelineRun pipeline = MeasurePipeline(romPath, level, planes);
+    pipelineWall.push_back(pipeline.Wall);
+    serial.push_back(pipeline.Serial);
+    head.push_back(pipeline.Head);
+    feeder.push_back(pipeline.FeederWork);
+
     std::vector<std::uint8_t> scanlines;
-    TPhases p = MeasurePhases(romPath, level, ChoosePlane(plane).Planes, &scanlines);
+    TPhases p = MeasurePhases(romPath, level, planes, &scanlines);
     unpack.push_back(p.Unpack);
     render.push_back(p.RenderAndCopy);
     encode.push_back(p.RowEncoding);
@@ -211,29 +296,51 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> packed(compressBound(scanlines.size()));
     uLongf packedSize = packed.size();
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     compress2(packed.data(), &packedSize, scanlines.data(), scanlines.size(), 9);
+    zlibCpu.push_back(ThreadCpuSeconds() - cpuStart);
     zlibWall.push_back(Seconds(start));
     zlibBytes = packedSize;
   }
 
-  const double job = full.Wall, zlib9 = Median(zlibWall), peak = full.PeakMegabytes;
+  const double job = full.Wall, cpu = full.Cpu, zlib9 = Median(zlibWall), zlib9Cpu = Median(zlibCpu);
+  const double peak = full.PeakMegabytes, serialPart = Median(serial);
   std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, std::thread::hardware_concurrency());
   std::printf("  whole job (median wall)           %8.3f s\n", job);
+  std::printf("  whole job, CPU (user + system)    %8.3f s\n", cpu);
+  std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned.Wall, pinned.Cpu);
   std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
   std::printf("phases in process (medians):\n");
   std::printf("  unpack                            %8.3f s\n", Median(unpack));
   std::printf("  render and pixel copy             %8.3f s\n", Median(render));
   std::printf("  row encoding                      %8.3f s\n", Median(encode));
   std::printf("  deflate (all threads)             %8.3f s\n", Median(deflate));
+  std::printf("the job in process, drawing while deflating (medians):\n");
+  std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
+  std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
+  std::printf("    of it before the first block    %8.3f s\n", Median(head));
+  std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
   std::printf("zlib level 9, one thread, the same %llu scanline bytes:\n", static_cast<unsigned long long>(scanlineBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
+  std::printf("  CPU                               %8.3f s\n", zlib9Cpu);
   std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
-  std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.5)\n", job / zlib9);
+  std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
+  std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
+  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04)\n", pinned.Wall / zlib9);
   std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
-  std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.02)\n",
+  std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.01)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
+  // Amdahl: the serial part stays, the rest of the job's CPU time divides
+  // among the cores. The drawing and encoding thread's own work is a floor
+  // that more cores do not lower.
+  std::printf("projected wall time, serial part + (job CPU - serial part) / cores:\n");
+  for (const int cores : {4, 8, 16}) {
+    const double projected = serialPart + (cpu - serialPart) / cores;
+    std::printf("  %2d cores                          %8.3f s   (%.3f x zlib level 9)\n", cores, projected,
+                projected / zlib9);
+  }
   std::printf("--indexed against the 16-bit picture (whole program, medians):\n");
   std::printf("  16-bit job                        %8.3f s   %9llu bytes\n", full.Wall,
               static_cast<unsigned long long>(full.FileBytes));

@@ -65,6 +65,22 @@ class TScanlineSink {
   virtual ~TScanlineSink() = default;
   virtual void Feed(std::span<const std::uint8_t> bytes) = 0;
   virtual void Finish() = 0;
+
+  // The next `count` bytes of the stream, written in place: Claim gives the
+  // room, the caller fills all of it, and Commit hands it over, with no
+  // other call between the two. This one is a line buffer that Commit
+  // feeds; a sink that collects the stream in memory of its own gives out
+  // that memory, so that the bytes are written once instead of copied.
+  virtual std::span<std::uint8_t> Claim(std::size_t count) {
+    if (line_.size() < count) line_.resize(count);
+    claimed_ = count;
+    return {line_.data(), count};
+  }
+  virtual void Commit() { Feed(std::span(line_.data(), claimed_)); }
+
+ private:
+  std::vector<std::uint8_t> line_;
+  std::size_t claimed_ = 0;
 };
 
 // The single-stream sink: all of the work on the caller's thread.

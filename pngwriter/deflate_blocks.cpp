@@ -55,19 +55,40 @@ TBlockDeflater::~TBlockDeflater() = default;
 void TBlockDeflater::Feed(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty() && !destination_.Failed()) {
     // A full block goes out only once more data arrives, so that the block
-    // still open at Finish is the one that ends the stream.
-    if (current_.size() == blockSize_) SubmitBlock(false);
-    const std::size_t part = std::min(bytes.size(), blockSize_ - current_.size());
-    current_.insert(current_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(part));
+    // still open at Finish is the one that ends the stream. Where that
+    // fails, no block is open any more.
+    if (filled_ == blockSize_) {
+      SubmitBlock(false);
+      continue;
+    }
+    const std::size_t part = std::min(bytes.size(), blockSize_ - filled_);
+    std::copy_n(bytes.begin(), part, current_.begin() + static_cast<std::ptrdiff_t>(filled_));
+    filled_ += part;
     bytes = bytes.subspan(part);
   }
+}
+
+std::span<std::uint8_t> TBlockDeflater::Claim(std::size_t count) {
+  claimedInPlace_ = 0;
+  if (count > 0 && filled_ == blockSize_ && !destination_.Failed()) SubmitBlock(false);
+  if (count > blockSize_ - filled_ || destination_.Failed()) return TScanlineSink::Claim(count);
+  claimedInPlace_ = count;
+  return {current_.data() + filled_, count};
+}
+
+void TBlockDeflater::Commit() {
+  if (claimedInPlace_ == 0) return TScanlineSink::Commit();
+  filled_ += claimedInPlace_;
+  claimedInPlace_ = 0;
 }
 
 void TBlockDeflater::SubmitBlock(bool last) {
   TBlockJob job;
   job.Dictionary = history_;
   job.Input = std::move(current_);
+  job.Input.resize(filled_);  // only the last block is short: no allocation
   job.Last = last;
+  filled_ = 0;
 
   const std::vector<std::uint8_t>& input = job.Input;
   if (input.size() >= kDeflateWindow) {
@@ -81,8 +102,16 @@ void TBlockDeflater::SubmitBlock(bool last) {
 
   while (pending_.size() >= maxInFlight_ && !destination_.Failed()) WriteOldest();
   if (destination_.Failed()) return;
+  TDeflateTimeline::TSpan* span = nullptr;
+  if (timeline_ != nullptr) span = &timeline_->Blocks.emplace_back();
   pending_.push_back(pool_->Submit(TBlockTask(
-      [job = std::move(job)](TBlockCompressor& compressor) mutable { return compressor.Compress(job); })));
+      [job = std::move(job), span](TBlockCompressor& compressor) mutable {
+        if (span == nullptr) return compressor.Compress(job);
+        span->Start = TDeflateTimeline::TClock::now();
+        TBlockResult result = compressor.Compress(job);
+        span->End = TDeflateTimeline::TClock::now();
+        return result;
+      })));
 
   current_ = {};
   if (!last) current_ = TakeBuffer();
@@ -95,14 +124,25 @@ std::vector<std::uint8_t> TBlockDeflater::ReservedBuffer() const {
 }
 
 std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
-  if (spare_.empty()) return ReservedBuffer();
-  std::vector<std::uint8_t> buffer = std::move(spare_.back());
-  spare_.pop_back();
-  buffer.clear();
+  std::vector<std::uint8_t> buffer;
+  if (spare_.empty()) {
+    buffer = ReservedBuffer();
+  } else {
+    buffer = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  // Every buffer but the last block's comes back full size, so this fills
+  // only buffers that were never used.
+  buffer.resize(blockSize_);
   return buffer;
 }
 
 void TBlockDeflater::WriteOldest() {
+  if (timeline_ != nullptr) {
+    const auto start = TDeflateTimeline::TClock::now();
+    pending_.front().wait();
+    timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
+  }
   TBlockResult block = pending_.front().get();
   pending_.pop_front();
   if (!block.Error.empty()) {

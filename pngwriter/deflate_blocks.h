@@ -9,6 +9,7 @@
 // the Adler-32 trailer is combined from the blocks' own checksums.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,18 @@ namespace zarquex {
 inline constexpr std::size_t kDeflateBlockSize = std::size_t{1} << 20;
 inline constexpr std::size_t kDeflateWindow = 32768;
 
+// When the blocks of one save were deflated, and when the feeding thread
+// waited for them: from these the map benchmark tells how long only one
+// thread was at work.
+struct TDeflateTimeline {
+  using TClock = std::chrono::steady_clock;
+  struct TSpan {
+    TClock::time_point Start, End;
+  };
+  std::deque<TSpan> Blocks;  // in stream order; a deque, so that workers can fill their entries while more are added
+  std::vector<TSpan> Waits;  // the feeding thread waiting for the oldest block
+};
+
 class TBlockDeflater final : public TScanlineSink {
  public:
   // threads 0 means all hardware threads; threads that cannot be started
@@ -41,6 +54,13 @@ class TBlockDeflater final : public TScanlineSink {
 
   void Feed(std::span<const std::uint8_t> bytes) override;
   void Finish() override;
+  // Room in the block being filled where the claim fits in it; a claim that
+  // crosses into the next block goes through the line buffer.
+  std::span<std::uint8_t> Claim(std::size_t count) override;
+  void Commit() override;
+
+  // Records the blocks from here on into `timeline` (null: no more).
+  void Record(TDeflateTimeline* timeline) { timeline_ = timeline; }
 
  private:
   void SubmitBlock(bool last);
@@ -52,13 +72,16 @@ class TBlockDeflater final : public TScanlineSink {
   std::size_t blockSize_;
   std::size_t maxInFlight_ = 0;
   TIdatChunker chunker_;
-  std::vector<std::uint8_t> current_;  // the block being filled
+  std::vector<std::uint8_t> current_;  // the block being filled: blockSize_ bytes, filled_ of them so far
+  std::size_t filled_ = 0;
+  std::size_t claimedInPlace_ = 0;     // bytes claimed in current_, 0 when the claim went elsewhere
   std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_
   std::uint32_t adler_ = 1;            // Adler-32 of everything written so far
   std::deque<std::future<TBlockResult>> pending_;  // in stream order
   std::vector<std::vector<std::uint8_t>> spare_;   // input buffers to fill again
   std::unique_ptr<TBlockWorkerPool> pool_;
   bool finished_ = false;
+  TDeflateTimeline* timeline_ = nullptr;
 };
 
 }  // namespace zarquex

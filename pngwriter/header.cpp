@@ -36,8 +36,8 @@ std::uint8_t MemoryBitsPerPixel(std::uint8_t colorType, std::uint8_t bitDepth) {
 
 void TChunkIHDR::ReleaseImageMemory() {
   // Swapping with empty vectors hands the memory back, not just the size.
-  std::vector<std::uint8_t>().swap(pixels_);
-  std::vector<std::uint8_t>().swap(alpha_);
+  TZeroedBytes().swap(pixels_);
+  TZeroedBytes().swap(alpha_);
   palette_.reset();
   layout_ = {};
 }
@@ -65,7 +65,7 @@ bool TChunkIHDR::AllocateImageMemory() {
   const auto width = static_cast<std::size_t>(layout.Width);
   const auto height = static_cast<std::size_t>(layout.Height);
   if (width > 0 && FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
-  if (layout.HasAlpha) alpha_.assign(width * height, 0);
+  if (layout.HasAlpha) alpha_ = TZeroedBytes(width * height);
 
   if (layout.UsesPalette) {
     TColourPalette palette = record.ColorType == ctIndexed ? HalftonePalette() : MakeGreyPalette(record.BitDepth);
@@ -74,7 +74,7 @@ bool TChunkIHDR::AllocateImageMemory() {
     palette_ = std::move(palette);
   }
 
-  pixels_.assign(static_cast<std::size_t>(layout.RowStride) * height, 0);
+  pixels_ = TZeroedBytes(static_cast<std::size_t>(layout.RowStride) * height);
   layout_ = layout;
   return true;
 }

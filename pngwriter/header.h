@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/zeroed_memory.h"
 #include "pngwriter/chunk.h"
 #include "pngwriter/palette.h"
 
@@ -119,8 +120,8 @@ class TChunkIHDR final : public TChunk {
 
  private:
   TImageMemoryLayout layout_;
-  std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t> alpha_;
+  TZeroedBytes pixels_;  // zero until drawn, without a pass that writes the zeros
+  TZeroedBytes alpha_;
   std::optional<TColourPalette> palette_;
 };
 

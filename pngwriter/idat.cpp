@@ -29,6 +29,7 @@ bool TChunkIDAT::DescribeImageData(const TPNGPicture& picture, TImageDataSource&
   source.RowStride = memory.RowStride;
   source.AlphaMemory = header->AlphaMemory();
   source.OutputTable = picture.OutputTable.data();
+  source.Rows = picture.RowSource;
   return true;
 }
 

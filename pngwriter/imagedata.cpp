@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <utility>
@@ -146,10 +148,30 @@ void EncodeRgba16Row(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
+// The map picture's encoder where the table changes nothing, as it does for
+// the map: a pixel's four samples, each in the high byte of a 16-bit field
+// of one 64-bit word, spread to both bytes by one multiplication and stored
+// at once. Little-endian machines only, where the word's bytes fall in
+// sample order.
+void EncodeRgba16RowUntabled(const TRowArgs& a, std::uint8_t* raw) {
+  const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
+  const std::uint8_t* alpha = a.Alpha + a.First;
+  // Copies, so that the stores through raw do not make the loop read them again.
+  const std::int32_t count = a.Count, alphaStep = a.Step;
+  const std::ptrdiff_t step = 3 * std::ptrdiff_t{a.Step};
+  for (std::int32_t i = 0; i < count; ++i, p += step, alpha += alphaStep, raw += 8) {
+    const std::uint64_t samples = std::uint64_t{p[2]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[0]} << 32 |
+                                  std::uint64_t{*alpha} << 48;
+    const std::uint64_t doubled = samples * 0x0101u;
+    std::memcpy(raw, &doubled, sizeof doubled);
+  }
+}
+
 // The encoder for a colour type and bit depth; the packed kinds have a
 // separate Adam7 twin, the others serve both walks. Null where the picture
 // memory has no such format.
-TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced) {
+TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool interlaced,
+                             bool identityTable = false) {
   const bool eightOrSixteen = bitDepth == 8 || bitDepth == 16;
   switch (colourType) {
     case ctGreyscale:
@@ -166,7 +188,8 @@ TRowEncoder SelectRowEncoder(std::uint8_t colourType, std::uint8_t bitDepth, boo
       return bitDepth == 8 ? EncodeGreyAlpha8Row : EncodeGreyAlpha16Row;
     case ctTrueColourAlpha:
       if (!eightOrSixteen) return nullptr;
-      return bitDepth == 8 ? EncodeRgba8Row : EncodeRgba16Row;
+      if (bitDepth == 8) return EncodeRgba8Row;
+      return identityTable && std::endian::native == std::endian::little ? EncodeRgba16RowUntabled : EncodeRgba16Row;
     default:
       return nullptr;
   }
@@ -219,6 +242,9 @@ class TScanlineFilter {
   }
 
   std::uint8_t* RawLine() { return raw_.data(); }
+  // Every line goes out as it is, with filter type None, and no line needs
+  // the one before it.
+  bool Unfiltered() const { return filterSet_ == 0 || filterSet_ == 1; }
 
   // Filters the raw line, feeds its filter-type byte and filtered bytes,
   // and keeps the raw line as the next one's prior line.
@@ -303,9 +329,19 @@ constexpr TAdam7Pass kAdam7Passes[7] = {
     {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
 };
 
+constexpr std::array<std::uint8_t, 256> kIdentityTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  return table;
+}();
+
 class TPictureRows {
  public:
-  TPictureRows(const TImageDataSource& source, const std::uint8_t* table) : source_(source), table_(table) {}
+  TPictureRows(const TImageDataSource& source, const std::uint8_t* table)
+      : source_(source), table_(table), identityTable_(std::equal(table, table + 256, kIdentityTable.begin())) {}
+
+  // The output table changes no value.
+  bool IdentityTable() const { return identityTable_; }
 
   // Row y counted from the top: pixel memory is stored bottom-up, alpha top-down.
   TRowArgs Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count, std::int32_t lineSize) const {
@@ -325,30 +361,45 @@ class TPictureRows {
  private:
   const TImageDataSource& source_;
   const std::uint8_t* table_;
+  bool identityTable_;
 };
+
+// One scanline. Where no filter can apply, the raw line is the scanline,
+// so it is encoded straight into the sink's memory.
+void EncodeLine(TRowEncoder encode, const TRowArgs& row, TScanlineFilter& filter, TScanlineSink& sink) {
+  if (filter.Unfiltered()) {
+    const std::span<std::uint8_t> line = sink.Claim(1 + static_cast<std::size_t>(row.LineSize));
+    line[0] = 0;
+    encode(row, line.data() + 1);
+    sink.Commit();
+  } else {
+    encode(row, filter.RawLine());
+    filter.Emit(sink);
+  }
+}
 
 void EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                      TScanlineSink& sink) {
-  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false);
+  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false, rows.IdentityTable());
   const std::int32_t lineSize = LineSizeFor(source.Width, source.ColorType, source.BitDepth);
   filter.StartPass(lineSize);
   for (std::int32_t y = 0; y < source.Height; ++y) {
-    encode(rows.Row(y, 0, 1, source.Width, lineSize), filter.RawLine());
-    filter.Emit(sink);
+    if (source.Rows != nullptr) source.Rows->PrepareRows(y + 1);
+    EncodeLine(encode, rows.Row(y, 0, 1, source.Width, lineSize), filter, sink);
   }
 }
 
 void EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                  TScanlineSink& sink) {
-  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true);
+  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true, rows.IdentityTable());
+  if (source.Rows != nullptr) source.Rows->PrepareRows(source.Height);
   for (const TAdam7Pass& pass : kAdam7Passes) {
     const std::int32_t pixels = (source.Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
     const std::int32_t lineSize = LineSizeFor(pixels, source.ColorType, source.BitDepth);
     if (lineSize == 0) continue;
     filter.StartPass(lineSize);
     for (std::int32_t y = pass.Row; y < source.Height; y += pass.RowStep) {
-      encode(rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter.RawLine());
-      filter.Emit(sink);
+      EncodeLine(encode, rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter, sink);
     }
   }
 }
@@ -378,7 +429,7 @@ void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   sink.Finish();
 }
 
-bool WriteImageData(const TImageDataSource& source, TStream& destination) {
+bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline) {
   if (destination.Failed()) return false;
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
@@ -387,6 +438,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination) {
     EncodeImageData(source, sink);
   } else {
     TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
+    sink.Record(timeline);
     EncodeImageData(source, sink);
   }
   return !destination.Failed();

@@ -8,7 +8,19 @@
 
 namespace zarquex {
 
-class TScanlineSink;  // pngwriter/deflate.h
+class TScanlineSink;      // pngwriter/deflate.h
+struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
+
+// Rows of a picture that are still being made while its image data is
+// written: the encoder asks for every row before it reads it, top to
+// bottom, so that the first rows can be compressed while the last are drawn.
+class TRowSource {
+ public:
+  virtual ~TRowSource() = default;
+  // On return rows 0 to end - 1 of the picture memory hold their final
+  // pixels. Asked again for rows it has made, it does nothing.
+  virtual void PrepareRows(std::int32_t end) = 0;
+};
 
 // Everything the IDAT run is made from: the header's fields, the picture's
 // encoding settings and its memory, as the picture keeps them.
@@ -24,6 +36,7 @@ struct TImageDataSource {
   std::int32_t RowStride = 0;
   const std::uint8_t* AlphaMemory = nullptr;  // top-down rows of Width bytes; null for colour types 0, 2, 3
   const std::uint8_t* OutputTable = nullptr;  // 256 entries
+  TRowSource* Rows = nullptr;                 // null when the memory is complete
 };
 
 // Writes the whole IDAT run for `source` to `destination`.
@@ -42,10 +55,14 @@ struct TImageDataSource {
 // With CompressionThreads other than 1 the data is deflated in fixed blocks
 // on worker threads; the bytes written depend on the data and the settings,
 // never on the number of threads.
-bool WriteImageData(const TImageDataSource& source, TStream& destination);
+// `timeline`, when given, records when the blocks of a multi-threaded save
+// were deflated (see TDeflateTimeline).
+bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline = nullptr);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte
-// first, handed to `sink` in file order, then sink.Finish().
+// first, handed to `sink` in file order, then sink.Finish(). Rows come from
+// source.Rows, when there is one, as they are needed; an interlaced picture
+// needs all of them before its first pass.
 void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink);
 
 // Bytes of one scanline of `pixels` pixels, without its filter-type byte;

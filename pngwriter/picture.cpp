@@ -36,6 +36,7 @@ void TPNGPicture::CreateEmpty() {
   IdatChunkSize = kDefaultIdatChunkSize;
   InterlaceMode = 0;
   CompressionThreads = 1;
+  RowSource = nullptr;
 }
 
 bool TPNGPicture::CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width,

@@ -17,6 +17,8 @@
 
 namespace zarquex {
 
+class TRowSource;  // pngwriter/imagedata.h
+
 // One PNG scanline of a picture: its bytes without the filter-type byte, and
 // the bytes of one complete pixel (at least 1).
 struct TLineLayout {
@@ -48,6 +50,9 @@ class TPNGPicture {
   // Threads that deflate the image data: 1 keeps it on the caller's thread,
   // 0 takes every hardware thread. The bytes written do not depend on it.
   unsigned CompressionThreads = 1;
+  // Where rows still to be made come from while the picture is written
+  // (see TRowSource); null when the memory is complete. Not owned.
+  TRowSource* RowSource = nullptr;
   TPNGChunkList Chunks{*this};
   // Stored grey levels and colour-table colours pass through it on their way
   // out of ReadPixel; grey ramps are built through it.

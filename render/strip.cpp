@@ -34,18 +34,24 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
 }
 
 void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
-               std::span<const std::uint8_t> nameTable, TStripBuffer& out) {
+               std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
   // Tiles are drawn straight into the strip; only a short table leaves
   // cells that no tile covers, and those must be black.
-  if (nameTable.size() < kNameTableBytes) out.fill(0);
+  if (nameTable.size() < kNameTableBytes) {
+    std::fill(out.begin() + std::ptrdiff_t{firstTileRow} * kTileSize * kStripSize,
+              out.begin() + std::ptrdiff_t{endTileRow} * kTileSize * kStripSize, RgbValue{0});
+  }
 
-  std::size_t position = 0;
-  for (int ty = 0; ty < kStripSize; ty += kTileSize) {
+  constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
+  for (int v = firstTileRow; v < endTileRow; ++v) {
+    std::size_t position = rowBytes * v;
     for (int tx = 0; tx < kStripSize; tx += kTileSize, position += 2) {
       if (position >= nameTable.size()) return;
       const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
       DrawTile(patterns, word.patternNumber, word.paletteLine, word.horizontalFlip, word.verticalFlip, palette,
-               TPlaneCells{out}, tx, ty);
+               TPlaneCells{out}, tx, kTileSize * v);
     }
   }
 }

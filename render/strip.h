@@ -36,8 +36,12 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
 
 // Draws the name table's tiles into `out`, every element of which is written.
 // Tiles whose word lies past the end of a short name table stay black.
+// Given a band of tile rows [firstTileRow, endTileRow), it draws only
+// those, and writes every element of their pixel rows and no other: a map
+// is drawn a band across all strips at a time.
 void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
-               std::span<const std::uint8_t> nameTable, TStripBuffer& out);
+               std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow = 0,
+               int endTileRow = kNameTableSide);
 
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
 // from a level's unpacked layout and pattern resources.

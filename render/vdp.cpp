@@ -35,10 +35,32 @@ bool InsidePlane(int v) { return v >= 0 && v < kPlaneSide; }
 void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumber, std::uint8_t paletteLine,
               bool horizontalFlip, bool verticalFlip, const TPalette& palette, TPlaneCells cells, int tx,
               int ty) {
-  const auto bytes = FetchPattern(patterns, patternNumber);
   const RgbValue* line = palette.data() + 16 * (paletteLine & 3);
+  const std::size_t start = kPatternBytes * patternNumber;
   const bool whollyInside = tx >= 0 && tx <= kPlaneSide - kTileSize && ty >= 0 && ty <= kPlaneSide - kTileSize;
 
+  if (whollyInside && start + kPatternBytes <= patterns.size()) {
+    // Every tile of a map comes this way: 64 cells a tile, 8.4 million a map.
+    const std::uint8_t* bytes = patterns.data() + start;
+    for (int r = 0; r < kTileSize; ++r, bytes += 4) {
+      const int y = verticalFlip ? ty + 7 - r : ty + r;
+      RgbValue* row = cells.data() + std::size_t(y) * kPlaneSide + tx;
+      if (horizontalFlip) {
+        for (int k = 0; k < 4; ++k) {
+          row[7 - 2 * k] = line[bytes[k] >> 4];
+          row[6 - 2 * k] = line[bytes[k] & 0x0F];
+        }
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          row[2 * k] = line[bytes[k] >> 4];
+          row[2 * k + 1] = line[bytes[k] & 0x0F];
+        }
+      }
+    }
+    return;
+  }
+
+  const auto bytes = FetchPattern(patterns, patternNumber);
   for (int r = 0; r < kTileSize; ++r) {
     const int y = verticalFlip ? ty + 7 - r : ty + r;
     if (!whollyInside && !InsidePlane(y)) continue;

@@ -113,7 +113,9 @@ TEST(MapBounds, DamagedRecordsAllocateNoMoreThanTheirCaps) {
   EXPECT_EQ(ReadBE32(picture, 16), static_cast<std::uint32_t>(kMapWidth));  // the IHDR's width and height
   EXPECT_EQ(ReadBE32(picture, 20), static_cast<std::uint32_t>(kMapHeight));
 
-  EXPECT_GE(damagedPeak, kPictureBytes) << "the picture's memory was not counted";
+  // The picture's memory comes zeroed from calloc, past this count; the
+  // deflate blocks' buffers (1 MiB each, three or more) go through new.
+  EXPECT_GE(damagedPeak, 3 * kMiB) << "the job's memory was not counted";
   EXPECT_LE(damagedPeak, kPictureBytes + FixedAllowance());
   // What the records state moves the peak by no more than the encoder's
   // own variation (how far its worker threads have got, how well the

@@ -412,7 +412,9 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
 
   auto r = Run({romPath, "7", "A"});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  // The map is drawn while it is written, yet a save that fails at once
+  // still shows the whole progress text, without "Done!".
+  EXPECT_EQ(r.Out, kProgress.substr(0, kProgress.find("\r\nDone!")));
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
   EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));

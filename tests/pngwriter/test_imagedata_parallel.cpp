@@ -74,28 +74,39 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
     const std::size_t single = SingleStreamSize(data, 6);
     Bytes reference;
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-      TMemoryStream stream;
-      {
-        TBlockDeflater deflater(stream, 6, 65535, threads, c.BlockSize);
-        // Fed in uneven pieces, as scanlines would come.
-        for (std::size_t pos = 0; pos < data.size();) {
-          const std::size_t piece = std::min<std::size_t>(data.size() - pos, 1 + (pos * 13) % 5000);
-          deflater.Feed(std::span(data).subspan(pos, piece));
-          pos += piece;
+      // Fed, or written in place, in uneven pieces, as scanlines would come;
+      // written in place, pieces end inside a block, cross into the next, or span several.
+      for (const bool inPlace : {false, true}) {
+        TMemoryStream stream;
+        {
+          TBlockDeflater deflater(stream, 6, 65535, threads, c.BlockSize);
+          for (std::size_t pos = 0; pos < data.size();) {
+            const std::size_t piece = std::min<std::size_t>(data.size() - pos, 1 + (pos * 13) % 5000);
+            const auto bytes = std::span(data).subspan(pos, piece);
+            if (inPlace) {
+              const std::span<std::uint8_t> room = deflater.Claim(piece);
+              ASSERT_EQ(room.size(), piece);
+              std::copy(bytes.begin(), bytes.end(), room.begin());
+              deflater.Commit();
+            } else {
+              deflater.Feed(bytes);
+            }
+            pos += piece;
+          }
+          deflater.Finish();
         }
-        deflater.Finish();
-      }
-      const Bytes run(stream.Data().begin(), stream.Data().end());
-      const auto idat = testing::ParseIdatRun(run);
-      EXPECT_EQ(testing::InflateWhole(idat.Stream), data) << threads << " threads";
-      // Each block restarts its codes, but with the dictionary it still finds
-      // the matches behind its start: without one, small blocks lose 3x here.
-      const std::size_t blocks = std::max<std::size_t>(1, (data.size() + c.BlockSize - 1) / c.BlockSize);
-      EXPECT_LE(static_cast<double>(idat.Stream.size()), 1.02 * static_cast<double>(single) + 32.0 * static_cast<double>(blocks));
-      if (reference.empty()) {
-        reference = run;
-      } else {
-        EXPECT_EQ(run, reference) << threads << " threads";
+        const Bytes run(stream.Data().begin(), stream.Data().end());
+        const auto idat = testing::ParseIdatRun(run);
+        EXPECT_EQ(testing::InflateWhole(idat.Stream), data) << threads << " threads";
+        // Each block restarts its codes, but with the dictionary it still finds
+        // the matches behind its start: without one, small blocks lose 3x here.
+        const std::size_t blocks = std::max<std::size_t>(1, (data.size() + c.BlockSize - 1) / c.BlockSize);
+        EXPECT_LE(static_cast<double>(idat.Stream.size()), 1.02 * static_cast<double>(single) + 32.0 * static_cast<double>(blocks));
+        if (reference.empty()) {
+          reference = run;
+        } else {
+          EXPECT_EQ(run, reference) << threads << " threads, " << (inPlace ? "in place" : "fed");
+        }
       }
     }
   }
@@ -155,6 +166,66 @@ TEST(ParallelImageData, SameScanlinesAsTheSingleStream) {
         EXPECT_EQ(run, reference);
       }
     }
+  }
+}
+
+// Rows made while the picture is written: each is copied from the finished
+// picture only when the encoder asks for it, over rows of garbage.
+class TRowsOnRequest final : public TRowSource {
+ public:
+  TRowsOnRequest(TTestPicture& finished, TTestPicture& target, std::int32_t width, std::int32_t height)
+      : finished_(finished), target_(target), width_(width), height_(height) {
+    for (std::int32_t y = 0; y < height; ++y) {
+      std::fill_n(target.Row(y), target.Settings().RowStride, std::uint8_t{0xA5});
+      std::fill_n(&target.Alpha(0, y), width, std::uint8_t{0x5A});
+    }
+  }
+  void PrepareRows(std::int32_t end) override {
+    Requests.push_back(end);
+    for (; made_ < std::min(end, height_); ++made_) {
+      std::copy_n(finished_.Row(made_), finished_.Settings().RowStride, target_.Row(made_));
+      std::copy_n(&finished_.Alpha(0, made_), width_, &target_.Alpha(0, made_));
+    }
+  }
+  std::vector<std::int32_t> Requests;
+
+ private:
+  TTestPicture& finished_;
+  TTestPicture& target_;
+  std::int32_t width_, height_;
+  std::int32_t made_ = 0;
+};
+
+TEST(RowSource, EveryRowIsAskedForBeforeItIsRead) {
+  constexpr std::int32_t width = 300, height = 1000;  // 2.4 blocks
+  struct Case {
+    const char* Name;
+    std::uint8_t Interlace, FilterSet;
+    unsigned Threads;
+  } cases[] = {
+      {"unfiltered, written in place, 2 threads", 0, 0, 2},
+      {"unfiltered, one stream", 0, 0, 1},
+      {"filtered, 3 threads", 0, 0x1F, 3},
+      {"interlaced: every row before the first pass", 1, 0x02, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPicture finished(6, 16, width, height), target(6, 16, width, height);
+    PaintTiles(finished, 6, width, height);
+    for (TTestPicture* picture : {&finished, &target}) {
+      picture->Settings().InterlaceMode = c.Interlace;
+      picture->Settings().FilterSet = c.FilterSet;
+      picture->Settings().CompressionThreads = c.Threads;
+      picture->Settings().DeflateLevel = 1;
+    }
+    TRowsOnRequest rows(finished, target, width, height);
+    TImageDataSource source = target.Source();
+    source.Rows = &rows;
+    EXPECT_EQ(testing::WriteIdatRun(source), testing::WriteIdatRun(finished.Source()));
+    ASSERT_FALSE(rows.Requests.empty());
+    EXPECT_TRUE(std::is_sorted(rows.Requests.begin(), rows.Requests.end()));
+    EXPECT_EQ(rows.Requests.front(), c.Interlace == 0 ? 1 : height);
+    EXPECT_EQ(rows.Requests.back(), height);
   }
 }
 

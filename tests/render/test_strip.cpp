@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -255,6 +256,54 @@ TEST(DrawPlane, TilesPastTheEndOfAShortNameTableStayBlack) {
       const int tile = 64 * (y / 8) + x / 8;
       const RgbValue expected = tile < 131 ? palette[5] : tile == 131 ? palette[16 + 5] : 0u;
       ASSERT_EQ((*strip)[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+// A map is drawn a band of tile rows at a time: a band writes every pixel
+// of its rows and nothing else, and the bands together draw the strip that
+// DrawPlane draws at once, short name tables included.
+TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
+  std::vector<std::uint8_t> patterns;
+  for (std::uint8_t i = 0; i < 6; ++i) AppendSolidPattern(patterns, i);
+  AppendAsymmetricPattern(patterns);
+  const TPalette palette = DistinctPalette();
+  std::vector<std::uint8_t> full = NameTable(8192);
+  for (int v = 0; v < 64; ++v) {
+    for (int u = 0; u < 64; ++u) PutWord(full, u, v, static_cast<std::uint16_t>(((u * 7 + v * 3) % 7) | (u + v) % 4 << 11 | v % 2 << 13));
+  }
+  struct Band {
+    int First, End;
+  };
+  struct Case {
+    const char* Name;
+    std::size_t TableBytes;
+    std::vector<Band> Bands;  // in the order they are drawn
+  } cases[] = {
+      {"bands of two tile rows, top to bottom", 8192, {}},
+      {"uneven bands in any order, empty and clamped ones", 8192, {{40, 64}, {0, 1}, {5, 5}, {1, 40}, {60, 99}}},
+      {"short table: the band it ends in and those after it are black", 2 * (64 * 9 + 10), {}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Bands.empty()) {
+      for (int v = 0; v < 64; v += 2) c.Bands.push_back({v, v + 2});
+    }
+    const std::vector<std::uint8_t> table(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.TableBytes));
+    auto whole = GarbageStrip();
+    DrawPlane(patterns, palette, table, *whole);
+    auto banded = GarbageStrip();
+    std::vector<bool> drawn(64, false);
+    for (const Band& band : c.Bands) {
+      DrawPlane(patterns, palette, table, *banded, band.First, band.End);
+      for (int v = std::max(band.First, 0); v < std::min(band.End, 64); ++v) drawn[static_cast<std::size_t>(v)] = true;
+      for (int y = 0; y < 512; ++y) {
+        const bool inDrawnRow = drawn[static_cast<std::size_t>(y / 8)];
+        for (int x = 0; x < 512; ++x) {
+          const std::size_t i = 512 * std::size_t(y) + x;
+          ASSERT_EQ((*banded)[i], inDrawnRow ? (*whole)[i] : RgbValue{0xDEADBEEF}) << "pixel " << x << "," << y;
+        }
+      }
     }
   }
 }
