@@ -68,6 +68,9 @@ bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
   if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height)) return false;
   SetMapEncoding(picture);
+  // On one-byte indices level 9 searches four times as long as level 8 for
+  // files about 4 % smaller: half the job's time for a few kilobytes.
+  picture.DeflateLevel = 8;
   const std::span<const RgbValue> entries = colours.Colours();
   picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));
   picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());

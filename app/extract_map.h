@@ -59,7 +59,7 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 // A blank palette picture of the map's size for the colours of `colours`
 // (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
 // those colours and, when black is among them, a tRNS of one byte that makes
-// entry 0 transparent and leaves the others opaque. Deflate level 9, no
+// entry 0 transparent and leaves the others opaque. Deflate level 8, no
 // filtering, every hardware thread.
 bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours);
 // The same for a picture of any size (a part of a map).
