@@ -26,14 +26,14 @@ constexpr TOptionSpec kOptionTable[] = {
 };
 
 const TOptionSpec* FindShort(char name) {
-  for (const auto& spec : kOptionTable)
-    if (spec.Short != '\0' && spec.Short == name) return &spec;
+  for (const auto& entry : kOptionTable)
+    if (entry.Short != '\0' && entry.Short == name) return &entry;
   return nullptr;
 }
 
 const TOptionSpec* FindLong(std::string_view name) {
-  for (const auto& spec : kOptionTable)
-    if (spec.Long == name) return &spec;
+  for (const auto& entry : kOptionTable)
+    if (entry.Long == name) return &entry;
   return nullptr;
 }
 
@@ -45,16 +45,16 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
   std::size_t next = 0;
   // The value of an option that takes one: `attached` when it came in the
   // same argument, else the following argument.
-  auto takeValue = [&](const TOptionSpec& spec, const std::string& shown, std::optional<std::string> attached) {
+  auto takeValue = [&](const TOptionSpec& entry, const std::string& shown, std::optional<std::string> attached) {
     if (attached) {
-      spec.Apply(line.Options, std::move(*attached));
+      entry.Apply(line.Options, std::move(*attached));
       return true;
     }
     if (next < args.size()) {
-      spec.Apply(line.Options, args[next++]);
+      entry.Apply(line.Options, args[next++]);
       return true;
     }
-    why = "option '" + shown + "' needs a value: " + shown + " " + std::string(spec.Value);
+    why = "option '" + shown + "' needs a value: " + shown + " " + std::string(entry.Value);
     return false;
   };
 
@@ -70,20 +70,20 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
-      const TOptionSpec* spec = FindLong(std::string_view(shown).substr(2));
-      if (spec == nullptr) {
+      const TOptionSpec* entry = FindLong(std::string_view(shown).substr(2));
+      if (entry == nullptr) {
         why = "unknown option '" + shown + "'";
         return std::nullopt;
       }
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
-      if (spec->Value.empty()) {
+      if (entry->Value.empty()) {
         if (attached) {
           why = "option '" + shown + "' takes no value";
           return std::nullopt;
         }
-        spec->Apply(line.Options, {});
-      } else if (!takeValue(*spec, shown, std::move(attached))) {
+        entry->Apply(line.Options, {});
+      } else if (!takeValue(*entry, shown, std::move(attached))) {
         return std::nullopt;
       }
       continue;
@@ -93,18 +93,18 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     // with the rest of it as the value ("-oDIR").
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const std::string shown = std::string("-") + arg[k];
-      const TOptionSpec* spec = FindShort(arg[k]);
-      if (spec == nullptr) {
+      const TOptionSpec* entry = FindShort(arg[k]);
+      if (entry == nullptr) {
         why = "unknown option '" + shown + "'";
         return std::nullopt;
       }
-      if (spec->Value.empty()) {
-        spec->Apply(line.Options, {});
+      if (entry->Value.empty()) {
+        entry->Apply(line.Options, {});
         continue;
       }
       std::optional<std::string> attached;
       if (k + 1 < arg.size()) attached = arg.substr(k + 1);
-      if (!takeValue(*spec, shown, std::move(attached))) return std::nullopt;
+      if (!takeValue(*entry, shown, std::move(attached))) return std::nullopt;
       break;
     }
   }
@@ -114,10 +114,10 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
 
 std::string OptionsHelpText() {
   std::string text = "OPTIONS (before [Filename]):\r\n";
-  for (const auto& spec : kOptionTable) {
-    const std::string value = spec.Value.empty() ? std::string() : " " + std::string(spec.Value);
-    if (spec.Short != '\0') text += std::string("-") + spec.Short + value + ", ";
-    text += "--" + std::string(spec.Long) + value + " - " + std::string(spec.Help) + ";\r\n";
+  for (const auto& entry : kOptionTable) {
+    const std::string value = entry.Value.empty() ? std::string() : " " + std::string(entry.Value);
+    if (entry.Short != '\0') text += std::string("-") + entry.Short + value + ", ";
+    text += "--" + std::string(entry.Long) + value + " - " + std::string(entry.Help) + ";\r\n";
   }
   text +=
       "-- - End the options, as before a [Filename] that starts with \"-\";\r\n"
