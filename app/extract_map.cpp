@@ -47,8 +47,8 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 
 namespace {
 
-void SetMapEncoding(TPNGPicture& picture) {
-  picture.DeflateLevel = 9;
+void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
+  picture.DeflateLevel = deflateLevel;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
 }
@@ -57,7 +57,7 @@ void SetMapEncoding(TPNGPicture& picture) {
 
 bool CreateMapPicture(TPNGPicture& picture) {
   if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight)) return false;
-  SetMapEncoding(picture);
+  SetMapEncoding(picture, 9);
   return true;
 }
 
@@ -67,10 +67,9 @@ bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
 
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
   if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height)) return false;
-  SetMapEncoding(picture);
   // On one-byte indices level 9 searches four times as long as level 8 for
   // files about 4 % smaller: half the job's time for a few kilobytes.
-  picture.DeflateLevel = 8;
+  SetMapEncoding(picture, 8);
   const std::span<const RgbValue> entries = colours.Colours();
   picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));
   picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());
