@@ -32,17 +32,33 @@ struct TStripClearer {
 
 TStripBuffer& StripBuffer() { return gStripBuffer; }
 
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow, int endRow) {
+namespace {
+
+// Calls copy(strip row, picture row) for each row of `rows` that lies in
+// the strip and in the picture.
+template <class TCopyRow>
+void ForStripRows(const TPNGPicture& picture, TStripRows rows, TCopyRow copy) {
+  const int first = std::max({rows.First, 0, rows.First - rows.Into});
+  const int end = std::min({rows.End, kStripSize, rows.First - rows.Into + picture.Height()});
+  for (int y = first; y < end; ++y) copy(y, rows.Into + (y - rows.First));
+}
+
+}  // namespace
+
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows) {
   const int left = stripIndex * kStripSize;
-  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
+  const bool toMemory = left >= 0 && left + kStripSize <= picture.Width();
+  ForStripRows(picture, rows, [&](int y, int into) {
     const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
-    picture.WritePixelRun(left, y, std::span(row, kStripSize));
+    picture.WritePixelRun(left, into, std::span(row, kStripSize));
+    std::uint8_t* alphaRow = picture.AlphaRowPointer(into);
+    if (!toMemory || alphaRow == nullptr) return;
     // Worked out in a local row, which the compiler knows to be apart from
     // the strip, so that the loop can take many pixels at a time.
     std::array<std::uint8_t, kStripSize> alpha;
     for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
-    std::copy(alpha.begin(), alpha.end(), picture.AlphaRowPointer(y) + left);
-  }
+    std::copy(alpha.begin(), alpha.end(), alphaRow + left);
+  });
 }
 
 namespace {
@@ -55,18 +71,19 @@ void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
 
 }  // namespace
 
-bool CreateMapPicture(TPNGPicture& picture) {
-  if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight)) return false;
+bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory) {
+  if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight, memory)) return false;
   SetMapEncoding(picture, 9);
   return true;
 }
 
-bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours) {
-  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight);
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, TImageMemory memory) {
+  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight, memory);
 }
 
-bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height) {
-  if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height)) return false;
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
+                          TImageMemory memory) {
+  if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height, memory)) return false;
   // On one-byte indices level 9 searches four times as long as level 8 for
   // files about 4 % smaller: half the job's time for a few kilobytes.
   SetMapEncoding(picture, 8);
@@ -82,12 +99,12 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
 }
 
 void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
-                      int firstRow, int endRow) {
+                      TStripRows rows) {
   std::array<std::uint8_t, kStripSize> indices{};
-  for (int y = std::max(firstRow, 0); y < std::min(endRow, kStripSize); ++y) {
+  ForStripRows(picture, rows, [&](int y, int into) {
     colours.ToIndices(std::span(strip.data() + static_cast<std::size_t>(y) * kStripSize, kStripSize), indices);
-    picture.WriteIndexRun(stripIndex * kStripSize, y, indices);
-  }
+    picture.WriteIndexRun(stripIndex * kStripSize, into, indices);
+  });
 }
 
 void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
@@ -100,9 +117,16 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
   }
 }
 
-TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
+TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
                          const TMapPalette* indexed, bool showProgress)
-    : level_(level), palette_(palette), picture_(picture), indexed_(indexed), showProgress_(showProgress) {
+    : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
+  // Should the band's picture not be made, no row is lent and the save
+  // fails; it takes a megabyte, where the map would take 32.
+  if (indexed_ != nullptr) {
+    CreateIndexedPicture(band_, *indexed_, kMapWidth, kBandRows);
+  } else {
+    band_.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kBandRows);
+  }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
   backTables_.reserve(kStripCount);
   for (int s = 0; s < kStripCount; ++s) {
@@ -118,10 +142,24 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
 }
 
 void TMapDrawing::PrepareRows(std::int32_t end) {
-  while (bandsDrawn_ < kBands && bandsDrawn_ * kBandRows < end) {
+  if (end < 1) return;
+  const int wanted = (std::min(end, kMapHeight) - 1) / kBandRows;
+  if (wanted < bandsDrawn_) {
+    // Written again from an earlier row: only the last band is kept.
+    if (wanted != bandInMemory_) DrawBand(wanted);
+    return;
+  }
+  while (bandsDrawn_ <= wanted) {
     if (showProgress_) PrintProgressStrip();
     DrawBand(bandsDrawn_++);
   }
+}
+
+TMemoryRow TMapDrawing::LentRow(std::int32_t y) {
+  if (y < 0 || y / kBandRows != bandInMemory_) return {};
+  const int row = y % kBandRows;
+  return {band_.HasHeaderChunk() ? band_.RowPointer(row) : nullptr,
+          band_.HasHeaderChunk() ? band_.AlphaRowPointer(row) : nullptr};
 }
 
 void TMapDrawing::DrawBand(int band) {
@@ -136,12 +174,14 @@ void TMapDrawing::DrawBand(int band) {
       DrawPlane(level_.Patterns, palette_, frontTables_[s], *front_, band * tileRows, (band + 1) * tileRows);
       ComposePlanes(std::span(*front_).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
     }
+    const TStripRows rows{firstRow, firstRow + kBandRows, 0};
     if (indexed_ != nullptr) {
-      CopyStripIndices(strip, static_cast<int>(s), *indexed_, picture_, firstRow, firstRow + kBandRows);
+      CopyStripIndices(strip, static_cast<int>(s), *indexed_, band_, rows);
     } else {
-      CopyStrip(strip, static_cast<int>(s), picture_, firstRow, firstRow + kBandRows);
+      CopyStrip(strip, static_cast<int>(s), band_, rows);
     }
   }
+  bandInMemory_ = band;
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -209,13 +249,15 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   std::optional<TMapPalette> colours;
   if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
 
+  // The picture keeps no rows: the drawing lends them to the encoder, a
+  // band at a time, as it draws them.
   TPNGPicture picture;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours) : CreateMapPicture(picture))) {
+  const TImageMemory lent = TImageMemory::Lent;
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
-  // The picture is drawn while it is written: the encoder asks for its rows.
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, picture, colours ? &*colours : nullptr, true);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true);
   picture.RowSource = &drawing;
 
   std::string error;

@@ -47,28 +47,40 @@ int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16)
 std::string_view CurrentExceptionCause() noexcept;
 
 // A blank map picture with the map's encoding settings: 16-bit RGBA,
-// deflate level 9, no filtering, compressed on every hardware thread.
-bool CreateMapPicture(TPNGPicture& picture);
+// deflate level 9, no filtering, compressed on every hardware thread. The
+// map job makes it with TImageMemory::Lent: its rows are lent by the
+// drawing (TMapDrawing) a band at a time.
+bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory = TImageMemory::Kept);
+
+// Rows [First, End) of a strip, stored from row Into of a picture on: the
+// whole strip into a map picture, or a band of it into a picture of the
+// band's height.
+struct TStripRows {
+  int First = 0;
+  int End = kStripSize;
+  int Into = 0;
+};
 
 // Copies one drawn strip into its columns of the picture. Black is the
 // transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
-// Given rows [firstRow, endRow), only those.
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, int firstRow = 0,
-               int endRow = kStripSize);
+// Rows outside the strip or the picture are left out.
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows = {});
 
 // A blank palette picture of the map's size for the colours of `colours`
 // (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
 // those colours and, when black is among them, a tRNS of one byte that makes
 // entry 0 transparent and leaves the others opaque. Deflate level 8, no
 // filtering, every hardware thread.
-bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours);
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours,
+                             TImageMemory memory = TImageMemory::Kept);
 // The same for a picture of any size (a part of a map).
-bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height);
+bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
+                          TImageMemory memory = TImageMemory::Kept);
 
 // CopyStrip for a picture made by CreateIndexedMapPicture: each colour's
 // entry.
 void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
-                      int firstRow = 0, int endRow = kStripSize);
+                      TStripRows rows = {});
 
 // Strip `stripIndex` of the map into `out` (every element written): one
 // plane, or for the composite plane B with plane A over it, plane A drawn
@@ -79,24 +91,28 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();
 
-// The map drawn into its picture a band at a time, as the image data
-// encoder asks for rows, so that the first blocks are compressed while the
-// rest is still drawn. A band is 16 pixel rows (two tile rows) across all
-// 32 strips, each strip drawn through StripBuffer(); for the composite,
-// plane A's band is drawn beside it and laid over it. The name tables of
-// all strips are built before the first band. Rows go into the 16-bit
-// picture, or with `indexed` as that palette's entries. With
-// `showProgress` every band writes one full stop of the progress text
-// before it is drawn.
+// The map drawn a band at a time as the image data encoder asks for rows,
+// and lent to it, so that the first blocks are compressed while the rest is
+// still drawn and the map is never whole in memory. A band is 16 pixel rows
+// (two tile rows) across all 32 strips, each strip drawn through
+// StripBuffer() and copied into the band's own picture (16384 x 16, in the
+// map picture's memory format); for the composite, plane A's band is drawn
+// beside it and laid over it. The name tables of all strips are built
+// before the first band. Rows are 16-bit RGBA, or with `indexed` that
+// palette's entries. With `showProgress` every band writes one full stop of
+// the progress text before it is first drawn.
 class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
   static constexpr int kBands = kMapHeight / kBandRows;
 
-  TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, TPNGPicture& picture,
-              const TMapPalette* indexed, bool showProgress);
+  TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
+              bool showProgress);
 
+  // Draws the band that holds row end - 1 (and, going forward, every band
+  // before it not drawn yet, so that the progress text stays in order).
   void PrepareRows(std::int32_t end) override;
+  TMemoryRow LentRow(std::int32_t y) override;
   // Draws every band not drawn yet.
   void Complete() { PrepareRows(kMapHeight); }
 
@@ -105,13 +121,14 @@ class TMapDrawing final : public TRowSource {
 
   const TLevelData& level_;
   const TPalette& palette_;
-  TPNGPicture& picture_;
   const TMapPalette* indexed_;
   bool showProgress_;
   std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
   std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
   std::unique_ptr<TStripBuffer> front_;                 // plane A's strip, for the composite
-  int bandsDrawn_ = 0;
+  TPNGPicture band_;                                    // the band drawn last
+  int bandInMemory_ = -1;
+  int bandsDrawn_ = 0;  // the progress text has a full stop for each of them
 };
 
 }  // namespace zarquex

@@ -112,10 +112,18 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes
   phases.Unpack = Seconds(start);
 
   start = Clock::now();
+  TMapDrawing(data, palette, planes, nullptr, false).Complete();
+  phases.RenderAndCopy = Seconds(start);
+
+  // Drawn once more, whole into a picture that keeps it, so that the
+  // encoding and deflating below are measured apart from the drawing.
   TPNGPicture picture;
   CreateMapPicture(picture);
-  TMapDrawing(data, palette, planes, picture, nullptr, false).Complete();
-  phases.RenderAndCopy = Seconds(start);
+  auto front = std::make_unique<TStripBuffer>();
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawMapStrip(data, palette, planes, s, StripBuffer(), front.get());
+    CopyStrip(StripBuffer(), s, picture);
+  }
 
   TImageDataSource source;
   TChunkIDAT::DescribeImageData(picture, source);
@@ -159,8 +167,8 @@ TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMa
   const TLevelData data = bench::LoadDemoLevel(romPath, level);
   const TPalette palette = ConvertPalette(data.Palette);
   TPNGPicture picture;
-  CreateMapPicture(picture);
-  TMapDrawing drawing(data, palette, planes, picture, nullptr, false);
+  CreateMapPicture(picture, TImageMemory::Lent);
+  TMapDrawing drawing(data, palette, planes, nullptr, false);
   picture.RowSource = &drawing;
   TImageDataSource source;
   TChunkIDAT::DescribeImageData(picture, source);
@@ -313,7 +321,7 @@ int main(int argc, char** argv) {
   std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
   std::printf("phases in process (medians):\n");
   std::printf("  unpack                            %8.3f s\n", Median(unpack));
-  std::printf("  render and pixel copy             %8.3f s\n", Median(render));
+  std::printf("  render and band copy (32 bands)   %8.3f s\n", Median(render));
   std::printf("  row encoding                      %8.3f s\n", Median(encode));
   std::printf("  deflate (all threads)             %8.3f s\n", Median(deflate));
   std::printf("the job in process, drawing while deflating (medians):\n");

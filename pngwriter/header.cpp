@@ -42,7 +42,7 @@ void TChunkIHDR::ReleaseImageMemory() {
   layout_ = {};
 }
 
-bool TChunkIHDR::AllocateImageMemory() {
+bool TChunkIHDR::AllocateImageMemory(TImageMemory memory) {
   ColourTable = {};
   ColoursUsed = 0;
   ReleaseImageMemory();
@@ -62,9 +62,10 @@ bool TChunkIHDR::AllocateImageMemory() {
     layout.RowStride = static_cast<std::int32_t>(stride);
   }
 
+  layout.Lent = memory == TImageMemory::Lent && layout.Width > 0;
   const auto width = static_cast<std::size_t>(layout.Width);
-  const auto height = static_cast<std::size_t>(layout.Height);
-  if (width > 0 && FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
+  const auto height = layout.Lent ? std::size_t{0} : static_cast<std::size_t>(layout.Height);
+  if (height > 0 && FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
   if (layout.HasAlpha) alpha_ = TZeroedBytes(width * height);
 
   if (layout.UsesPalette) {

@@ -39,6 +39,12 @@ struct TRgbQuad {
   std::uint8_t Reserved = 0;
 };
 
+// Where a picture's rows live: in memory the header chunk keeps, or lent by
+// the picture's row source a few at a time while it is written (see
+// TRowSource::LentRow), for a picture drawn as it is written that need
+// never be whole in memory.
+enum class TImageMemory : std::uint8_t { Kept, Lent };
+
 // What the current memory was made for: the header record at the time of
 // AllocateImageMemory and what follows from it. Pixel access and the image
 // data go by this, so a record changed later cannot make them leave the memory.
@@ -51,6 +57,7 @@ struct TImageMemoryLayout {
   std::uint8_t BitsPerPixel = 0;
   bool UsesPalette = false;
   bool HasAlpha = false;
+  bool Lent = false;  // no memory: the rows are lent while the picture is written
 };
 
 // Bits per pixel of the memory for a colour type and bit depth.
@@ -71,8 +78,9 @@ class TChunkIHDR final : public TChunk {
   // Fresh zeroed memory for the current header record; what was there is lost.
   // Sizes of 0 or below give no memory. False, and no memory, when a row
   // would not fit the memory's 32-bit row stride; std::bad_alloc when the
-  // memory cannot be had.
-  bool AllocateImageMemory();
+  // memory cannot be had. With TImageMemory::Lent the layout is that of the
+  // record but no memory is made: pixel access then finds none.
+  bool AllocateImageMemory(TImageMemory memory = TImageMemory::Kept);
   void ReleaseImageMemory();
 
   const TImageMemoryLayout& MemoryLayout() const { return layout_; }
@@ -85,8 +93,9 @@ class TChunkIHDR final : public TChunk {
   std::uint8_t* AlphaMemory() { return alpha_.empty() ? nullptr : alpha_.data(); }
   const std::uint8_t* AlphaMemory() const { return alpha_.empty() ? nullptr : alpha_.data(); }
 
-  // Row Y of the pixel memory (0 is the top row), unchecked.
+  // Row Y of the pixel memory (0 is the top row), unchecked; null without memory.
   std::uint8_t* RowPointer(std::int32_t y) {
+    if (pixels_.empty()) return nullptr;
     return pixels_.data() + static_cast<std::size_t>(layout_.Height - 1 - y) * layout_.RowStride;
   }
   // Row Y of the alpha memory, unchecked; null without alpha memory.

@@ -30,6 +30,7 @@ bool TChunkIDAT::DescribeImageData(const TPNGPicture& picture, TImageDataSource&
   source.AlphaMemory = header->AlphaMemory();
   source.OutputTable = picture.OutputTable.data();
   source.Rows = picture.RowSource;
+  source.RowsLent = memory.Lent;
   return true;
 }
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <vector>
@@ -343,12 +346,21 @@ class TPictureRows {
   // The output table changes no value.
   bool IdentityTable() const { return identityTable_; }
 
-  // Row y counted from the top: pixel memory is stored bottom-up, alpha top-down.
-  TRowArgs Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count, std::int32_t lineSize) const {
-    const std::ptrdiff_t fromBottom = std::ptrdiff_t{source_.Height} - 1 - y;
+  // Row y counted from the top: pixel memory is stored bottom-up, alpha
+  // top-down. Nothing where a lent row is missing.
+  std::optional<TRowArgs> Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count,
+                              std::int32_t lineSize) const {
     TRowArgs args{};
-    args.Pixels = source_.PixelMemory + fromBottom * source_.RowStride;
-    args.Alpha = source_.AlphaMemory ? source_.AlphaMemory + std::ptrdiff_t{y} * source_.Width : nullptr;
+    if (source_.RowsLent) {
+      const TMemoryRow lent = source_.Rows->LentRow(y);
+      if (lent.Pixels == nullptr || (HasAlphaChannel(source_.ColorType) && lent.Alpha == nullptr)) return std::nullopt;
+      args.Pixels = lent.Pixels;
+      args.Alpha = lent.Alpha;
+    } else {
+      const std::ptrdiff_t fromBottom = std::ptrdiff_t{source_.Height} - 1 - y;
+      args.Pixels = source_.PixelMemory + fromBottom * source_.RowStride;
+      args.Alpha = source_.AlphaMemory ? source_.AlphaMemory + std::ptrdiff_t{y} * source_.Width : nullptr;
+    }
     args.Table = table_;
     args.First = first;
     args.Step = step;
@@ -378,18 +390,22 @@ void EncodeLine(TRowEncoder encode, const TRowArgs& row, TScanlineFilter& filter
   }
 }
 
-void EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
+bool EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                      TScanlineSink& sink) {
   const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false, rows.IdentityTable());
   const std::int32_t lineSize = LineSizeFor(source.Width, source.ColorType, source.BitDepth);
   filter.StartPass(lineSize);
   for (std::int32_t y = 0; y < source.Height; ++y) {
     if (source.Rows != nullptr) source.Rows->PrepareRows(y + 1);
-    EncodeLine(encode, rows.Row(y, 0, 1, source.Width, lineSize), filter, sink);
+    const std::optional<TRowArgs> row = rows.Row(y, 0, 1, source.Width, lineSize);
+    if (!row) return false;
+    EncodeLine(encode, *row, filter, sink);
   }
+  return true;
 }
 
-void EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
+// Lent rows never come here: WriteImageData refuses them for an interlaced picture.
+bool EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                  TScanlineSink& sink) {
   const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true, rows.IdentityTable());
   if (source.Rows != nullptr) source.Rows->PrepareRows(source.Height);
@@ -399,49 +415,74 @@ void EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScan
     if (lineSize == 0) continue;
     filter.StartPass(lineSize);
     for (std::int32_t y = pass.Row; y < source.Height; y += pass.RowStep) {
-      EncodeLine(encode, rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize), filter, sink);
+      const std::optional<TRowArgs> row = rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize);
+      if (!row) return false;
+      EncodeLine(encode, *row, filter, sink);
     }
   }
+  return true;
 }
 
 bool HasImageData(const TImageDataSource& s) {
-  if (s.Width < 1 || s.Height < 1 || s.PixelMemory == nullptr) return false;
+  if (s.Width < 1 || s.Height < 1) return false;
   if (s.InterlaceMode > 1) return false;
   if (SelectRowEncoder(s.ColorType, s.BitDepth, s.InterlaceMode == 1) == nullptr) return false;
+  if (s.RowsLent) return s.Rows != nullptr && s.InterlaceMode == 0;
+  if (s.PixelMemory == nullptr) return false;
   return !HasAlphaChannel(s.ColorType) || s.AlphaMemory != nullptr;
+}
+
+// Why a picture whose rows are lent cannot be written; empty when it can.
+std::string_view LentRowsRefusal(const TImageDataSource& s) {
+  if (!s.RowsLent) return {};
+  if (s.Rows == nullptr) return "the picture keeps no rows and has no source to lend them";
+  if (s.InterlaceMode != 0) return "an interlaced picture needs all of its rows, and this one keeps none";
+  return {};
 }
 
 }  // namespace
 
-void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
+bool EncodeImageData(const TImageDataSource& source, TScanlineSink& sink) {
   if (HasImageData(source)) {
     static constexpr std::array<std::uint8_t, 256> kIdentity = IdentityTable();
     const std::uint8_t* table = source.OutputTable ? source.OutputTable : kIdentity.data();
     const TPictureRows rows(source, table);
     TScanlineFilter filter(source.FilterSet, LineSizeFor(source.Width, source.ColorType, source.BitDepth),
                            PixelStrideFor(source.ColorType, source.BitDepth));
-    if (source.InterlaceMode == 0) {
-      EncodeScanlines(source, rows, filter, sink);
-    } else {
-      EncodeAdam7(source, rows, filter, sink);
-    }
+    const bool complete = source.InterlaceMode == 0 ? EncodeScanlines(source, rows, filter, sink)
+                                                    : EncodeAdam7(source, rows, filter, sink);
+    if (!complete) return false;
   }
   sink.Finish();
+  return true;
 }
+
+namespace {
+
+bool DeflateImageData(const TImageDataSource& source, TStream& destination, TScanlineSink& sink) {
+  if (!EncodeImageData(source, sink) && !destination.Failed()) {
+    destination.Fail("a row of the picture was not there to be written");
+  }
+  return !destination.Failed();
+}
+
+}  // namespace
 
 bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline) {
   if (destination.Failed()) return false;
+  if (const std::string_view refusal = LentRowsRefusal(source); !refusal.empty()) {
+    destination.Fail(std::string(refusal));
+    return false;
+  }
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
   if (source.CompressionThreads == 1) {
     TSingleStreamDeflater sink(destination, level, chunkSize);
-    EncodeImageData(source, sink);
-  } else {
-    TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
-    sink.Record(timeline);
-    EncodeImageData(source, sink);
+    return DeflateImageData(source, destination, sink);
   }
-  return !destination.Failed();
+  TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
+  sink.Record(timeline);
+  return DeflateImageData(source, destination, sink);
 }
 
 }  // namespace zarquex

@@ -11,15 +11,29 @@ namespace zarquex {
 class TScanlineSink;      // pngwriter/deflate.h
 struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
 
+// One row in the format of a picture's memory (see pngwriter/header.h):
+// its pixel bytes and, for colour types with alpha, its alpha bytes.
+struct TMemoryRow {
+  const std::uint8_t* Pixels = nullptr;
+  const std::uint8_t* Alpha = nullptr;
+};
+
 // Rows of a picture that are still being made while its image data is
 // written: the encoder asks for every row before it reads it, top to
 // bottom, so that the first rows can be compressed while the last are drawn.
 class TRowSource {
  public:
   virtual ~TRowSource() = default;
-  // On return rows 0 to end - 1 of the picture memory hold their final
-  // pixels. Asked again for rows it has made, it does nothing.
+  // On return rows 0 to end - 1 hold their final pixels; asked again for
+  // rows it has made, it does nothing. A source that lends its rows may
+  // keep only the last few: asked for an end it has passed, it makes the
+  // rows up to that end again.
   virtual void PrepareRows(std::int32_t end) = 0;
+  // For a picture made with TImageMemory::Lent, which keeps no rows: row y
+  // in memory of the source's own, asked for after PrepareRows(y + 1) and
+  // read before the next PrepareRows. Nothing (null pixels) where the
+  // source does not have the row; other pictures never ask.
+  virtual TMemoryRow LentRow(std::int32_t /*y*/) { return {}; }
 };
 
 // Everything the IDAT run is made from: the header's fields, the picture's
@@ -37,6 +51,7 @@ struct TImageDataSource {
   const std::uint8_t* AlphaMemory = nullptr;  // top-down rows of Width bytes; null for colour types 0, 2, 3
   const std::uint8_t* OutputTable = nullptr;  // 256 entries
   TRowSource* Rows = nullptr;                 // null when the memory is complete
+  bool RowsLent = false;                      // no memory: Rows lends every row (TImageMemory::Lent)
 };
 
 // Writes the whole IDAT run for `source` to `destination`.
@@ -49,7 +64,8 @@ struct TImageDataSource {
 //
 // False when zlib or the destination failed (the destination then holds the
 // first cause) or the destination had failed before; nothing more is
-// written then. Allocations that fail throw std::bad_alloc, on whichever
+// written then. A picture whose rows are lent fails the destination when it
+// is interlaced, has no row source or a row is not lent. Allocations that fail throw std::bad_alloc, on whichever
 // thread they fail.
 //
 // With CompressionThreads other than 1 the data is deflated in fixed blocks
@@ -62,8 +78,9 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
 // The uncompressed side of WriteImageData: every scanline, filter byte
 // first, handed to `sink` in file order, then sink.Finish(). Rows come from
 // source.Rows, when there is one, as they are needed; an interlaced picture
-// needs all of them before its first pass.
-void EncodeImageData(const TImageDataSource& source, TScanlineSink& sink);
+// needs all of them before its first pass. False, with the scanlines cut
+// short and no Finish, where a lent row is missing (see WriteImageData).
+bool EncodeImageData(const TImageDataSource& source, TScanlineSink& sink);
 
 // Bytes of one scanline of `pixels` pixels, without its filter-type byte;
 // 0 for an unknown colour type or a pixel count below 1.

@@ -40,7 +40,7 @@ void TPNGPicture::CreateEmpty() {
 }
 
 bool TPNGPicture::CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width,
-                              std::int32_t height) {
+                              std::int32_t height, TImageMemory memory) {
   CreateEmpty();
   if (!IsAccepted(colorType, bitDepth)) return false;
   if (bitDepth == 2) bitDepth = 4;
@@ -52,7 +52,7 @@ bool TPNGPicture::CreateImage(std::int32_t colorType, std::int32_t bitDepth, std
   header->HeaderRecord.BitDepth = static_cast<std::uint8_t>(bitDepth);
   header->HeaderRecord.Width = width;
   header->HeaderRecord.Height = height;
-  if (!header->AllocateImageMemory()) {
+  if (!header->AllocateImageMemory(memory)) {
     CreateEmpty();
     return false;
   }

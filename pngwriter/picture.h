@@ -66,7 +66,11 @@ class TPNGPicture {
   // else, or rows too long for the memory's row stride, leaves the picture
   // empty and gives false.
   // `colorType` is a TColourType or any other number, which is refused.
-  bool CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width, std::int32_t height);
+  // With TImageMemory::Lent the picture gets no memory at all: pixel access
+  // finds none (ReadPixel gives 0, writes do nothing), and it can be written
+  // only without interlacing, with a RowSource that lends every row.
+  bool CreateImage(std::int32_t colorType, std::int32_t bitDepth, std::int32_t width, std::int32_t height,
+                   TImageMemory memory = TImageMemory::Kept);
 
   // ResetTables, then frees every chunk and empties the list.
   void RemoveAllChunks();
@@ -81,8 +85,8 @@ class TPNGPicture {
   TLineLayout GetLineLayout() const;
 
   // Row Y of the pixel memory and of the alpha memory (null for colour types
-  // without alpha). Unchecked: for pictures with a header chunk and
-  // 0 <= Y < Height.
+  // without alpha, and both null where the rows are lent). Unchecked: for
+  // pictures with a header chunk and 0 <= Y < Height.
   std::uint8_t* RowPointer(std::int32_t y) { return HeaderChunk()->RowPointer(y); }
   std::uint8_t* AlphaRowPointer(std::int32_t y) { return HeaderChunk()->AlphaRowPointer(y); }
 
@@ -116,6 +120,8 @@ class TPNGPicture {
  private:
   friend class TPNGChunkList;
   TChunk* AdoptChunk(std::unique_ptr<TChunk> chunk);
+  // The header chunk where it has pixel memory to access; else null.
+  TChunkIHDR* MemoryHeader() const;
 
   std::vector<std::unique_ptr<TChunk>> ownedChunks_;
 };

@@ -82,8 +82,13 @@ void StorePixels(TChunkIHDR& header, std::int32_t left, std::int32_t y, std::spa
 
 }  // namespace
 
-RgbValue TPNGPicture::ReadPixel(std::int32_t x, std::int32_t y) const {
+TChunkIHDR* TPNGPicture::MemoryHeader() const {
   TChunkIHDR* header = HeaderChunk();
+  return header != nullptr && header->PixelMemory() != nullptr ? header : nullptr;
+}
+
+RgbValue TPNGPicture::ReadPixel(std::int32_t x, std::int32_t y) const {
+  TChunkIHDR* header = MemoryHeader();
   if (header == nullptr) return 0;
   const TImageMemoryLayout& memory = header->MemoryLayout();
   if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return 0;
@@ -102,7 +107,7 @@ RgbValue TPNGPicture::ReadPixel(std::int32_t x, std::int32_t y) const {
 }
 
 void TPNGPicture::WritePixel(std::int32_t x, std::int32_t y, RgbValue colour) {
-  TChunkIHDR* header = HeaderChunk();
+  TChunkIHDR* header = MemoryHeader();
   if (header == nullptr) return;
   const TImageMemoryLayout& memory = header->MemoryLayout();
   if (x < 0 || x >= memory.Width || y < 0 || y >= memory.Height) return;
@@ -133,14 +138,14 @@ std::optional<TClippedRun> ClipRun(const TImageMemoryLayout& memory, std::int32_
 }  // namespace
 
 void TPNGPicture::WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours) {
-  TChunkIHDR* header = HeaderChunk();
+  TChunkIHDR* header = MemoryHeader();
   if (header == nullptr) return;
   const auto run = ClipRun(header->MemoryLayout(), x, y, colours.size());
   if (run) StorePixels(*header, run->First, y, colours.subspan(run->Skip, run->Count));
 }
 
 void TPNGPicture::WriteIndexRun(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> indices) {
-  TChunkIHDR* header = HeaderChunk();
+  TChunkIHDR* header = MemoryHeader();
   if (header == nullptr || !header->UsesPalette() || header->MemoryLayout().ColorType == 4) return;
   const auto run = ClipRun(header->MemoryLayout(), x, y, indices.size());
   if (!run) return;

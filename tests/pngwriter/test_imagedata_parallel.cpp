@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,85 @@ TEST(RowSource, EveryRowIsAskedForBeforeItIsRead) {
     EXPECT_TRUE(std::is_sorted(rows.Requests.begin(), rows.Requests.end()));
     EXPECT_EQ(rows.Requests.front(), c.Interlace == 0 ? 1 : height);
     EXPECT_EQ(rows.Requests.back(), height);
+  }
+}
+
+// Rows lent one at a time from memory of the source's own, which holds only
+// the row asked for last (and garbage once it moves on); `lendUntil` rows
+// and no more.
+class TLentRows final : public TRowSource {
+ public:
+  TLentRows(TTestPicture& finished, std::int32_t width, std::int32_t lendUntil)
+      : finished_(finished), width_(width), lendUntil_(lendUntil),
+        row_(static_cast<std::size_t>(finished.Settings().RowStride)), alpha_(static_cast<std::size_t>(width)) {}
+  void PrepareRows(std::int32_t end) override {
+    kept_ = end - 1;
+    std::copy_n(finished_.Row(kept_), row_.size(), row_.begin());
+    std::copy_n(&finished_.Alpha(0, kept_), width_, alpha_.begin());
+  }
+  TMemoryRow LentRow(std::int32_t y) override {
+    if (y != kept_ || y >= lendUntil_) return {};
+    return {row_.data(), alpha_.data()};
+  }
+
+ private:
+  TTestPicture& finished_;
+  std::int32_t width_, lendUntil_;
+  std::int32_t kept_ = -1;
+  Bytes row_, alpha_;
+};
+
+TEST(RowSource, LentRowsAreWrittenAsTheSameRowsInMemory) {
+  constexpr std::int32_t width = 300, height = 1000;
+  for (const auto& [filterSet, threads] : {std::pair{0, 2u}, std::pair{0, 1u}, std::pair{0x1F, 3u}}) {
+    SCOPED_TRACE("filters " + std::to_string(filterSet) + ", threads " + std::to_string(threads));
+    TTestPicture finished(6, 16, width, height);
+    PaintTiles(finished, 6, width, height);
+    finished.Settings().FilterSet = static_cast<std::uint8_t>(filterSet);
+    finished.Settings().CompressionThreads = threads;
+    finished.Settings().DeflateLevel = 1;
+    TLentRows rows(finished, width, height);
+    TImageDataSource source = finished.Source();
+    source.PixelMemory = nullptr;
+    source.AlphaMemory = nullptr;
+    source.RowsLent = true;
+    source.Rows = &rows;
+    EXPECT_EQ(testing::WriteIdatRun(source), testing::WriteIdatRun(finished.Source()));
+  }
+}
+
+// A picture that keeps no rows is written whole or not at all: never as a
+// shorter or empty image that a reader would take for the picture.
+TEST(RowSource, LentRowsThatCannotBeWrittenFailTheSave) {
+  constexpr std::int32_t width = 40, height = 50;
+  TTestPicture finished(6, 8, width, height);
+  PaintTiles(finished, 6, width, height);
+  struct Case {
+    const char* Name;
+    bool WithSource;
+    std::uint8_t Interlace;
+    std::int32_t LendUntil;
+    const char* Cause;
+  } cases[] = {
+      {"no source", false, 0, height, "no source to lend them"},
+      {"interlaced", true, 1, height, "interlaced picture needs all of its rows"},
+      {"row 30 not lent", true, 0, 30, "a row of the picture was not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const unsigned threads : {1u, 2u}) {
+      TLentRows rows(finished, width, c.LendUntil);
+      TImageDataSource source = finished.Source();
+      source.PixelMemory = nullptr;
+      source.AlphaMemory = nullptr;
+      source.RowsLent = true;
+      source.Rows = c.WithSource ? &rows : nullptr;
+      source.InterlaceMode = c.Interlace;
+      source.CompressionThreads = threads;
+      TMemoryStream stream;
+      EXPECT_FALSE(WriteImageData(source, stream));
+      EXPECT_NE(stream.Error().find(c.Cause), std::string::npos) << stream.Error();
+    }
   }
 }
 

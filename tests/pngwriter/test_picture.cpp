@@ -185,6 +185,38 @@ TEST(MemoryLayout, TheMapPicture) {
             (Bytes{0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02, 0x00, 0x10, 0x06, 0x00, 0x00, 0x00}));
 }
 
+// A picture whose rows are lent keeps the map's header and layout but no
+// memory; pixel access finds none, and it is not written without a source.
+TEST(MemoryLayout, LentRowsGiveTheLayoutWithoutMemory) {
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(ctTrueColourAlpha, 16, 16384, 512, TImageMemory::Lent));
+  EXPECT_EQ(Order(picture), "IHDR IDAT IEND");
+  TChunkIHDR* header = picture.HeaderChunk();
+  EXPECT_TRUE(header->MemoryLayout().Lent);
+  EXPECT_EQ(header->MemoryLayout().Height, 512);
+  EXPECT_EQ(header->RowStride(), 49152);
+  EXPECT_EQ(header->PixelMemory(), nullptr);
+  EXPECT_EQ(header->AlphaMemory(), nullptr);
+  EXPECT_EQ(picture.RowPointer(3), nullptr);
+  EXPECT_EQ(picture.AlphaRowPointer(3), nullptr);
+  const std::vector<RgbValue> run(40, 0x204060);
+  picture.WritePixel(3, 3, 0xFFFFFF);
+  picture.WritePixelRun(0, 3, run);
+  EXPECT_EQ(picture.ReadPixel(3, 3), 0u);
+  EXPECT_EQ(FrameData(WrittenBy(*header)),
+            (Bytes{0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02, 0x00, 0x10, 0x06, 0x00, 0x00, 0x00}));
+
+  TPNGPicture indexed;
+  ASSERT_TRUE(indexed.CreateImage(ctIndexed, 4, 30, 2, TImageMemory::Lent));
+  indexed.WriteIndexRun(0, 0, std::vector<std::uint8_t>(30, 5));
+  EXPECT_EQ(indexed.HeaderChunk()->PixelMemory(), nullptr);
+  EXPECT_EQ(indexed.ReadPixel(0, 0), 0u);
+
+  TMemoryStream stream;
+  EXPECT_FALSE(picture.WritePng(stream));
+  EXPECT_NE(stream.Error().find("no source to lend them"), std::string::npos) << stream.Error();
+}
+
 TEST(LineLayout, ByColourTypeAndHeaderBitDepth) {
   struct Case {
     int ColorType, BitDepth, LineSize, PixelStride;

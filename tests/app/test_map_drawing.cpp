@@ -1,0 +1,96 @@
+// The map drawn a band at a time and lent row by row: every lent row is the
+// row of the map drawn whole, strip by strip, whichever way it is asked for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/extract_map.h"
+#include "app/map_palette.h"
+#include "pngwriter/pngwriter.h"
+#include "tests/support/bytes.h"
+
+namespace zarquex {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Random layout, patterns and palette: every tile differs from its
+// neighbours, so a row from the wrong band or strip shows.
+TLevelData RandomLevel() {
+  TLevelData level;
+  level.Layout = testsupport::RandomBytes(kLayoutBytesUsed, 7);
+  level.Patterns = testsupport::RandomBytes(kPatternBytesUsed, 8);
+  const Bytes palette = testsupport::RandomBytes(level.Palette.size(), 9);
+  std::copy(palette.begin(), palette.end(), level.Palette.begin());
+  return level;
+}
+
+// The map as it was drawn before bands: all 32 strips into a picture that
+// keeps it.
+void DrawWhole(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
+               TPNGPicture& picture) {
+  ASSERT_TRUE(indexed ? CreateIndexedMapPicture(picture, *indexed) : CreateMapPicture(picture));
+  auto strip = std::make_unique<TStripBuffer>();
+  auto front = std::make_unique<TStripBuffer>();
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawMapStrip(level, palette, planes, s, *strip, front.get());
+    if (indexed) {
+      CopyStripIndices(*strip, s, *indexed, picture);
+    } else {
+      CopyStrip(*strip, s, picture);
+    }
+  }
+}
+
+// Row y as lent, against the same row of the whole map.
+void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed) {
+  const TMemoryRow lent = drawing.LentRow(y);
+  ASSERT_NE(lent.Pixels, nullptr) << "row " << y;
+  const auto stride = static_cast<std::size_t>(whole.HeaderChunk()->RowStride());
+  ASSERT_TRUE(std::equal(lent.Pixels, lent.Pixels + stride, whole.RowPointer(y))) << "row " << y;
+  if (indexed) return;
+  ASSERT_NE(lent.Alpha, nullptr);
+  ASSERT_TRUE(std::equal(lent.Alpha, lent.Alpha + kMapWidth, whole.AlphaRowPointer(y))) << "row " << y;
+}
+
+TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
+  const TLevelData level = RandomLevel();
+  const TPalette palette = ConvertPalette(level.Palette);
+  for (const TMapPlanes planes : {TMapPlanes::A, TMapPlanes::B, TMapPlanes::AB}) {
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "planes " << static_cast<int>(planes) << (indexed ? ", indexed" : ""));
+      std::unique_ptr<TMapPalette> colours;
+      if (indexed) {
+        colours = std::make_unique<TMapPalette>(palette);
+        auto strip = std::make_unique<TStripBuffer>();
+        auto front = std::make_unique<TStripBuffer>();
+        for (int s = 0; s < kStripCount; ++s) {
+          DrawMapStrip(level, palette, planes, s, *strip, front.get());
+          colours->Note(*strip);
+        }
+        colours->AssignIndices();
+      }
+      TPNGPicture whole;
+      DrawWhole(level, palette, planes, colours.get(), whole);
+
+      TMapDrawing drawing(level, palette, planes, colours.get(), false);
+      EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // nothing drawn yet
+      for (std::int32_t y = 0; y < kMapHeight; ++y) {
+        drawing.PrepareRows(y + 1);
+        ExpectLentRow(drawing, whole, y, indexed);
+      }
+      EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // only the last band is kept
+      // A second writing from the top draws the bands again.
+      for (const std::int32_t y : {0, 17, 300}) {
+        drawing.PrepareRows(y + 1);
+        ExpectLentRow(drawing, whole, y, indexed);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarquex
