@@ -66,6 +66,15 @@ struct TProcessRun {
   int Status = -1;
 };
 
+// Keeps the calling process and the threads it starts on the first core,
+// as `taskset -c 0` does; ends the process where the system refuses.
+void PinToFirstCore() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
+}
+
 // Runs the program with its standard output thrown away; peak memory is
 // the kernel's account of the child's largest resident set. `pinned` keeps
 // the program and all its threads on the first core.
@@ -74,12 +83,7 @@ TProcessRun RunProgram(const std::vector<std::string>& args, bool pinned) {
   const auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (pinned) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(0, &one);
-      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
-    }
+    if (pinned) PinToFirstCore();
     int devnull = ::open("/dev/null", O_WRONLY);
     if (devnull >= 0) ::dup2(devnull, 1);
     std::vector<char*> argv;
@@ -212,23 +216,96 @@ std::uint64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
-// The program's runs of one kind: median wall time, largest peak memory,
-// and the size of the picture written.
+// The job's scanline bytes, written to `path` by a child process, so that
+// this process stays as small as it is for the program's runs.
+bool WriteScanlines(const std::string& romPath, std::uint8_t level, TMapPlanes planes, const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<std::uint8_t> scanlines;
+    MeasurePhases(romPath, level, planes, &scanlines);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(scanlines.data(), 1, scanlines.size(), file) == scanlines.size();
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    ::_exit(written && closed ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Plain single-threaded zlib level 9 (compress2) over the scanlines of
+// `path`, in a child process of its own like the program's runs, and
+// pinned like them where asked: the time of the compression alone.
+struct TZlibRun {
+  double Wall = 0, Cpu = 0;
+  std::uint64_t Bytes = 0, Input = 0;
+  bool Done = false;
+};
+
+TZlibRun RunZlib(const std::string& path, bool pinned) {
+  int results[2];
+  TZlibRun run;
+  if (::pipe(results) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(results[0]);
+    if (pinned) PinToFirstCore();
+    std::vector<std::uint8_t> input;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+      std::uint8_t buffer[1 << 16];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) input.insert(input.end(), buffer, buffer + n);
+      std::fclose(file);
+    }
+    std::vector<std::uint8_t> packed(compressBound(input.size()));
+    uLongf packedSize = packed.size();
+    TZlibRun child;
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    child.Done = compress2(packed.data(), &packedSize, input.data(), input.size(), 9) == Z_OK && !input.empty();
+    child.Cpu = ThreadCpuSeconds() - cpuStart;
+    child.Wall = Seconds(start);
+    child.Bytes = packedSize;
+    child.Input = input.size();
+    const bool sent = ::write(results[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(results[1]);
+  if (pid > 0 && ::read(results[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run = {};
+  ::close(results[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return run;
+}
+
+// The runs of one kind, the program's or zlib's: median wall and CPU time,
+// largest peak memory, and the size of the picture or stream written.
 struct TJobFigures {
   std::vector<std::string> Options;
   bool Pinned = false;  // to the first core
+  bool Zlib = false;    // zlib level 9 over the scanlines, not the program
   std::vector<double> Walls, Cpus;
   double Wall = 0, Cpu = 0, PeakMegabytes = 0;
-  std::uint64_t FileBytes = 0;
+  std::uint64_t FileBytes = 0, InputBytes = 0;
 };
 
-// Runs each kind of job in turn, `runs` rounds, so that a change in the
-// machine's load falls on every kind alike.
+// Runs each kind in turn, `runs` rounds, so that a change in the machine's
+// load falls on every kind alike.
 bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const std::string& levelText,
-             const std::string& plane, int runs, const std::string& outputDir) {
+             const std::string& plane, int runs, const std::string& outputDir, const std::string& scanlines) {
   const std::string picture = outputDir + "/" + MapFileName(ParseLevel(levelText), ChoosePlane(plane).Name);
   for (int r = 0; r < runs; ++r) {
     for (TJobFigures* figures : kinds) {
+      if (figures->Zlib) {
+        const TZlibRun zlib = RunZlib(scanlines, figures->Pinned);
+        if (!zlib.Done) {
+          std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
+          return false;
+        }
+        figures->Walls.push_back(zlib.Wall);
+        figures->Cpus.push_back(zlib.Cpu);
+        figures->FileBytes = zlib.Bytes;
+        figures->InputBytes = zlib.Input;
+        continue;
+      }
       std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
       args.insert(args.end(), figures->Options.begin(), figures->Options.end());
       args.insert(args.end(), {romPath, levelText, plane});
@@ -271,18 +348,29 @@ int main(int argc, char** argv) {
   if (positional.size() > 2) plane = positional[2];
   const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> unpack, render, encode, deflate, zlibWall, zlibCpu, pipelineWall, serial, head, feeder;
-  std::uint64_t idatBytes = 0, zlibBytes = 0, scanlineBytes = 0;
-  // The program runs first, while this process is still small: a forked
-  // child counts its parent's resident pages until it starts the program,
-  // and the in-process phases below leave this process far larger.
-  const std::string outputDir = MakeOutputDirectory();
-  TJobFigures full, pinned, indexed;
-  pinned.Pinned = true;
-  indexed.Options = {"--indexed"};
-  if (!RunJobs({&full, &pinned, &indexed}, romPath, levelText, plane, runs, outputDir)) return 1;
-  ::rmdir(outputDir.c_str());
+  std::vector<double> unpack, render, encode, deflate, pipelineWall, serial, head, feeder;
+  std::uint64_t idatBytes = 0;
+  // The program and zlib run first, in turn, while this process is still
+  // small: a forked child counts its parent's resident pages until it
+  // starts the program, and the in-process phases below leave this process
+  // far larger. zlib runs pinned to the same core as the pinned job, so
+  // that the two are compared on one core, whatever else that core serves.
   const TMapPlanes planes = ChoosePlane(plane).Planes;
+  const std::string outputDir = MakeOutputDirectory();
+  const std::string scanlinePath = outputDir + "/scanlines.bin";
+  if (!WriteScanlines(romPath, level, planes, scanlinePath)) {
+    std::fprintf(stderr, "zarquex-mapbench: cannot write the scanlines to %s\n", scanlinePath.c_str());
+    return 1;
+  }
+  TJobFigures full, pinned, indexed, zlib, zlibPinned;
+  pinned.Pinned = zlibPinned.Pinned = true;
+  zlib.Zlib = zlibPinned.Zlib = true;
+  indexed.Options = {"--indexed"};
+  const bool ran =
+      RunJobs({&full, &zlib, &pinned, &zlibPinned, &indexed}, romPath, levelText, plane, runs, outputDir, scanlinePath);
+  std::remove(scanlinePath.c_str());
+  ::rmdir(outputDir.c_str());
+  if (!ran) return 1;
   for (int r = 0; r < runs; ++r) {
     const TPipelineRun pipeline = MeasurePipeline(romPath, level, planes);
     pipelineWall.push_back(pipeline.Wall);
@@ -290,28 +378,16 @@ int main(int argc, char** argv) {
     head.push_back(pipeline.Head);
     feeder.push_back(pipeline.FeederWork);
 
-    std::vector<std::uint8_t> scanlines;
-    TPhases p = MeasurePhases(romPath, level, planes, &scanlines);
+    TPhases p = MeasurePhases(romPath, level, planes, nullptr);
     unpack.push_back(p.Unpack);
     render.push_back(p.RenderAndCopy);
     encode.push_back(p.RowEncoding);
     deflate.push_back(p.EncodeAndDeflate - p.RowEncoding);
     idatBytes = p.IdatBytes;
-
-    // The baseline is timed in every run too, so that both sides of the
-    // ratio are medians of the same number of runs.
-    scanlineBytes = scanlines.size();
-    std::vector<std::uint8_t> packed(compressBound(scanlines.size()));
-    uLongf packedSize = packed.size();
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    compress2(packed.data(), &packedSize, scanlines.data(), scanlines.size(), 9);
-    zlibCpu.push_back(ThreadCpuSeconds() - cpuStart);
-    zlibWall.push_back(Seconds(start));
-    zlibBytes = packedSize;
   }
 
-  const double job = full.Wall, cpu = full.Cpu, zlib9 = Median(zlibWall), zlib9Cpu = Median(zlibCpu);
+  const double job = full.Wall, cpu = full.Cpu, zlib9 = zlib.Wall, zlib9Cpu = zlib.Cpu;
+  const std::uint64_t zlibBytes = zlib.FileBytes;
   const double peak = full.PeakMegabytes, serialPart = Median(serial);
   std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, std::thread::hardware_concurrency());
@@ -329,14 +405,17 @@ int main(int argc, char** argv) {
   std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
   std::printf("    of it before the first block    %8.3f s\n", Median(head));
   std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
-  std::printf("zlib level 9, one thread, the same %llu scanline bytes:\n", static_cast<unsigned long long>(scanlineBytes));
+  std::printf("zlib level 9, one thread, the same %llu scanline bytes (compress2 alone, in turn with the job):\n",
+              static_cast<unsigned long long>(zlib.InputBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
   std::printf("  CPU                               %8.3f s\n", zlib9Cpu);
+  std::printf("  time pinned to the first core     %8.3f s\n", zlibPinned.Wall);
   std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
   std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
   std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
-  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04)\n", pinned.Wall / zlib9);
+  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04; both on the first core)\n",
+              pinned.Wall / zlibPinned.Wall);
   std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
   std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.01)\n",
               static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
