@@ -110,24 +110,26 @@ fi
 
 # Unit tests: every test runner the cross build made, each in one Wine run.
 echo "== unit tests under Wine"
+# Each folder has its runner test_FOLDER; some also have runners of their
+# own for parts that build where the main one does not.
 for dir in "$ROOT"/tests/*/; do
-  name=test_$(basename "$dir")
+  folder=$(basename "$dir")
   compgen -G "$dir/test_*.cpp" >/dev/null || continue
-  runner=$BUILD/tests/$(basename "$dir")/$name.exe
-  if [ ! -f "$runner" ]; then
-    echo "note: windows: $name is not part of the Windows build"
-    continue
-  fi
-  log=$BUILD/$name.wine.log
-  (cd "$BUILD" && timeout 900 wine "$runner" --gtest_brief=1 >"$log" 2>&1)
-  rc=$?
-  summary=$(grep -E '^\[==========\] [0-9]+ tests? from' "$log" | tail -n 1)
-  if [ $rc -eq 0 ] && grep -q '^\[  PASSED  \]' "$log"; then
-    pass "$name: ${summary#\[==========\] }"
-  else
-    tail -n 40 "$log"
-    fail "$name (exit $rc): ${summary#\[==========\] }"
-  fi
+  [ -f "$BUILD/tests/$folder/test_$folder.exe" ] || echo "note: windows: test_$folder is not part of the Windows build"
+  for runner in "$BUILD/tests/$folder"/test_*.exe; do
+    [ -f "$runner" ] || continue
+    name=$(basename "$runner" .exe)
+    log=$BUILD/$name.wine.log
+    (cd "$BUILD" && timeout 900 wine "$runner" --gtest_brief=1 >"$log" 2>&1)
+    rc=$?
+    summary=$(grep -E '^\[==========\] [0-9]+ tests? from' "$log" | tail -n 1)
+    if [ $rc -eq 0 ] && grep -q '^\[  PASSED  \]' "$log"; then
+      pass "$name: ${summary#\[==========\] }"
+    else
+      tail -n 40 "$log"
+      fail "$name (exit $rc): ${summary#\[==========\] }"
+    fi
+  done
 done
 
 # ---- zarquex.exe against the Linux build ----------------------------------

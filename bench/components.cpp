@@ -1,11 +1,15 @@
 // Component benchmarks: each stage of a map run on the demo ROM's level 7.
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "app/extract_map.h"
 #include "bench_support.h"
+#include "pngwriter/adler32.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"
@@ -112,6 +116,31 @@ void BM_MapImageData(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 512 * 131073);
 }
 BENCHMARK(BM_MapImageData)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The block deflater's checksum over one of its blocks: zlib's and ours.
+const std::vector<std::uint8_t>& ChecksumBlock() {
+  static const std::vector<std::uint8_t> block = [] {
+    std::mt19937 random(1);
+    std::vector<std::uint8_t> bytes(std::size_t{1} << 20);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+  }();
+  return block;
+}
+
+void BM_Adler32Zlib(benchmark::State& state) {
+  const std::vector<std::uint8_t>& block = ChecksumBlock();
+  for (auto _ : state) benchmark::DoNotOptimize(adler32(1, block.data(), static_cast<uInt>(block.size())));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(BM_Adler32Zlib);
+
+void BM_Adler32(benchmark::State& state) {
+  const std::vector<std::uint8_t>& block = ChecksumBlock();
+  for (auto _ : state) benchmark::DoNotOptimize(Adler32(1, block));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(BM_Adler32);
 
 }  // namespace
 }  // namespace zarquex

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/faults.h"
+#include "pngwriter/adler32.h"
 #include "pngwriter/deflate.h"
 
 namespace zarquex {
@@ -37,7 +38,7 @@ TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   }
 
   result.InputSize = job.Input.size();
-  result.Adler = static_cast<std::uint32_t>(adler32(1, job.Input.data(), static_cast<uInt>(job.Input.size())));
+  result.Adler = Adler32(1, job.Input);
 
   const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.Input.size())) + 16;
   if (capacity_ < bound) {
