@@ -66,7 +66,7 @@ namespace {
 void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
   picture.DeflateLevel = deflateLevel;
   picture.FilterSet = 0;
-  picture.CompressionThreads = 0;  // every hardware thread; the bytes do not depend on it
+  picture.CompressionThreads = 0;  // every usable processor; the bytes do not depend on it
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16)
 std::string_view CurrentExceptionCause() noexcept;
 
 // A blank map picture with the map's encoding settings: 16-bit RGBA,
-// deflate level 9, no filtering, compressed on every hardware thread. The
+// deflate level 9, no filtering, compressed on every usable processor. The
 // map job makes it with TImageMemory::Lent: its rows are lent by the
 // drawing (TMapDrawing) a band at a time.
 bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory = TImageMemory::Kept);
@@ -70,7 +70,7 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 // (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
 // those colours and, when black is among them, a tRNS of one byte that makes
 // entry 0 transparent and leaves the others opaque. Deflate level 8, no
-// filtering, every hardware thread.
+// filtering, every usable processor.
 bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours,
                              TImageMemory memory = TImageMemory::Kept);
 // The same for a picture of any size (a part of a map).

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "platform/byteorder.h"
+#include "platform/processors.h"
 
 namespace zarquex {
 
@@ -16,7 +17,7 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
     : destination_(destination),
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = UsableProcessors();
   // One block in flight per thread and two waiting: blocks of a map differ
   // several times over in how long they take, and without waiting blocks a
   // worker that finished early would sit idle until the oldest block is
@@ -31,7 +32,10 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
   spare_.reserve(std::size_t{threads} + 3);
   for (int k = 0; k < 3; ++k) spare_.push_back(ReservedBuffer());  // the one being filled and two waiting
   pool_ = std::make_unique<TBlockWorkerPool>(level, blockSize_, threads);
-  for (unsigned i = 0; i < threads; ++i) {
+  // With one processor a worker would only take turns with this thread,
+  // which mostly waits for it: the blocks are deflated here instead.
+  const unsigned workers = threads == 1 ? 0 : threads;
+  for (unsigned i = 0; i < workers; ++i) {
     try {
       spare_.push_back(ReservedBuffer());
     } catch (const std::bad_alloc&) {
@@ -90,7 +94,7 @@ void TBlockDeflater::SubmitBlock(bool last) {
   job.Last = last;
   filled_ = 0;
 
-  const std::vector<std::uint8_t>& input = job.Input;
+  const TZeroedBytes& input = job.Input;
   if (input.size() >= kDeflateWindow) {
     history_.assign(input.end() - static_cast<std::ptrdiff_t>(kDeflateWindow), input.end());
   } else {
@@ -117,22 +121,22 @@ void TBlockDeflater::SubmitBlock(bool last) {
   if (!last) current_ = TakeBuffer();
 }
 
-std::vector<std::uint8_t> TBlockDeflater::ReservedBuffer() const {
-  std::vector<std::uint8_t> buffer;
+TZeroedBytes TBlockDeflater::ReservedBuffer() const {
+  TZeroedBytes buffer;
   buffer.reserve(blockSize_);
   return buffer;
 }
 
-std::vector<std::uint8_t> TBlockDeflater::TakeBuffer() {
-  std::vector<std::uint8_t> buffer;
+TZeroedBytes TBlockDeflater::TakeBuffer() {
+  TZeroedBytes buffer;
   if (spare_.empty()) {
     buffer = ReservedBuffer();
   } else {
     buffer = std::move(spare_.back());
     spare_.pop_back();
   }
-  // Every buffer but the last block's comes back full size, so this fills
-  // only buffers that were never used.
+  // Every buffer but the last block's comes back full size; a new one is
+  // sized without being written.
   buffer.resize(blockSize_);
   return buffer;
 }

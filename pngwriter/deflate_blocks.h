@@ -43,9 +43,11 @@ struct TDeflateTimeline {
 
 class TBlockDeflater final : public TScanlineSink {
  public:
-  // threads 0 means all hardware threads; threads that cannot be started
-  // are done without, down to none (all on the caller's thread). `blockSize`
-  // is fixed by the caller, never derived from the thread count.
+  // threads 0 means every processor the process may use (UsableProcessors);
+  // with 1 the blocks are deflated on the caller's thread, with more on that
+  // many workers. Threads that cannot be started are done without, down to
+  // none (all on the caller's thread). `blockSize` is fixed by the caller,
+  // never derived from the thread count.
   TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
                  std::size_t blockSize = kDeflateBlockSize);
   ~TBlockDeflater() override;
@@ -65,20 +67,22 @@ class TBlockDeflater final : public TScanlineSink {
  private:
   void SubmitBlock(bool last);
   void WriteOldest();
-  std::vector<std::uint8_t> TakeBuffer();
-  std::vector<std::uint8_t> ReservedBuffer() const;
+  // Block buffers are written before they are read, so they are never
+  // cleared: only the pages the encoder fills are ever touched.
+  TZeroedBytes TakeBuffer();
+  TZeroedBytes ReservedBuffer() const;
 
   TStream& destination_;  // failed, with the first cause, when a block or a write fails
   std::size_t blockSize_;
   std::size_t maxInFlight_ = 0;
   TIdatChunker chunker_;
-  std::vector<std::uint8_t> current_;  // the block being filled: blockSize_ bytes, filled_ of them so far
+  TZeroedBytes current_;               // the block being filled: blockSize_ bytes, filled_ of them so far
   std::size_t filled_ = 0;
   std::size_t claimedInPlace_ = 0;     // bytes claimed in current_, 0 when the claim went elsewhere
   std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_
   std::uint32_t adler_ = 1;            // Adler-32 of everything written so far
   std::deque<std::future<TBlockResult>> pending_;  // in stream order
-  std::vector<std::vector<std::uint8_t>> spare_;   // input buffers to fill again
+  std::vector<TZeroedBytes> spare_;                // input buffers to fill again
   std::unique_ptr<TBlockWorkerPool> pool_;
   bool finished_ = false;
   TDeflateTimeline* timeline_ = nullptr;

@@ -16,11 +16,13 @@
 
 #include <zlib.h>
 
+#include "platform/zeroed_memory.h"
+
 namespace zarquex {
 
 struct TBlockJob {
   std::vector<std::uint8_t> Dictionary;  // the input just before the block, at most the window
-  std::vector<std::uint8_t> Input;
+  TZeroedBytes Input;
   bool Last = false;  // ends the deflate stream
 };
 
@@ -28,7 +30,7 @@ struct TBlockResult {
   std::vector<std::uint8_t> Output;  // raw deflate data
   std::uint32_t Adler = 1;           // Adler-32 of the block's input
   std::size_t InputSize = 0;
-  std::vector<std::uint8_t> Input;   // the block's spent input buffer, for reuse
+  TZeroedBytes Input;                // the block's spent input buffer, for reuse
   std::string Error;                 // zlib's complaint; empty when the block is done
 };
 

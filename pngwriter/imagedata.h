@@ -45,7 +45,7 @@ struct TImageDataSource {
   std::uint8_t FilterSet = 0;                 // bit n = filter type n may be chosen
   std::uint8_t DeflateLevel = 7;
   std::int32_t IdatChunkSize = 65535;
-  unsigned CompressionThreads = 1;            // 1 = one zlib stream on the caller's thread; 0 = all hardware threads; n = n threads
+  unsigned CompressionThreads = 1;            // 1 = one zlib stream on the caller's thread; 0 = every usable processor; n = n threads
   const std::uint8_t* PixelMemory = nullptr;  // bottom-up rows of RowStride bytes
   std::int32_t RowStride = 0;
   const std::uint8_t* AlphaMemory = nullptr;  // top-down rows of Width bytes; null for colour types 0, 2, 3

@@ -48,7 +48,8 @@ class TPNGPicture {
   std::int32_t IdatChunkSize = kDefaultIdatChunkSize;
   std::uint8_t InterlaceMode = 0;  // 0 none, 1 Adam7
   // Threads that deflate the image data: 1 keeps it on the caller's thread,
-  // 0 takes every hardware thread. The bytes written do not depend on it.
+  // 0 takes every processor the process may use. The bytes written do not
+  // depend on it.
   unsigned CompressionThreads = 1;
   // Where rows still to be made come from while the picture is written
   // (see TRowSource); null when the memory is complete. Not owned.
