@@ -120,12 +120,13 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
                          const TMapPalette* indexed, bool showProgress)
     : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
-  // Should the band's picture not be made, no row is lent and the save
-  // fails; it takes a megabyte, where the map would take 32.
+  // A band takes a megabyte where the map would take 32. Should the
+  // indices' picture not be made, no row is lent and the save fails.
   if (indexed_ != nullptr) {
-    CreateIndexedPicture(band_, *indexed_, kMapWidth, kBandRows);
+    CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
-    band_.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kBandRows);
+    bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
+    bandAlpha_.resize(bandColours_.size());
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
   backTables_.reserve(kStripCount);
@@ -158,8 +159,21 @@ void TMapDrawing::PrepareRows(std::int32_t end) {
 TMemoryRow TMapDrawing::LentRow(std::int32_t y) {
   if (y < 0 || y / kBandRows != bandInMemory_) return {};
   const int row = y % kBandRows;
-  return {band_.HasHeaderChunk() ? band_.RowPointer(row) : nullptr,
-          band_.HasHeaderChunk() ? band_.AlphaRowPointer(row) : nullptr};
+  if (indexed_ != nullptr) {
+    return {bandIndices_.HasHeaderChunk() ? bandIndices_.RowPointer(row) : nullptr, nullptr, nullptr};
+  }
+  const std::size_t start = static_cast<std::size_t>(row) * kMapWidth;
+  return {nullptr, bandAlpha_.data() + start, bandColours_.data() + start};
+}
+
+void TMapDrawing::CopyToBand(const TStripBuffer& strip, int stripIndex, int firstRow) {
+  for (int y = 0; y < kBandRows; ++y) {
+    const RgbValue* row = strip.data() + static_cast<std::size_t>(firstRow + y) * kStripSize;
+    const std::size_t start = static_cast<std::size_t>(y) * kMapWidth + static_cast<std::size_t>(stripIndex) * kStripSize;
+    std::copy_n(row, kStripSize, bandColours_.begin() + static_cast<std::ptrdiff_t>(start));
+    std::uint8_t* alpha = bandAlpha_.data() + start;
+    for (std::size_t x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+  }
 }
 
 void TMapDrawing::DrawBand(int band) {
@@ -174,11 +188,10 @@ void TMapDrawing::DrawBand(int band) {
       DrawPlane(level_.Patterns, palette_, frontTables_[s], *front_, band * tileRows, (band + 1) * tileRows);
       ComposePlanes(std::span(*front_).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
     }
-    const TStripRows rows{firstRow, firstRow + kBandRows, 0};
     if (indexed_ != nullptr) {
-      CopyStripIndices(strip, static_cast<int>(s), *indexed_, band_, rows);
+      CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
     } else {
-      CopyStrip(strip, static_cast<int>(s), band_, rows);
+      CopyToBand(strip, static_cast<int>(s), firstRow);
     }
   }
   bandInMemory_ = band;

@@ -95,12 +95,12 @@ TStripBuffer& StripBuffer();
 // and lent to it, so that the first blocks are compressed while the rest is
 // still drawn and the map is never whole in memory. A band is 16 pixel rows
 // (two tile rows) across all 32 strips, each strip drawn through
-// StripBuffer() and copied into the band's own picture (16384 x 16, in the
-// map picture's memory format); for the composite, plane A's band is drawn
-// beside it and laid over it. The name tables of all strips are built
-// before the first band. Rows are 16-bit RGBA, or with `indexed` that
-// palette's entries. With `showProgress` every band writes one full stop of
-// the progress text before it is first drawn.
+// StripBuffer() and copied into the band: its colours and alpha (lent as
+// colours, TMemoryRow::Colours) or, with `indexed`, a picture of the band's
+// size holding that palette's entries. For the composite, plane A's band is
+// drawn beside it and laid over it. The name tables of all strips are built
+// before the first band. With `showProgress` every band writes one full stop
+// of the progress text before it is first drawn.
 class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
@@ -118,6 +118,8 @@ class TMapDrawing final : public TRowSource {
 
  private:
   void DrawBand(int band);
+  // Rows [firstRow, firstRow + kBandRows) of the strip into its columns of the band.
+  void CopyToBand(const TStripBuffer& strip, int stripIndex, int firstRow);
 
   const TLevelData& level_;
   const TPalette& palette_;
@@ -126,7 +128,11 @@ class TMapDrawing final : public TRowSource {
   std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
   std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
   std::unique_ptr<TStripBuffer> front_;                 // plane A's strip, for the composite
-  TPNGPicture band_;                                    // the band drawn last
+  // The band drawn last: colours and alpha, kMapWidth a row, or the
+  // palette picture's indices.
+  std::vector<RgbValue> bandColours_;
+  std::vector<std::uint8_t> bandAlpha_;
+  TPNGPicture bandIndices_;
   int bandInMemory_ = -1;
   int bandsDrawn_ = 0;  // the progress text has a full stop for each of them
 };

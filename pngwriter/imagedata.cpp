@@ -18,6 +18,11 @@
 #include "pngwriter/deflate_blocks.h"
 #include "pngwriter/pngtypes.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZARQUEX_ENCODE_SSE2 1
+#endif
+
 namespace zarquex {
 
 std::int32_t LineSizeFor(std::int32_t pixels, std::uint8_t colourType, std::uint8_t bitDepth) {
@@ -55,6 +60,7 @@ namespace {
 
 struct TRowArgs {
   const std::uint8_t* Pixels;  // the row in pixel memory
+  const RgbValue* Colours;     // or, for true colour, the row as colours
   const std::uint8_t* Alpha;   // the row in alpha memory (types 4 and 6)
   const std::uint8_t* Table;   // OutputTable
   std::int32_t First, Step, Count;
@@ -168,6 +174,62 @@ void EncodeRgba16RowUntabled(const TRowArgs& a, std::uint8_t* raw) {
     const std::uint64_t doubled = samples * 0x0101u;
     std::memcpy(raw, &doubled, sizeof doubled);
   }
+}
+
+// Rows lent as colours (true colour only): the same samples as the memory
+// encoders above give for the same colours.
+template <int kBytesPerSample, bool kAlpha>
+void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
+  const RgbValue* c = a.Colours + a.First;
+  const std::uint8_t* alpha = kAlpha ? a.Alpha + a.First : nullptr;
+  for (std::int32_t i = 0; i < a.Count; ++i, c += a.Step) {
+    const std::uint8_t samples[4] = {a.Table[RedOf(*c)], a.Table[GreenOf(*c)], a.Table[BlueOf(*c)],
+                                     kAlpha ? alpha[std::ptrdiff_t{i} * a.Step] : std::uint8_t{0}};
+    for (int k = 0; k < (kAlpha ? 4 : 3); ++k) {
+      for (int b = 0; b < kBytesPerSample; ++b) *raw++ = samples[k];
+    }
+  }
+}
+
+// The map's rows: a colour, 0x00BBGGRR, with its alpha in the top byte is
+// R, G, B, A in memory on a little-endian machine, and interleaving those
+// bytes with themselves gives the four 16-bit samples at once.
+void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
+  const RgbValue* c = a.Colours + a.First;
+  const std::uint8_t* alpha = a.Alpha + a.First;
+  std::int32_t i = 0;
+#ifdef ZARQUEX_ENCODE_SSE2
+  if (a.Step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= a.Count; i += 4, raw += 32) {
+      const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      std::int32_t fourAlphas;
+      std::memcpy(&fourAlphas, alpha + i, sizeof fourAlphas);
+      __m128i alphas = _mm_unpacklo_epi8(zero, _mm_cvtsi32_si128(fourAlphas));  // a << 8 in 16-bit lanes
+      alphas = _mm_unpacklo_epi16(zero, alphas);                                 // a << 24 in 32-bit lanes
+      const __m128i rgba = _mm_or_si128(_mm_and_si128(colours, colourBits), alphas);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw), _mm_unpacklo_epi8(rgba, rgba));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 16), _mm_unpackhi_epi8(rgba, rgba));
+    }
+  }
+#endif
+  for (; i < a.Count; ++i, raw += 8) {
+    const RgbValue colour = c[std::ptrdiff_t{i} * a.Step];
+    const std::uint8_t samples[4] = {RedOf(colour), GreenOf(colour), BlueOf(colour), alpha[std::ptrdiff_t{i} * a.Step]};
+    for (int k = 0; k < 4; ++k) raw[2 * k] = raw[2 * k + 1] = samples[k];
+  }
+}
+
+// The encoder for rows lent as colours; null for the colour types that
+// have none.
+TRowEncoder SelectColourEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool identityTable) {
+  const bool sixteen = bitDepth == 16;
+  if (bitDepth != 8 && !sixteen) return nullptr;
+  if (colourType == ctTrueColour) return sixteen ? EncodeColourRow<2, false> : EncodeColourRow<1, false>;
+  if (colourType != ctTrueColourAlpha) return nullptr;
+  if (!sixteen) return EncodeColourRow<1, true>;
+  return identityTable ? EncodeRgba16ColoursUntabled : EncodeColourRow<2, true>;
 }
 
 // The encoder for a colour type and bit depth; the packed kinds have a
@@ -338,24 +400,39 @@ constexpr std::array<std::uint8_t, 256> kIdentityTable = [] {
   return table;
 }();
 
+// A row of the picture and the encoder that turns it into a scanline.
+struct TPictureRow {
+  TRowArgs Args;
+  TRowEncoder Encode;
+};
+
 class TPictureRows {
  public:
   TPictureRows(const TImageDataSource& source, const std::uint8_t* table)
-      : source_(source), table_(table), identityTable_(std::equal(table, table + 256, kIdentityTable.begin())) {}
-
-  // The output table changes no value.
-  bool IdentityTable() const { return identityTable_; }
+      : source_(source), table_(table) {
+    const bool identity = std::equal(table, table + 256, kIdentityTable.begin());
+    memoryEncoder_ = SelectRowEncoder(source.ColorType, source.BitDepth, source.InterlaceMode == 1, identity);
+    coloursEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity);
+  }
 
   // Row y counted from the top: pixel memory is stored bottom-up, alpha
   // top-down. Nothing where a lent row is missing.
-  std::optional<TRowArgs> Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count,
-                              std::int32_t lineSize) const {
+  std::optional<TPictureRow> Row(std::int32_t y, std::int32_t first, std::int32_t step, std::int32_t count,
+                                 std::int32_t lineSize) const {
     TRowArgs args{};
+    TRowEncoder encode = memoryEncoder_;
     if (source_.RowsLent) {
       const TMemoryRow lent = source_.Rows->LentRow(y);
-      if (lent.Pixels == nullptr || (HasAlphaChannel(source_.ColorType) && lent.Alpha == nullptr)) return std::nullopt;
+      const bool asColours = lent.Colours != nullptr && coloursEncoder_ != nullptr;
+      if ((lent.Pixels == nullptr && !asColours) || (HasAlphaChannel(source_.ColorType) && lent.Alpha == nullptr)) {
+        return std::nullopt;
+      }
       args.Pixels = lent.Pixels;
       args.Alpha = lent.Alpha;
+      if (asColours) {
+        args.Colours = lent.Colours;
+        encode = coloursEncoder_;
+      }
     } else {
       const std::ptrdiff_t fromBottom = std::ptrdiff_t{source_.Height} - 1 - y;
       args.Pixels = source_.PixelMemory + fromBottom * source_.RowStride;
@@ -367,39 +444,39 @@ class TPictureRows {
     args.Count = count;
     args.LineSize = lineSize;
     args.BitDepth = source_.BitDepth;
-    return args;
+    return TPictureRow{args, encode};
   }
 
  private:
   const TImageDataSource& source_;
   const std::uint8_t* table_;
-  bool identityTable_;
+  TRowEncoder memoryEncoder_;
+  TRowEncoder coloursEncoder_;
 };
 
 // One scanline. Where no filter can apply, the raw line is the scanline,
 // so it is encoded straight into the sink's memory.
-void EncodeLine(TRowEncoder encode, const TRowArgs& row, TScanlineFilter& filter, TScanlineSink& sink) {
+void EncodeLine(const TPictureRow& row, TScanlineFilter& filter, TScanlineSink& sink) {
   if (filter.Unfiltered()) {
-    const std::span<std::uint8_t> line = sink.Claim(1 + static_cast<std::size_t>(row.LineSize));
+    const std::span<std::uint8_t> line = sink.Claim(1 + static_cast<std::size_t>(row.Args.LineSize));
     line[0] = 0;
-    encode(row, line.data() + 1);
+    row.Encode(row.Args, line.data() + 1);
     sink.Commit();
   } else {
-    encode(row, filter.RawLine());
+    row.Encode(row.Args, filter.RawLine());
     filter.Emit(sink);
   }
 }
 
 bool EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                      TScanlineSink& sink) {
-  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, false, rows.IdentityTable());
   const std::int32_t lineSize = LineSizeFor(source.Width, source.ColorType, source.BitDepth);
   filter.StartPass(lineSize);
   for (std::int32_t y = 0; y < source.Height; ++y) {
     if (source.Rows != nullptr) source.Rows->PrepareRows(y + 1);
-    const std::optional<TRowArgs> row = rows.Row(y, 0, 1, source.Width, lineSize);
+    const std::optional<TPictureRow> row = rows.Row(y, 0, 1, source.Width, lineSize);
     if (!row) return false;
-    EncodeLine(encode, *row, filter, sink);
+    EncodeLine(*row, filter, sink);
   }
   return true;
 }
@@ -407,7 +484,6 @@ bool EncodeScanlines(const TImageDataSource& source, const TPictureRows& rows, T
 // Lent rows never come here: WriteImageData refuses them for an interlaced picture.
 bool EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScanlineFilter& filter,
                  TScanlineSink& sink) {
-  const TRowEncoder encode = SelectRowEncoder(source.ColorType, source.BitDepth, true, rows.IdentityTable());
   if (source.Rows != nullptr) source.Rows->PrepareRows(source.Height);
   for (const TAdam7Pass& pass : kAdam7Passes) {
     const std::int32_t pixels = (source.Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
@@ -415,9 +491,9 @@ bool EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScan
     if (lineSize == 0) continue;
     filter.StartPass(lineSize);
     for (std::int32_t y = pass.Row; y < source.Height; y += pass.RowStep) {
-      const std::optional<TRowArgs> row = rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize);
+      const std::optional<TPictureRow> row = rows.Row(y, pass.Column, pass.ColumnStep, pixels, lineSize);
       if (!row) return false;
-      EncodeLine(encode, *row, filter, sink);
+      EncodeLine(*row, filter, sink);
     }
   }
   return true;

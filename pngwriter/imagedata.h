@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/stream.h"
+#include "platform/types.h"
 
 namespace zarquex {
 
@@ -12,10 +13,14 @@ class TScanlineSink;      // pngwriter/deflate.h
 struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
 
 // One row in the format of a picture's memory (see pngwriter/header.h):
-// its pixel bytes and, for colour types with alpha, its alpha bytes.
+// its pixel bytes and, for colour types with alpha, its alpha bytes. A true
+// colour row (colour types 2 and 6) may come as colours instead of pixel
+// bytes, as WritePixelRun takes them, which saves a drawing that has them
+// so the pass that turns them into memory bytes.
 struct TMemoryRow {
   const std::uint8_t* Pixels = nullptr;
   const std::uint8_t* Alpha = nullptr;
+  const RgbValue* Colours = nullptr;  // in place of Pixels
 };
 
 // Rows of a picture that are still being made while its image data is
@@ -31,8 +36,8 @@ class TRowSource {
   virtual void PrepareRows(std::int32_t end) = 0;
   // For a picture made with TImageMemory::Lent, which keeps no rows: row y
   // in memory of the source's own, asked for after PrepareRows(y + 1) and
-  // read before the next PrepareRows. Nothing (null pixels) where the
-  // source does not have the row; other pictures never ask.
+  // read before the next PrepareRows. Nothing (null pixels and colours)
+  // where the source does not have the row; other pictures never ask.
   virtual TMemoryRow LentRow(std::int32_t /*y*/) { return {}; }
 };
 

@@ -45,14 +45,22 @@ void DrawWhole(const TLevelData& level, const TPalette& palette, TMapPlanes plan
   }
 }
 
-// Row y as lent, against the same row of the whole map.
+// Row y as lent, against the same row of the whole map: indices as the
+// palette picture keeps them, or colours and alpha.
 void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed) {
   const TMemoryRow lent = drawing.LentRow(y);
-  ASSERT_NE(lent.Pixels, nullptr) << "row " << y;
-  const auto stride = static_cast<std::size_t>(whole.HeaderChunk()->RowStride());
-  ASSERT_TRUE(std::equal(lent.Pixels, lent.Pixels + stride, whole.RowPointer(y))) << "row " << y;
-  if (indexed) return;
-  ASSERT_NE(lent.Alpha, nullptr);
+  if (indexed) {
+    ASSERT_NE(lent.Pixels, nullptr) << "row " << y;
+    const auto stride = static_cast<std::size_t>(whole.HeaderChunk()->RowStride());
+    ASSERT_TRUE(std::equal(lent.Pixels, lent.Pixels + stride, whole.RowPointer(y))) << "row " << y;
+    return;
+  }
+  ASSERT_NE(lent.Colours, nullptr) << "row " << y;
+  ASSERT_NE(lent.Alpha, nullptr) << "row " << y;
+  const std::uint8_t* bgr = whole.RowPointer(y);
+  std::vector<RgbValue> colours(kMapWidth);
+  for (std::size_t x = 0; x < colours.size(); ++x) colours[x] = MakeRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
+  ASSERT_TRUE(std::equal(colours.begin(), colours.end(), lent.Colours)) << "row " << y;
   ASSERT_TRUE(std::equal(lent.Alpha, lent.Alpha + kMapWidth, whole.AlphaRowPointer(y))) << "row " << y;
 }
 
@@ -78,11 +86,13 @@ TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
 
       TMapDrawing drawing(level, palette, planes, colours.get(), false);
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // nothing drawn yet
+      EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);
       for (std::int32_t y = 0; y < kMapHeight; ++y) {
         drawing.PrepareRows(y + 1);
         ExpectLentRow(drawing, whole, y, indexed);
       }
-      EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // only the last band is kept
+      EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);  // only the last band is kept
+      EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);
       // A second writing from the top draws the bands again.
       for (const std::int32_t y : {0, 17, 300}) {
         drawing.PrepareRows(y + 1);

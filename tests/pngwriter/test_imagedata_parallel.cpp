@@ -232,39 +232,64 @@ TEST(RowSource, EveryRowIsAskedForBeforeItIsRead) {
 
 // Rows lent one at a time from memory of the source's own, which holds only
 // the row asked for last (and garbage once it moves on); `lendUntil` rows
-// and no more.
+// and no more. As memory bytes, or for true colour as colours.
 class TLentRows final : public TRowSource {
  public:
-  TLentRows(TTestPicture& finished, std::int32_t width, std::int32_t lendUntil)
-      : finished_(finished), width_(width), lendUntil_(lendUntil),
-        row_(static_cast<std::size_t>(finished.Settings().RowStride)), alpha_(static_cast<std::size_t>(width)) {}
+  TLentRows(TTestPicture& finished, std::int32_t width, std::int32_t lendUntil, bool asColours = false)
+      : finished_(finished), width_(width), lendUntil_(lendUntil), asColours_(asColours),
+        row_(static_cast<std::size_t>(finished.Settings().RowStride)), alpha_(static_cast<std::size_t>(width)),
+        colours_(static_cast<std::size_t>(width)) {}
   void PrepareRows(std::int32_t end) override {
     kept_ = end - 1;
     std::copy_n(finished_.Row(kept_), row_.size(), row_.begin());
-    std::copy_n(&finished_.Alpha(0, kept_), width_, alpha_.begin());
+    if (finished_.Settings().ColorType == 6) std::copy_n(&finished_.Alpha(0, kept_), width_, alpha_.begin());
+    for (std::size_t x = 0; x < colours_.size(); ++x) {
+      colours_[x] = MakeRgb(row_[3 * x + 2], row_[3 * x + 1], row_[3 * x]);
+    }
   }
   TMemoryRow LentRow(std::int32_t y) override {
     if (y != kept_ || y >= lendUntil_) return {};
+    if (asColours_) return {nullptr, alpha_.data(), colours_.data()};
     return {row_.data(), alpha_.data()};
   }
 
  private:
   TTestPicture& finished_;
   std::int32_t width_, lendUntil_;
+  bool asColours_;
   std::int32_t kept_ = -1;
   Bytes row_, alpha_;
+  std::vector<RgbValue> colours_;
 };
 
 TEST(RowSource, LentRowsAreWrittenAsTheSameRowsInMemory) {
-  constexpr std::int32_t width = 300, height = 1000;
-  for (const auto& [filterSet, threads] : {std::pair{0, 2u}, std::pair{0, 1u}, std::pair{0x1F, 3u}}) {
-    SCOPED_TRACE("filters " + std::to_string(filterSet) + ", threads " + std::to_string(threads));
-    TTestPicture finished(6, 16, width, height);
-    PaintTiles(finished, 6, width, height);
-    finished.Settings().FilterSet = static_cast<std::uint8_t>(filterSet);
-    finished.Settings().CompressionThreads = threads;
+  constexpr std::int32_t height = 1000;
+  struct Case {
+    std::uint8_t ColourType, BitDepth;
+    std::int32_t Width;
+    int FilterSet;
+    unsigned Threads;
+    bool AsColours, InvertedTable;
+  } cases[] = {
+      {6, 16, 300, 0, 2, false, false}, {6, 16, 300, 0, 1, false, false}, {6, 16, 300, 0x1F, 3, false, false},
+      // Colours: the map's vector path, its last pixels one by one (a width
+      // that is no multiple of four), the table, and the other true colour kinds.
+      {6, 16, 303, 0, 2, true, false},  {6, 16, 303, 0x1F, 1, true, false}, {6, 16, 303, 0, 2, true, true},
+      {6, 8, 301, 0, 2, true, false},   {2, 16, 301, 0, 2, true, false},    {2, 8, 301, 0x1F, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int{c.ColourType} << "/" << int{c.BitDepth} << ", width "
+                                      << c.Width << ", filters " << c.FilterSet << ", threads " << c.Threads
+                                      << (c.AsColours ? ", colours" : "") << (c.InvertedTable ? ", table" : ""));
+    TTestPicture finished(c.ColourType, c.BitDepth, c.Width, height);
+    PaintTiles(finished, c.ColourType, c.Width, height);
+    finished.Settings().FilterSet = static_cast<std::uint8_t>(c.FilterSet);
+    finished.Settings().CompressionThreads = c.Threads;
     finished.Settings().DeflateLevel = 1;
-    TLentRows rows(finished, width, height);
+    if (c.InvertedTable) {
+      for (int i = 0; i < 256; ++i) finished.Table()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+    }
+    TLentRows rows(finished, c.Width, height, c.AsColours);
     TImageDataSource source = finished.Source();
     source.PixelMemory = nullptr;
     source.AlphaMemory = nullptr;
