@@ -10,6 +10,7 @@
 
 #include "app/console_text.h"
 #include "platform/console.h"
+#include "platform/faults.h"
 #include "platform/filesystem.h"
 #include "platform/stream.h"
 #include "platform/text.h"
@@ -125,6 +126,7 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
   if (indexed_ != nullptr) {
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
+    if (FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
     bandAlpha_.resize(bandColours_.size());
   }

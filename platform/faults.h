@@ -11,7 +11,7 @@ namespace zarquex {
 enum class FileOp {
   Create, Write, Close, Rename,  // the write streams' system calls
   Read,                          // each read of a file
-  PictureMemory,                 // the picture's pixel and alpha memory
+  PictureMemory,                 // the picture's pixel and alpha memory, or the map band's
   BlockMemory,                   // a deflate block's output, on a worker thread
   ThreadStart,                   // each compression worker thread
   ZlibStart,                     // each deflate stream's set-up
