@@ -18,6 +18,11 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
   if (threads == 0) threads = UsableProcessors();
+  // This thread is one of the threads: it feeds the blocks, and where it
+  // would wait for a worker it deflates a waiting block itself. So `threads`
+  // means threads - 1 workers, and with one processor none at all (a worker
+  // would only take turns with this thread).
+  //
   // One block in flight per thread and two waiting: blocks of a map differ
   // several times over in how long they take, and without waiting blocks a
   // worker that finished early would sit idle until the oldest block is
@@ -32,10 +37,8 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
   spare_.reserve(std::size_t{threads} + 3);
   for (int k = 0; k < 3; ++k) spare_.push_back(ReservedBuffer());  // the one being filled and two waiting
   pool_ = std::make_unique<TBlockWorkerPool>(level, blockSize_, threads);
-  // With one processor a worker would only take turns with this thread,
-  // which mostly waits for it: the blocks are deflated here instead.
-  const unsigned workers = threads == 1 ? 0 : threads;
-  for (unsigned i = 0; i < workers; ++i) {
+  pool_->PrepareCaller();
+  for (unsigned i = 1; i < threads; ++i) {
     try {
       spare_.push_back(ReservedBuffer());
     } catch (const std::bad_alloc&) {
@@ -46,8 +49,14 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
       break;
     }
   }
-  pool_->PrepareInline();
-  maxInFlight_ = pool_->Threads() + 2;
+  if (pool_->Threads() == 0) {
+    // Alone, this thread deflates each block as it is submitted: one in
+    // flight, and two buffers (and their pages) in all.
+    maxInFlight_ = 1;
+  } else {
+    maxInFlight_ = pool_->Threads() + 1 + 2;
+    spare_.push_back(ReservedBuffer());  // the block this thread deflates
+  }
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
   chunker_.Append(header);
@@ -104,7 +113,7 @@ void TBlockDeflater::SubmitBlock(bool last) {
     }
   }
 
-  while (pending_.size() >= maxInFlight_ && !destination_.Failed()) WriteOldest();
+  WriteBlocksWhileMoreThan(maxInFlight_ - 1);
   if (destination_.Failed()) return;
   TDeflateTimeline::TSpan* span = nullptr;
   if (timeline_ != nullptr) span = &timeline_->Blocks.emplace_back();
@@ -141,6 +150,22 @@ TZeroedBytes TBlockDeflater::TakeBuffer() {
   return buffer;
 }
 
+void TBlockDeflater::WriteBlocksWhileMoreThan(std::size_t count) {
+  using namespace std::chrono_literals;
+  while (pending_.size() > count && !destination_.Failed()) {
+    // Rather than wait for a worker, deflate a block nobody has started.
+    if (pending_.front().wait_for(0s) != std::future_status::ready && RunWaitingBlock()) continue;
+    WriteOldest();
+  }
+}
+
+bool TBlockDeflater::RunWaitingBlock() {
+  const auto start = TDeflateTimeline::TClock::now();
+  if (!pool_->RunWaitingTask()) return false;
+  if (timeline_ != nullptr) timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
+  return true;
+}
+
 void TBlockDeflater::WriteOldest() {
   if (timeline_ != nullptr) {
     const auto start = TDeflateTimeline::TClock::now();
@@ -163,7 +188,7 @@ void TBlockDeflater::Finish() {
   if (finished_) return;
   finished_ = true;
   SubmitBlock(true);
-  while (!pending_.empty() && !destination_.Failed()) WriteOldest();
+  WriteBlocksWhileMoreThan(0);
   if (destination_.Failed()) return;
   std::uint8_t trailer[4];
   StoreBE32(trailer, adler_);

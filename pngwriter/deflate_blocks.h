@@ -38,7 +38,7 @@ struct TDeflateTimeline {
     TClock::time_point Start, End;
   };
   std::deque<TSpan> Blocks;  // in stream order; a deque, so that workers can fill their entries while more are added
-  std::vector<TSpan> Waits;  // the feeding thread waiting for the oldest block
+  std::vector<TSpan> Waits;  // the feeding thread waiting for the oldest block, or deflating one itself
 };
 
 class TBlockDeflater final : public TScanlineSink {
@@ -66,6 +66,11 @@ class TBlockDeflater final : public TScanlineSink {
 
  private:
   void SubmitBlock(bool last);
+  // Writes the oldest blocks until no more than `count` are in flight,
+  // deflating waiting blocks on this thread while the oldest is not done.
+  void WriteBlocksWhileMoreThan(std::size_t count);
+  // One waiting block deflated on this thread; false when none waits.
+  bool RunWaitingBlock();
   void WriteOldest();
   // Block buffers are written before they are read, so they are never
   // cleared: only the pages the encoder fills are ever touched.

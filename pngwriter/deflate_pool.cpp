@@ -102,8 +102,21 @@ bool TBlockWorkerPool::AddWorker() {
   }
 }
 
-void TBlockWorkerPool::PrepareInline() {
-  if (workers_.empty() && !inline_) inline_ = std::make_unique<TBlockCompressor>(level_, blockSize_);
+void TBlockWorkerPool::PrepareCaller() {
+  if (!caller_) caller_ = std::make_unique<TBlockCompressor>(level_, blockSize_);
+}
+
+bool TBlockWorkerPool::RunWaitingTask() {
+  TBlockTask task;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  PrepareCaller();
+  task(*caller_);
+  return true;
 }
 
 TBlockWorkerPool::~TBlockWorkerPool() {
@@ -119,8 +132,8 @@ TBlockWorkerPool::~TBlockWorkerPool() {
 std::future<TBlockResult> TBlockWorkerPool::Submit(TBlockTask task) {
   std::future<TBlockResult> result = task.get_future();
   if (workers_.empty()) {
-    PrepareInline();
-    task(*inline_);
+    PrepareCaller();
+    task(*caller_);
     return result;
   }
   {

@@ -76,9 +76,13 @@ class TBlockWorkerPool {
   // Starts one more worker; false, and nothing changed, when the system has
   // no thread, or no memory for the worker's zlib stream, to give.
   bool AddWorker();
-  // Without workers the tasks run on the submitting thread, with this
-  // compressor; its failure to start is the first block's failure.
-  void PrepareInline();
+  // The submitting thread's compressor, for every task when no worker
+  // started and for the tasks it takes from the queue itself; its failure
+  // to start is the failure of the first block it deflates.
+  void PrepareCaller();
+  // Takes the oldest task nobody has started and runs it on the calling
+  // thread; false when none waits.
+  bool RunWaitingTask();
   std::size_t Threads() const { return workers_.size(); }
   std::future<TBlockResult> Submit(TBlockTask task);
 
@@ -88,7 +92,7 @@ class TBlockWorkerPool {
   int level_;
   std::size_t blockSize_;
   std::vector<std::unique_ptr<TBlockCompressor>> compressors_;  // one per worker
-  std::unique_ptr<TBlockCompressor> inline_;  // the submitting thread's, when no worker started
+  std::unique_ptr<TBlockCompressor> caller_;  // the submitting thread's
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<TBlockTask> queue_;
