@@ -107,6 +107,9 @@ void TBlockWorkerPool::PrepareCaller() {
 }
 
 bool TBlockWorkerPool::RunWaitingTask() {
+  // A compressor that could not start is left to the workers: they do
+  // every block, and this thread waits for them.
+  if (!caller_ || !caller_->Ready()) return false;
   TBlockTask task;
   {
     std::lock_guard lock(mutex_);
@@ -114,7 +117,6 @@ bool TBlockWorkerPool::RunWaitingTask() {
     task = std::move(queue_.front());
     queue_.pop_front();
   }
-  PrepareCaller();
   task(*caller_);
   return true;
 }

@@ -81,7 +81,7 @@ class TBlockWorkerPool {
   // to start is the failure of the first block it deflates.
   void PrepareCaller();
   // Takes the oldest task nobody has started and runs it on the calling
-  // thread; false when none waits.
+  // thread; false when none waits or the caller's compressor did not start.
   bool RunWaitingTask();
   std::size_t Threads() const { return workers_.size(); }
   std::future<TBlockResult> Submit(TBlockTask task);
