@@ -14,6 +14,7 @@
 #include "platform/filesystem.h"
 #include "platform/stream.h"
 #include "platform/text.h"
+#include "platform/zeroed_memory.h"
 #include "pngwriter/pngwriter.h"
 #include "render/vdp.h"
 #include "rom/romimage.h"
@@ -22,16 +23,20 @@ namespace zarquex {
 
 namespace {
 
-TStripBuffer gStripBuffer{};  // 1 MiB; static storage keeps it off the stack
-
 // Clears the strip when the job ends, however it ends.
 struct TStripClearer {
-  ~TStripClearer() { std::fill(gStripBuffer.begin(), gStripBuffer.end(), RgbValue{0}); }
+  ~TStripClearer() {
+    TStripBuffer& strip = StripBuffer();
+    std::fill(strip.begin(), strip.end(), RgbValue{0});
+  }
 };
 
 }  // namespace
 
-TStripBuffer& StripBuffer() { return gStripBuffer; }
+TStripBuffer& StripBuffer() {
+  static TStripBuffers strip(1);
+  return strip.front();
+}
 
 namespace {
 
@@ -136,7 +141,7 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
     backTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), back));
   }
   if (planes == TMapPlanes::AB) {
-    front_ = std::make_unique<TStripBuffer>();
+    front_.resize(1);
     frontTables_.reserve(kStripCount);
     for (int s = 0; s < kStripCount; ++s) {
       frontTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), TPlane::A));
@@ -186,9 +191,10 @@ void TMapDrawing::DrawBand(int band) {
   TStripBuffer& strip = StripBuffer();
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
     DrawPlane(level_.Patterns, palette_, backTables_[s], strip, band * tileRows, (band + 1) * tileRows);
-    if (front_) {
-      DrawPlane(level_.Patterns, palette_, frontTables_[s], *front_, band * tileRows, (band + 1) * tileRows);
-      ComposePlanes(std::span(*front_).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
+    if (!front_.empty()) {
+      TStripBuffer& front = front_.front();
+      DrawPlane(level_.Patterns, palette_, frontTables_[s], front, band * tileRows, (band + 1) * tileRows);
+      ComposePlanes(std::span(front).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
     }
     if (indexed_ != nullptr) {
       CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
@@ -226,11 +232,11 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
 // the map's colours until then would take 32 MiB).
 TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
   TStripBuffer& strip = StripBuffer();
-  std::unique_ptr<TStripBuffer> front;
-  if (planes == TMapPlanes::AB) front = std::make_unique<TStripBuffer>();
+  TStripBuffers front;
+  if (planes == TMapPlanes::AB) front.resize(1);
   TMapPalette colours(palette);
   for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(level, palette, planes, s, strip, front.get());
+    DrawMapStrip(level, palette, planes, s, strip, front.empty() ? nullptr : &front.front());
     colours.Note(strip);
   }
   colours.AssignIndices();

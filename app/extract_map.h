@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/map_palette.h"
 #include "pngwriter/imagedata.h"
+#include "platform/zeroed_memory.h"
 #include "pngwriter/picture.h"
 #include "render/strip.h"
 #include "rom/resources.h"
@@ -88,6 +89,10 @@ void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalet
 void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
                   TStripBuffer& out, TStripBuffer* front);
 
+// Strips on the heap: each 1 MiB, and in large pages where the system has
+// them, since a strip drawn band by band would fault a 4 KiB page at a time.
+using TStripBuffers = std::vector<TStripBuffer, TZeroedAllocator<TStripBuffer>>;
+
 // The strip being drawn: one for the whole run, zero outside a map job.
 TStripBuffer& StripBuffer();
 
@@ -127,11 +132,11 @@ class TMapDrawing final : public TRowSource {
   bool showProgress_;
   std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
   std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
-  std::unique_ptr<TStripBuffer> front_;                 // plane A's strip, for the composite
+  TStripBuffers front_;                                 // plane A's strip, for the composite
   // The band drawn last: colours and alpha, kMapWidth a row, or the
   // palette picture's indices.
-  std::vector<RgbValue> bandColours_;
-  std::vector<std::uint8_t> bandAlpha_;
+  std::vector<RgbValue, TZeroedAllocator<RgbValue>> bandColours_;
+  TZeroedBytes bandAlpha_;
   TPNGPicture bandIndices_;
   int bandInMemory_ = -1;
   int bandsDrawn_ = 0;  // the progress text has a full stop for each of them

@@ -3,23 +3,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace zarquex {
 
-// An allocator for trivial types whose memory comes from calloc, and whose
-// vectors leave it as it comes: vector<T, TZeroedAllocator<T>>(n) holds n
-// zeros without writing them. Large blocks are fresh pages that the system
-// zeroes when they are first touched, so a picture's memory costs nothing
-// until it is drawn, and then a page at a time.
+// Zeroed memory straight from the system; std::bad_alloc when there is none.
+// Blocks of kLargeBlockBytes and more are whole 2 MiB pages where the system
+// offers them (Linux's transparent huge pages): the map job's buffers are
+// first written within milliseconds of being taken, and on a virtual
+// machine each 4 KiB page fault can cost ten microseconds, a 2 MiB page
+// fault about as much as 4 KiB ones did. Elsewhere, and for smaller blocks,
+// calloc.
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+void* AllocateZeroed(std::size_t bytes);
+// Gives back a block of AllocateZeroed(bytes), with the same `bytes`.
+void ReleaseZeroed(void* memory, std::size_t bytes) noexcept;
+
+// An allocator for trivial types whose memory comes from AllocateZeroed,
+// and whose vectors leave it as it comes: vector<T, TZeroedAllocator<T>>(n)
+// holds n zeros without writing them. Large blocks are fresh pages that the
+// system zeroes when they are first touched, so a picture's memory costs
+// nothing until it is drawn, and then a page at a time.
 template <class T>
 struct TZeroedAllocator {
   static_assert(std::is_trivial_v<T>);
@@ -30,12 +38,10 @@ struct TZeroedAllocator {
   explicit TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    void* memory = std::calloc(n, sizeof(T));
-    if (memory == nullptr) throw std::bad_alloc();
-    AdviseLargePages(memory, n * sizeof(T));
-    return static_cast<T*>(memory);
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocateZeroed(n * sizeof(T)));
   }
-  void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+  void deallocate(T* memory, std::size_t n) noexcept { ReleaseZeroed(memory, n * sizeof(T)); }
 
   // Default-initialised, not value-initialised: the zeros are there already.
   template <class U>
@@ -48,21 +54,6 @@ struct TZeroedAllocator {
   }
 
   friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
-
- private:
-  // Where the system offers them, large pages for a large block: a map
-  // picture then takes a few dozen page faults instead of eight thousand.
-  // Only advice: where it is not taken, nothing changes but the time.
-  static void AdviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    if (bytes < 2 * kLarge) return;
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = (reinterpret_cast<std::uintptr_t>(memory) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kPage - 1);
-    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
-  }
 };
 
 using TZeroedBytes = std::vector<std::uint8_t, TZeroedAllocator<std::uint8_t>>;
