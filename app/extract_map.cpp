@@ -178,8 +178,12 @@ void TMapDrawing::CopyToBand(const TStripBuffer& strip, int stripIndex, int firs
     const RgbValue* row = strip.data() + static_cast<std::size_t>(firstRow + y) * kStripSize;
     const std::size_t start = static_cast<std::size_t>(y) * kMapWidth + static_cast<std::size_t>(stripIndex) * kStripSize;
     std::copy_n(row, kStripSize, bandColours_.begin() + static_cast<std::ptrdiff_t>(start));
-    std::uint8_t* alpha = bandAlpha_.data() + start;
-    for (std::size_t x = 0; x < kStripSize; ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    // Worked out in a local row, which the compiler knows to be apart from
+    // the strip (bytes stored through a pointer might be any object's),
+    // so that the loop can take many pixels at a time.
+    std::array<std::uint8_t, kStripSize> alpha;
+    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    std::copy(alpha.begin(), alpha.end(), bandAlpha_.begin() + static_cast<std::ptrdiff_t>(start));
   }
 }
 
