@@ -49,7 +49,7 @@ cp "$PICTURE" "$WORK/good.png"
 pass "unlimited: status 0"
 
 OLD="an older picture"
-for mib in ${ZARQUEX_MEMLIMITS:-24 40 56}; do
+for mib in ${ZARQUEX_MEMLIMITS:-12 16 28 40}; do
   printf '%s' "$OLD" >"$PICTURE"
   run "$mib"
   lines=$(wc -l <"$WORK/err")

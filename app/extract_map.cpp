@@ -126,8 +126,11 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
                          const TMapPalette* indexed, bool showProgress)
     : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
-  // A band takes a megabyte where the map would take 32. Should the
-  // indices' picture not be made, no row is lent and the save fails.
+  // The strip and the band are taken now, before the deflater's workers:
+  // where memory is short, fewer workers start rather than the drawing
+  // failing. A band takes a megabyte where the map would take 32. Should
+  // the indices' picture not be made, no row is lent and the save fails.
+  StripBuffer();
   if (indexed_ != nullptr) {
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {

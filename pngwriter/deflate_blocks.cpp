@@ -33,30 +33,29 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
   // work on this thread) rather than a started run failing later. A
   // stopped thread's stack is not handed back to the system at once, so
   // taking workers away afterwards would not help.
+  //
+  // Alone, this thread deflates each block as it is submitted: one block in
+  // flight and one being filled, two buffers in all. The first worker adds
+  // its block, this thread's and the two waiting; each further worker one.
   history_.reserve(kDeflateWindow);
-  spare_.reserve(std::size_t{threads} + 3);
-  for (int k = 0; k < 3; ++k) spare_.push_back(ReservedBuffer());  // the one being filled and two waiting
+  spare_.reserve(std::size_t{threads} + 4);
+  for (int k = 0; k < 2; ++k) spare_.push_back(ReservedBuffer());
   pool_ = std::make_unique<TBlockWorkerPool>(level, blockSize_, threads);
   pool_->PrepareCaller();
   for (unsigned i = 1; i < threads; ++i) {
+    const std::size_t before = spare_.size();
     try {
-      spare_.push_back(ReservedBuffer());
+      for (int k = 0; k < (i == 1 ? 3 : 1); ++k) spare_.push_back(ReservedBuffer());
     } catch (const std::bad_alloc&) {
+      spare_.resize(before);
       break;
     }
     if (!pool_->AddWorker()) {
-      spare_.pop_back();  // its buffer leaves room for what the others still need
+      spare_.resize(before);  // its buffers leave room for what the others still need
       break;
     }
   }
-  if (pool_->Threads() == 0) {
-    // Alone, this thread deflates each block as it is submitted: one in
-    // flight, and two buffers (and their pages) in all.
-    maxInFlight_ = 1;
-  } else {
-    maxInFlight_ = pool_->Threads() + 1 + 2;
-    spare_.push_back(ReservedBuffer());  // the block this thread deflates
-  }
+  maxInFlight_ = pool_->Threads() == 0 ? 1 : pool_->Threads() + 3;
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
   chunker_.Append(header);

@@ -73,8 +73,6 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept { CountedR
 namespace zarquex::testing {
 namespace {
 
-// The picture's own memory: 24-bit pixels and one alpha byte per pixel.
-constexpr std::size_t kPictureBytes = std::size_t{kMapWidth} * kMapHeight * 4;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 std::size_t FixedAllowance() {
@@ -113,10 +111,11 @@ TEST(MapBounds, DamagedRecordsAllocateNoMoreThanTheirCaps) {
   EXPECT_EQ(ReadBE32(picture, 16), static_cast<std::uint32_t>(kMapWidth));  // the IHDR's width and height
   EXPECT_EQ(ReadBE32(picture, 20), static_cast<std::uint32_t>(kMapHeight));
 
-  // The picture's memory comes zeroed from calloc, past this count; the
-  // deflate blocks' buffers (1 MiB each, three or more) go through new.
-  EXPECT_GE(damagedPeak, 3 * kMiB) << "the job's memory was not counted";
-  EXPECT_LE(damagedPeak, kPictureBytes + FixedAllowance());
+  // The map picture keeps no rows. The band, the strips and the deflate
+  // blocks' buffers come zeroed from the system, past this count; each
+  // compressor's room for a block's output (about 1 MiB) goes through new.
+  EXPECT_GE(damagedPeak, 1 * kMiB) << "the job's memory was not counted";
+  EXPECT_LE(damagedPeak, FixedAllowance());
   // What the records state moves the peak by no more than the encoder's
   // own variation (how far its worker threads have got, how well the
   // picture compresses): a damaged size must not reach any allocation.
