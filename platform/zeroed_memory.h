@@ -25,7 +25,9 @@ void ReleaseZeroed(void* memory, std::size_t bytes) noexcept;
 
 // An allocator for trivial types whose memory comes from AllocateZeroed,
 // and whose vectors leave it as it comes: vector<T, TZeroedAllocator<T>>(n)
-// holds n zeros without writing them. Large blocks are fresh pages that the
+// holds n zeros without writing them. Growing within the capacity writes
+// nothing either, so elements taken away and added back (resize down and
+// up, clear and resize) keep what they held: only fresh memory is zero. Large blocks are fresh pages that the
 // system zeroes when they are first touched, so a picture's memory costs
 // nothing until it is drawn, and then a page at a time.
 template <class T>
