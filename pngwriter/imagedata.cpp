@@ -291,10 +291,12 @@ std::int64_t RepeatScore(const std::uint8_t* line, std::int32_t size) {
 class TScanlineFilter {
  public:
   TScanlineFilter(std::uint8_t filterSet, std::int32_t maxLineSize, std::int32_t pixelStride)
-      : filterSet_(static_cast<std::uint8_t>(filterSet & ((1u << kFilterTypes) - 1))),
-        stride_(pixelStride),
-        raw_(static_cast<std::size_t>(maxLineSize), 0),
-        prior_(static_cast<std::size_t>(maxLineSize), 0) {
+      : filterSet_(static_cast<std::uint8_t>(filterSet & ((1u << kFilterTypes) - 1))), stride_(pixelStride) {
+    // Unfiltered lines are encoded straight into the sink: no line of ours
+    // is ever used (a map's would take a quarter of a megabyte).
+    if (Unfiltered()) return;
+    raw_.resize(static_cast<std::size_t>(maxLineSize));
+    prior_.resize(static_cast<std::size_t>(maxLineSize));
     for (const TFilterType t : kFilteringTypes) {
       if (InSet(t)) candidates_[t].resize(static_cast<std::size_t>(maxLineSize));
     }
@@ -303,7 +305,7 @@ class TScanlineFilter {
   // A new image or Adam7 pass: its first scanline sees a prior line of zeros.
   void StartPass(std::int32_t lineSize) {
     lineSize_ = lineSize;
-    std::fill_n(prior_.begin(), lineSize, std::uint8_t{0});
+    if (!Unfiltered()) std::fill_n(prior_.begin(), lineSize, std::uint8_t{0});
   }
 
   std::uint8_t* RawLine() { return raw_.data(); }
