@@ -34,6 +34,7 @@
 #include "bench_support.h"
 #include "pngwriter/deflate_blocks.h"
 #include "pngwriter/idat.h"
+#include "platform/processors.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"
 
@@ -66,24 +67,26 @@ struct TProcessRun {
   int Status = -1;
 };
 
-// Keeps the calling process and the threads it starts on the first core,
-// as `taskset -c 0` does; ends the process where the system refuses.
-void PinToFirstCore() {
+constexpr int kFree = -1;  // a run the system may put on any core
+
+// Keeps the calling process and the threads it starts on one core, as
+// `taskset -c CORE` does; ends the process where the system refuses.
+void PinToCore(int core) {
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
+  CPU_SET(core, &one);
   if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
 }
 
 // Runs the program with its standard output thrown away; peak memory is
-// the kernel's account of the child's largest resident set. `pinned` keeps
-// the program and all its threads on the first core.
-TProcessRun RunProgram(const std::vector<std::string>& args, bool pinned) {
+// the kernel's account of the child's largest resident set. A `core` keeps
+// the program and all its threads on that core.
+TProcessRun RunProgram(const std::vector<std::string>& args, int core) {
   TProcessRun run;
   const auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (pinned) PinToFirstCore();
+    if (core != kFree) PinToCore(core);
     int devnull = ::open("/dev/null", O_WRONLY);
     if (devnull >= 0) ::dup2(devnull, 1);
     std::vector<char*> argv;
@@ -241,14 +244,14 @@ struct TZlibRun {
   bool Done = false;
 };
 
-TZlibRun RunZlib(const std::string& path, bool pinned) {
+TZlibRun RunZlib(const std::string& path, int core) {
   int results[2];
   TZlibRun run;
   if (::pipe(results) != 0) return run;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(results[0]);
-    if (pinned) PinToFirstCore();
+    if (core != kFree) PinToCore(core);
     std::vector<std::uint8_t> input;
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
       std::uint8_t buffer[1 << 16];
@@ -280,7 +283,7 @@ TZlibRun RunZlib(const std::string& path, bool pinned) {
 // largest peak memory, and the size of the picture or stream written.
 struct TJobFigures {
   std::vector<std::string> Options;
-  bool Pinned = false;  // to the first core
+  int Core = kFree;     // the core it is pinned to
   bool Zlib = false;    // zlib level 9 over the scanlines, not the program
   std::vector<double> Walls, Cpus;
   double Wall = 0, Cpu = 0, PeakMegabytes = 0;
@@ -295,7 +298,7 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
   for (int r = 0; r < runs; ++r) {
     for (TJobFigures* figures : kinds) {
       if (figures->Zlib) {
-        const TZlibRun zlib = RunZlib(scanlines, figures->Pinned);
+        const TZlibRun zlib = RunZlib(scanlines, figures->Core);
         if (!zlib.Done) {
           std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
           return false;
@@ -309,7 +312,7 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
       std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
       args.insert(args.end(), figures->Options.begin(), figures->Options.end());
       args.insert(args.end(), {romPath, levelText, plane});
-      const TProcessRun job = RunProgram(args, figures->Pinned);
+      const TProcessRun job = RunProgram(args, figures->Core);
       if (job.Status != 0) {
         std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d\n", job.Status);
         return false;
@@ -362,12 +365,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarquex-mapbench: cannot write the scanlines to %s\n", scanlinePath.c_str());
     return 1;
   }
-  TJobFigures full, pinned, indexed, zlib, zlibPinned;
-  pinned.Pinned = zlibPinned.Pinned = true;
-  zlib.Zlib = zlibPinned.Zlib = true;
+  // zlib on the second core as well: the cores of a shared virtual machine
+  // need not be equally fast, and a job on two cores can at best go at
+  // their two paces together.
+  TJobFigures full, pinned, indexed, zlib, zlibPinned, zlibSecond;
+  pinned.Core = zlibPinned.Core = 0;
+  zlib.Zlib = zlibPinned.Zlib = zlibSecond.Zlib = true;
   indexed.Options = {"--indexed"};
-  const bool ran =
-      RunJobs({&full, &zlib, &pinned, &zlibPinned, &indexed}, romPath, levelText, plane, runs, outputDir, scanlinePath);
+  std::vector<TJobFigures*> kinds{&full, &zlib, &pinned, &zlibPinned, &indexed};
+  const bool twoCores = UsableProcessors() >= 2;
+  if (twoCores) {
+    zlibSecond.Core = 1;
+    kinds.push_back(&zlibSecond);
+  }
+  const bool ran = RunJobs(kinds, romPath, levelText, plane, runs, outputDir, scanlinePath);
   std::remove(scanlinePath.c_str());
   ::rmdir(outputDir.c_str());
   if (!ran) return 1;
@@ -389,8 +400,8 @@ int main(int argc, char** argv) {
   const double job = full.Wall, cpu = full.Cpu, zlib9 = zlib.Wall, zlib9Cpu = zlib.Cpu;
   const std::uint64_t zlibBytes = zlib.FileBytes;
   const double peak = full.PeakMegabytes, serialPart = Median(serial);
-  std::printf("map job: zarquex %s %s %s, %d runs, %u hardware threads\n", romPath.c_str(), levelText.c_str(),
-              plane.c_str(), runs, std::thread::hardware_concurrency());
+  std::printf("map job: zarquex %s %s %s, %d runs, %u usable processors\n", romPath.c_str(), levelText.c_str(),
+              plane.c_str(), runs, UsableProcessors());
   std::printf("  whole job (median wall)           %8.3f s\n", job);
   std::printf("  whole job, CPU (user + system)    %8.3f s\n", cpu);
   std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned.Wall, pinned.Cpu);
@@ -410,9 +421,21 @@ int main(int argc, char** argv) {
   std::printf("  time                              %8.3f s\n", zlib9);
   std::printf("  CPU                               %8.3f s\n", zlib9Cpu);
   std::printf("  time pinned to the first core     %8.3f s\n", zlibPinned.Wall);
+  if (twoCores) std::printf("  time pinned to the second core    %8.3f s\n", zlibSecond.Wall);
   std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
   std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
   std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
+  if (twoCores) {
+    // The free zlib run lands on either core. Against the faster core's
+    // time the ratio is the strict one; zlib's work split between the two
+    // cores at their own paces, with nothing else to do, is what no job on
+    // two threads can beat.
+    const double faster = std::min(zlibPinned.Wall, zlibSecond.Wall);
+    const double bound = 1.0 / (1.0 / zlibPinned.Wall + 1.0 / zlibSecond.Wall);
+    std::printf("ratio whole job / zlib, faster core %8.3f     (the strict reading)\n", job / faster);
+    std::printf("  bound: zlib's work on both cores  %8.3f     (x the faster core's zlib, at the cores' own paces)\n",
+                bound / faster);
+  }
   std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
   std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04; both on the first core)\n",
               pinned.Wall / zlibPinned.Wall);
