@@ -40,6 +40,16 @@ TStripBuffer& StripBuffer() {
 
 namespace {
 
+// The alpha of a row of drawn colours: black is the transparency key.
+// Worked out in a local row, which the compiler knows to be apart from the
+// strip (bytes stored through a pointer might be any object's), so that
+// the loop can take many pixels at a time.
+std::array<std::uint8_t, kStripSize> StripRowAlpha(const RgbValue* row) {
+  std::array<std::uint8_t, kStripSize> alpha;
+  for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+  return alpha;
+}
+
 // Calls copy(strip row, picture row) for each row of `rows` that lies in
 // the strip and in the picture.
 template <class TCopyRow>
@@ -59,10 +69,7 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
     picture.WritePixelRun(left, into, std::span(row, kStripSize));
     std::uint8_t* alphaRow = picture.AlphaRowPointer(into);
     if (!toMemory || alphaRow == nullptr) return;
-    // Worked out in a local row, which the compiler knows to be apart from
-    // the strip, so that the loop can take many pixels at a time.
-    std::array<std::uint8_t, kStripSize> alpha;
-    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    const auto alpha = StripRowAlpha(row);
     std::copy(alpha.begin(), alpha.end(), alphaRow + left);
   });
 }
@@ -181,11 +188,7 @@ void TMapDrawing::CopyToBand(const TStripBuffer& strip, int stripIndex, int firs
     const RgbValue* row = strip.data() + static_cast<std::size_t>(firstRow + y) * kStripSize;
     const std::size_t start = static_cast<std::size_t>(y) * kMapWidth + static_cast<std::size_t>(stripIndex) * kStripSize;
     std::copy_n(row, kStripSize, bandColours_.begin() + static_cast<std::ptrdiff_t>(start));
-    // Worked out in a local row, which the compiler knows to be apart from
-    // the strip (bytes stored through a pointer might be any object's),
-    // so that the loop can take many pixels at a time.
-    std::array<std::uint8_t, kStripSize> alpha;
-    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+    const auto alpha = StripRowAlpha(row);
     std::copy(alpha.begin(), alpha.end(), bandAlpha_.begin() + static_cast<std::ptrdiff_t>(start));
   }
 }
