@@ -64,7 +64,8 @@ using TBlockTask = std::packaged_task<TBlockResult(TBlockCompressor&)>;
 // Threads taking tasks from one queue, each with its own compressor.
 // Results travel back through the tasks' futures, which the owner keeps in
 // stream order; so do exceptions (an allocation that failed on a worker).
-// With no worker, every task runs on the submitting thread; the bytes are
+// The submitting thread takes tasks from the queue too, rather than wait;
+// with no worker, every task runs on it as it is submitted. The bytes are
 // the same either way.
 class TBlockWorkerPool {
  public:
