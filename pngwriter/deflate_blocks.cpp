@@ -115,7 +115,10 @@ void TBlockDeflater::SubmitBlock(bool last) {
   WriteBlocksWhileMoreThan(maxInFlight_ - 1);
   if (destination_.Failed()) return;
   TDeflateTimeline::TSpan* span = nullptr;
-  if (timeline_ != nullptr) span = &timeline_->Blocks.emplace_back();
+  if (timeline_ != nullptr) {
+    span = &timeline_->Blocks.emplace_back();
+    if (pool_->Threads() == 0) ++timeline_->FeederBlocks;  // deflated as it is submitted
+  }
   pending_.push_back(pool_->Submit(TBlockTask(
       [job = std::move(job), span](TBlockCompressor& compressor) mutable {
         if (span == nullptr) return compressor.Compress(job);
@@ -161,7 +164,10 @@ void TBlockDeflater::WriteBlocksWhileMoreThan(std::size_t count) {
 bool TBlockDeflater::RunWaitingBlock() {
   const auto start = TDeflateTimeline::TClock::now();
   if (!pool_->RunWaitingTask()) return false;
-  if (timeline_ != nullptr) timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
+  if (timeline_ != nullptr) {
+    timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
+    ++timeline_->FeederBlocks;
+  }
   return true;
 }
 

@@ -39,6 +39,7 @@ struct TDeflateTimeline {
   };
   std::deque<TSpan> Blocks;  // in stream order; a deque, so that workers can fill their entries while more are added
   std::vector<TSpan> Waits;  // the feeding thread waiting for the oldest block, or deflating one itself
+  std::size_t FeederBlocks = 0;  // blocks the feeding thread deflated itself
 };
 
 class TBlockDeflater final : public TScanlineSink {

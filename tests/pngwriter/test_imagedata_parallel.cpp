@@ -113,6 +113,35 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
   }
 }
 
+// Where the workers are busy, the feeding thread deflates waiting blocks
+// itself instead of waiting for them; the stream stays that of one thread.
+TEST(BlockDeflater, TheFeedingThreadDeflatesBlocksRatherThanWait) {
+  const Bytes data = PatternedData(400000, 3);
+  Bytes reference;
+  for (const unsigned threads : {1u, 2u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    TMemoryStream stream;
+    TDeflateTimeline timeline;
+    {
+      // Blocks of 2000 bytes at level 9 take far longer to deflate than to
+      // fill, so the queue is full almost at once.
+      TBlockDeflater deflater(stream, 9, 65535, threads, 2000);
+      deflater.Record(&timeline);
+      deflater.Feed(data);
+      deflater.Finish();
+    }
+    EXPECT_GT(timeline.FeederBlocks, 0u);
+    EXPECT_LE(timeline.FeederBlocks, timeline.Blocks.size());
+    const Bytes run(stream.Data().begin(), stream.Data().end());
+    if (reference.empty()) {
+      reference = run;
+      EXPECT_EQ(timeline.FeederBlocks, timeline.Blocks.size());  // one thread: all of them
+    } else {
+      EXPECT_EQ(run, reference);
+    }
+  }
+}
+
 TEST(BlockDeflater, EmptyInputIsTheEmptyZlibStream) {
   TMemoryStream stream;
   TBlockDeflater deflater(stream, 9, 65535, 2);
