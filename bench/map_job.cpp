@@ -161,6 +161,7 @@ struct TPipelineRun {
   double Serial = 0;      // time during which exactly one thread worked
   double Head = 0;        // until the first block started
   double FeederWork = 0;  // time the drawing and encoding thread worked, waits left out
+  std::size_t Blocks = 0, FeederBlocks = 0;  // of them deflated by the drawing thread
 };
 
 // The job as the program does it, ROM to image data, in process: the map
@@ -204,6 +205,8 @@ TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMa
   if (!timeline.Blocks.empty()) run.Head = Seconds(start, timeline.Blocks.front().Start);
   run.Wall = Seconds(start, end);
   run.FeederWork = run.Wall - waited;
+  run.Blocks = timeline.Blocks.size();
+  run.FeederBlocks = timeline.FeederBlocks;
   return run;
 }
 
@@ -351,7 +354,8 @@ int main(int argc, char** argv) {
   if (positional.size() > 2) plane = positional[2];
   const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> unpack, render, encode, deflate, pipelineWall, serial, head, feeder;
+  std::vector<double> unpack, render, encode, deflate, pipelineWall, serial, head, feeder, feederBlocks;
+  std::size_t blocks = 0;
   std::uint64_t idatBytes = 0;
   // The program and zlib run first, in turn, while this process is still
   // small: a forked child counts its parent's resident pages until it
@@ -388,6 +392,8 @@ int main(int argc, char** argv) {
     serial.push_back(pipeline.Serial);
     head.push_back(pipeline.Head);
     feeder.push_back(pipeline.FeederWork);
+    feederBlocks.push_back(static_cast<double>(pipeline.FeederBlocks));
+    blocks = pipeline.Blocks;
 
     TPhases p = MeasurePhases(romPath, level, planes, nullptr);
     unpack.push_back(p.Unpack);
@@ -415,7 +421,8 @@ int main(int argc, char** argv) {
   std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
   std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
   std::printf("    of it before the first block    %8.3f s\n", Median(head));
-  std::printf("  drawing and encoding thread busy  %8.3f s\n", Median(feeder));
+  std::printf("  drawing and encoding thread busy  %8.3f s   (and it deflated %.0f of the %zu blocks)\n",
+              Median(feeder), Median(feederBlocks), blocks);
   std::printf("zlib level 9, one thread, the same %llu scanline bytes (compress2 alone, in turn with the job):\n",
               static_cast<unsigned long long>(zlib.InputBytes));
   std::printf("  time                              %8.3f s\n", zlib9);
