@@ -236,22 +236,43 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
   return true;
 }
 
-// The colours of the whole map, for its palette picture, which must know
-// them before its first row is stored: from a first drawing that only
-// notes them (drawing a strip takes a fraction of a millisecond; keeping
-// the map's colours until then would take 32 MiB).
+}  // namespace
+
 TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
-  TStripBuffer& strip = StripBuffer();
-  TStripBuffers front;
-  if (planes == TMapPlanes::AB) front.resize(1);
   TMapPalette colours(palette);
-  for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(level, palette, planes, s, strip, front.empty() ? nullptr : &front.front());
-    colours.Note(strip);
+  if (planes != TMapPlanes::AB) {
+    // One plane's colours follow from its name tables and patterns alone.
+    const TPlane plane = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
+    TColoursUsed used;
+    for (int s = 0; s < kStripCount; ++s) {
+      const TColoursUsed strip =
+          ColoursUsed(level.Patterns, BuildNameTable(level.Layout, static_cast<std::uint16_t>(s), plane));
+      for (std::size_t l = 0; l < used.Lines.size(); ++l) used.Lines[l] |= strip.Lines[l];
+      used.Black = used.Black || strip.Black;
+    }
+    std::vector<RgbValue> drawn;
+    if (used.Black) drawn.push_back(0);
+    for (std::size_t l = 0; l < used.Lines.size(); ++l) {
+      for (std::size_t n = 0; n < 16; ++n) {
+        if ((used.Lines[l] >> n) & 1u) drawn.push_back(palette[16 * l + n]);
+      }
+    }
+    colours.Note(drawn);
+  } else {
+    // Where plane A shows black, plane B shows through: the composite's
+    // colours are found by drawing it.
+    TStripBuffer& strip = StripBuffer();
+    TStripBuffers front(1);
+    for (int s = 0; s < kStripCount; ++s) {
+      DrawMapStrip(level, palette, planes, s, strip, &front.front());
+      colours.Note(strip);
+    }
   }
   colours.AssignIndices();
   return colours;
 }
+
+namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.

@@ -83,6 +83,13 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
 void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalette& colours, TPNGPicture& picture,
                       TStripRows rows = {});
 
+// The colours of the whole map, with their entries assigned, for its
+// palette picture, which must know them before its first row is stored:
+// for one plane from its name tables and patterns (ColoursUsed), for the
+// composite from a first drawing that only notes them (keeping the map's
+// colours until its rows are stored would take 32 MiB).
+TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes);
+
 // Strip `stripIndex` of the map into `out` (every element written): one
 // plane, or for the composite plane B with plane A over it, plane A drawn
 // into `front`, which only the composite needs.

@@ -56,6 +56,38 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
   }
 }
 
+TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
+  // Each pattern's colour indices, found once: as DrawTile reads it, bytes
+  // past the end of the resource count as index 0.
+  constexpr std::uint32_t kNotYet = 0x10000;
+  std::array<std::uint32_t, 0x800> indicesOf;
+  indicesOf.fill(kNotYet);
+  const auto indices = [&](std::uint16_t pattern) {
+    std::uint32_t& found = indicesOf[pattern];
+    if (found == kNotYet) {
+      found = 0;
+      for (std::size_t k = 0; k < kPatternBytes; ++k) {
+        const std::uint8_t b = ByteAt(patterns, kPatternBytes * pattern + k);
+        found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
+      }
+    }
+    return static_cast<std::uint16_t>(found);
+  };
+
+  TColoursUsed used;
+  // The same walk as DrawPlane's, which stops at the first word past the
+  // end of a short table and leaves the cells from there on black.
+  for (std::size_t position = 0; position < kNameTableBytes; position += 2) {
+    if (position >= nameTable.size()) {
+      used.Black = true;
+      break;
+    }
+    const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
+    used.Lines[word.paletteLine & 3] |= indices(word.patternNumber);
+  }
+  return used;
+}
+
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
                  const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out) {
   const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, plane);

@@ -43,6 +43,18 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow = 0,
                int endTileRow = kNameTableSide);
 
+// The colours DrawPlane draws for a name table, found without drawing:
+// for each palette line, the colour indices of the patterns placed with it
+// (bit n of Lines[l]: colour n of line l), and whether cells stay black
+// because the table is short. A map's palette picture must know its
+// colours before its first row, and this finds them in a fraction of the
+// time a drawing takes.
+struct TColoursUsed {
+  std::array<std::uint16_t, 4> Lines{};
+  bool Black = false;
+};
+TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable);
+
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
 // from a level's unpacked layout and pattern resources.
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,

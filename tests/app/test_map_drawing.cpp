@@ -64,6 +64,41 @@ void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, boo
   ASSERT_TRUE(std::equal(lent.Alpha, lent.Alpha + kMapWidth, whole.AlphaRowPointer(y))) << "row " << y;
 }
 
+// The colours noted from the drawn map, by drawing it.
+std::vector<RgbValue> DrawnColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
+  TMapPalette colours(palette);
+  auto strip = std::make_unique<TStripBuffer>();
+  auto front = std::make_unique<TStripBuffer>();
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawMapStrip(level, palette, planes, s, *strip, front.get());
+    colours.Note(*strip);
+  }
+  colours.AssignIndices();
+  return {colours.Colours().begin(), colours.Colours().end()};
+}
+
+// The palette picture's colours are known before its first row: for one
+// plane without drawing it. They are exactly the drawn map's, in the same
+// order, also where the patterns end early (missing bytes draw colour 0).
+TEST(MapDrawing, TheNotedColoursAreTheDrawnMapsColours) {
+  const TLevelData whole = RandomLevel();
+  const TLevelData cut = [&] {
+    TLevelData level = whole;
+    level.Patterns.resize(100 * kPatternBytes + 9);
+    return level;
+  }();
+  for (const TLevelData* level : {&whole, &cut}) {
+    const TPalette palette = ConvertPalette(level->Palette);
+    for (const TMapPlanes planes : {TMapPlanes::A, TMapPlanes::B, TMapPlanes::AB}) {
+      SCOPED_TRACE(::testing::Message() << "planes " << static_cast<int>(planes)
+                                        << (level == &cut ? ", patterns cut short" : ""));
+      const TMapPalette noted = NoteMapColours(*level, palette, planes);
+      EXPECT_EQ(std::vector<RgbValue>(noted.Colours().begin(), noted.Colours().end()),
+                DrawnColours(*level, palette, planes));
+    }
+  }
+}
+
 TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
   const TLevelData level = RandomLevel();
   const TPalette palette = ConvertPalette(level.Palette);

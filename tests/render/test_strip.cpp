@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,56 @@ TEST(DrawPlane, TilesPastTheEndOfAShortNameTableStayBlack) {
       const RgbValue expected = tile < 131 ? palette[5] : tile == 131 ? palette[16 + 5] : 0u;
       ASSERT_EQ((*strip)[512 * std::size_t(y) + x], expected) << "pixel " << x << "," << y;
     }
+  }
+}
+
+// The colours found without drawing are exactly the ones DrawPlane draws:
+// random tables over patterns of few colours each (so that which patterns
+// and lines are used matters), a resource that ends inside the patterns
+// used, and tables short by an even and an odd number of bytes.
+TEST(ColoursUsed, AreTheColoursDrawPlaneDraws) {
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> patterns;
+  for (int p = 0; p < 64; ++p) {
+    // Two indices a pattern, chosen at random, never 0: that one only comes
+    // from bytes past the end of the resource.
+    const auto a = static_cast<std::uint8_t>(1 + random() % 15), b = static_cast<std::uint8_t>(1 + random() % 15);
+    for (int k = 0; k < 32; ++k) patterns.push_back(static_cast<std::uint8_t>((a << 4) | (k % 3 == 0 ? b : a)));
+  }
+  const TPalette palette = DistinctPalette();
+  struct Case {
+    const char* Name;
+    std::size_t Patterns, Table;
+  } cases[] = {
+      {"whole", patterns.size(), kNameTableBytes},
+      {"patterns end inside pattern 40", 40 * 32 + 7, kNameTableBytes},
+      {"table short by a word", patterns.size(), kNameTableBytes - 2},
+      {"table short by a byte", patterns.size(), kNameTableBytes - 1},
+      {"half a table", patterns.size(), 4001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::uint8_t> table(c.Table);
+    // Patterns 0-63 and a few past the resource, on all four lines, any flips.
+    for (std::size_t k = 0; k + 1 < table.size(); k += 2) {
+      const auto word = static_cast<std::uint16_t>((random() % 70) | (random() % 8) << 11 | (random() % 4) << 13);
+      table[k] = static_cast<std::uint8_t>(word >> 8);
+      table[k + 1] = static_cast<std::uint8_t>(word);
+    }
+    const std::span<const std::uint8_t> resource(patterns.data(), c.Patterns);
+    auto strip = GarbageStrip();
+    DrawPlane(resource, palette, table, *strip);
+    std::set<RgbValue> drawn(strip->begin(), strip->end());
+
+    const TColoursUsed used = ColoursUsed(resource, table);
+    std::set<RgbValue> found;
+    if (used.Black) found.insert(0);
+    for (int l = 0; l < 4; ++l) {
+      for (int n = 0; n < 16; ++n) {
+        if ((used.Lines[std::size_t(l)] >> n) & 1) found.insert(palette[std::size_t(16 * l + n)]);
+      }
+    }
+    EXPECT_EQ(found, drawn);
   }
 }
 
