@@ -191,15 +191,17 @@ void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
-// The map's rows: a colour, 0x00BBGGRR, with its alpha in the top byte is
-// R, G, B, A in memory on a little-endian machine, and interleaving those
-// bytes with themselves gives the four 16-bit samples at once.
+// The map's rows, where the table changes nothing: a colour, 0x00BBGGRR,
+// with its alpha in the top byte is R, G, B, A in memory on a
+// little-endian machine, and interleaving those bytes with themselves gives
+// the four 16-bit samples at once. The pixels past the last four go the
+// general way.
 void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
-  const RgbValue* c = a.Colours + a.First;
-  const std::uint8_t* alpha = a.Alpha + a.First;
   std::int32_t i = 0;
 #ifdef ZARQUEX_ENCODE_SSE2
   if (a.Step == 1) {
+    const RgbValue* c = a.Colours + a.First;
+    const std::uint8_t* alpha = a.Alpha + a.First;
     const __m128i zero = _mm_setzero_si128();
     const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 4 <= a.Count; i += 4, raw += 32) {
@@ -214,11 +216,10 @@ void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
     }
   }
 #endif
-  for (; i < a.Count; ++i, raw += 8) {
-    const RgbValue colour = c[std::ptrdiff_t{i} * a.Step];
-    const std::uint8_t samples[4] = {RedOf(colour), GreenOf(colour), BlueOf(colour), alpha[std::ptrdiff_t{i} * a.Step]};
-    for (int k = 0; k < 4; ++k) raw[2 * k] = raw[2 * k + 1] = samples[k];
-  }
+  TRowArgs rest = a;
+  rest.First += i * a.Step;
+  rest.Count -= i;
+  EncodeColourRow<2, true>(rest, raw);
 }
 
 // The encoder for rows lent as colours; null for the colour types that
