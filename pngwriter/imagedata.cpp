@@ -502,21 +502,21 @@ bool EncodeAdam7(const TImageDataSource& source, const TPictureRows& rows, TScan
   return true;
 }
 
-bool HasImageData(const TImageDataSource& s) {
-  if (s.Width < 1 || s.Height < 1) return false;
-  if (s.InterlaceMode > 1) return false;
-  if (SelectRowEncoder(s.ColorType, s.BitDepth, s.InterlaceMode == 1) == nullptr) return false;
-  if (s.RowsLent) return s.Rows != nullptr && s.InterlaceMode == 0;
-  if (s.PixelMemory == nullptr) return false;
-  return !HasAlphaChannel(s.ColorType) || s.AlphaMemory != nullptr;
-}
-
 // Why a picture whose rows are lent cannot be written; empty when it can.
 std::string_view LentRowsRefusal(const TImageDataSource& s) {
   if (!s.RowsLent) return {};
   if (s.Rows == nullptr) return "the picture keeps no rows and has no source to lend them";
   if (s.InterlaceMode != 0) return "an interlaced picture needs all of its rows, and this one keeps none";
   return {};
+}
+
+bool HasImageData(const TImageDataSource& s) {
+  if (s.Width < 1 || s.Height < 1) return false;
+  if (s.InterlaceMode > 1) return false;
+  if (SelectRowEncoder(s.ColorType, s.BitDepth, s.InterlaceMode == 1) == nullptr) return false;
+  if (s.RowsLent) return LentRowsRefusal(s).empty();
+  if (s.PixelMemory == nullptr) return false;
+  return !HasAlphaChannel(s.ColorType) || s.AlphaMemory != nullptr;
 }
 
 }  // namespace
