@@ -1,6 +1,10 @@
 #include "platform/zeroed_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -31,12 +35,72 @@ void* MapLargePages(std::size_t bytes) {
   ::madvise(reinterpret_cast<void*>(start), span, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(start);
 }
+
+// Blocks of half a large page, the size of each of the map job's large
+// buffers, are paired in one large page. The system clears a whole large
+// page when it is first touched, and on a virtual machine that first touch
+// costs more than a millisecond a megabyte: a half-used page would cost as
+// much as a full one.
+class TPagePairs {
+ public:
+  static constexpr std::size_t kHalf = kLargePage / 2;
+
+  void* Take() {
+    const std::lock_guard lock(mutex_);
+    for (TPair& pair : pairs_) {
+      for (int half = 0; half < 2; ++half) {
+        if (pair.Taken[half]) continue;
+        pair.Taken[half] = true;
+        auto* memory = reinterpret_cast<void*>(pair.Start + half * kHalf);
+        // A half given back was written by its last owner; the pair's page
+        // has been touched, so clearing it costs little.
+        if (pair.Written[half]) std::memset(memory, 0, kHalf);
+        return memory;
+      }
+    }
+    pairs_.reserve(pairs_.size() + 1);  // before the mapping, so that a failure leaves nothing behind
+    const auto start = reinterpret_cast<std::uintptr_t>(MapLargePages(kLargePage));
+    pairs_.push_back({start, {true, false}, {false, false}});
+    return reinterpret_cast<void*>(start);
+  }
+
+  void Give(void* memory) noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    const std::lock_guard lock(mutex_);
+    const auto pair = std::find_if(pairs_.begin(), pairs_.end(), [&](const TPair& p) {
+      return p.Start <= address && address < p.Start + kLargePage;
+    });
+    if (pair == pairs_.end()) return;
+    const int half = address == pair->Start ? 0 : 1;
+    pair->Taken[half] = false;
+    pair->Written[half] = true;
+    if (!pair->Taken[1 - half]) {
+      ::munmap(reinterpret_cast<void*>(pair->Start), kLargePage);
+      pairs_.erase(pair);
+    }
+  }
+
+ private:
+  struct TPair {
+    std::uintptr_t Start;
+    bool Taken[2];
+    bool Written[2];
+  };
+  std::mutex mutex_;
+  std::vector<TPair> pairs_;
+};
+
+TPagePairs& PagePairs() {
+  static TPagePairs pairs;
+  return pairs;
+}
 #endif
 
 }  // namespace
 
 void* AllocateZeroed(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes == TPagePairs::kHalf) return PagePairs().Take();
   if (bytes >= kLargeBlockBytes) return MapLargePages(bytes);
 #endif
   void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
@@ -47,6 +111,10 @@ void* AllocateZeroed(std::size_t bytes) {
 void ReleaseZeroed(void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
   if (memory == nullptr) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes == TPagePairs::kHalf) {
+    PagePairs().Give(memory);
+    return;
+  }
   if (bytes >= kLargeBlockBytes) {
     ::munmap(memory, LargeSpan(bytes));
     return;

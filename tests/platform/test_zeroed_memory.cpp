@@ -141,6 +141,33 @@ TEST(AllocateZeroed, LargeBlocksTakenAndGivenBackLeaveNoMappingBehind) {
   EXPECT_LT(after - before, 1024) << "KiB still mapped after " << kRounds << " blocks were given back";
 }
 
+// Two blocks of half a large page share one, whichever is given back
+// first; a half given back and taken again reads as zeros although its
+// page stays mapped for the other half; the page goes when both are back.
+TEST(AllocateZeroed, HalfPageBlocksArePairedInOneLargePage) {
+  constexpr std::size_t kHalf = kLargePage / 2;
+  void* first = AllocateZeroed(kHalf);
+  void* second = AllocateZeroed(kHalf);
+  const auto page = std::min(first, second);
+  EXPECT_TRUE(StartsALargePage(page)) << page;
+  EXPECT_EQ(static_cast<std::uint8_t*>(std::max(first, second)) - static_cast<std::uint8_t*>(page),
+            static_cast<std::ptrdiff_t>(kHalf));
+  EXPECT_EQ(MappingFlags(first), MappingFlags(second));
+
+  Scribble(first, kHalf);
+  Scribble(second, kHalf);
+  ReleaseZeroed(first, kHalf);
+  void* again = AllocateZeroed(kHalf);
+  EXPECT_EQ(again, first) << "the free half of a page in use is taken before a new page";
+  EXPECT_EQ(FirstNonZero(again, kHalf), kHalf);
+  EXPECT_EQ(static_cast<std::uint8_t*>(second)[kHalf - 1], 0xA5) << "the other half left as its owner wrote it";
+
+  ReleaseZeroed(second, kHalf);
+  EXPECT_FALSE(NoneMapped(page, kLargePage)) << "the page went while a half was still in use";
+  ReleaseZeroed(again, kHalf);
+  EXPECT_TRUE(NoneMapped(page, kLargePage)) << "the page kept after both halves were given back";
+}
+
 TEST(AllocateZeroed, LargeBlocksAreAdvisedToBeLargePages) {
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) {
     GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
