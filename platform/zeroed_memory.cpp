@@ -90,6 +90,11 @@ class TPagePairs {
   std::vector<TPair> pairs_;
 };
 
+// The map's band alpha (a quarter of a half) takes a half too: beside the
+// band's colours it fills a page that is cleared anyway, where on its own it
+// would cost 64 small page faults.
+bool Paired(std::size_t bytes) { return bytes >= TPagePairs::kHalf / 4 && bytes <= TPagePairs::kHalf; }
+
 TPagePairs& PagePairs() {
   static TPagePairs pairs;
   return pairs;
@@ -100,7 +105,7 @@ TPagePairs& PagePairs() {
 
 void* AllocateZeroed(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes == TPagePairs::kHalf) return PagePairs().Take();
+  if (Paired(bytes)) return PagePairs().Take();
   if (bytes >= kLargeBlockBytes) return MapLargePages(bytes);
 #endif
   void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
@@ -111,7 +116,7 @@ void* AllocateZeroed(std::size_t bytes) {
 void ReleaseZeroed(void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
   if (memory == nullptr) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes == TPagePairs::kHalf) {
+  if (Paired(bytes)) {
     PagePairs().Give(memory);
     return;
   }
