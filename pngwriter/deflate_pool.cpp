@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/faults.h"
+#include "platform/processors.h"
 #include "pngwriter/adler32.h"
 #include "pngwriter/deflate.h"
 
@@ -89,7 +90,7 @@ bool TBlockWorkerPool::AddWorker() {
     TBlockCompressor& own = *compressor;
     compressors_.push_back(std::move(compressor));
     try {
-      workers_.emplace_back([this, &own] { Run(own); });
+      workers_.emplace_back([this, &own, feeder = CurrentProcessor()] { Run(own, feeder); });
     } catch (...) {
       compressors_.pop_back();
       throw;
@@ -146,7 +147,14 @@ std::future<TBlockResult> TBlockWorkerPool::Submit(TBlockTask task) {
   return result;
 }
 
-void TBlockWorkerPool::Run(TBlockCompressor& compressor) {
+void TBlockWorkerPool::Run(TBlockCompressor& compressor, int feederProcessor) {
+  // Some schedulers (those of virtual machines that keep their work on few
+  // processors) put a new thread, and a thread woken by another, beside
+  // that thread and move it away only milliseconds later: the map's first
+  // blocks were deflated in turn with the drawing on one processor while
+  // the other stood idle. So a worker starts away from the feeding thread;
+  // once it has a block it may go anywhere again, and being busy, it stays.
+  TProcessorAvoidance avoidance(feederProcessor);
   for (;;) {
     TBlockTask task;
     {
@@ -156,6 +164,7 @@ void TBlockWorkerPool::Run(TBlockCompressor& compressor) {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
+    avoidance.Release();
     task(compressor);
   }
 }

@@ -88,7 +88,9 @@ class TBlockWorkerPool {
   std::future<TBlockResult> Submit(TBlockTask task);
 
  private:
-  void Run(TBlockCompressor& compressor);
+  // `feederProcessor`: where the submitting thread ran when the worker was
+  // started, -1 where unknown.
+  void Run(TBlockCompressor& compressor, int feederProcessor);
 
   int level_;
   std::size_t blockSize_;

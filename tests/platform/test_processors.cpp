@@ -9,6 +9,7 @@
 #if defined(__linux__)
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <vector>
@@ -85,6 +86,54 @@ TEST(UsableProcessors, FollowsTheAffinityOfTheCallingThread) {
   }
 
   EXPECT_EQ(UsableProcessors(), everything) << "the restricted threads changed the answer for this one";
+}
+
+// On a thread of its own, so that the test program keeps its processors:
+// the thread leaves the processor it runs on and may not come back until
+// Release, after which it may use exactly what it could before; kept to
+// one processor, it stays there.
+TEST(TProcessorAvoidance, MovesTheThreadOffTheProcessorUntilReleased) {
+  const std::vector<int> allowed = AllowedCpus();
+  ASSERT_FALSE(allowed.empty());
+  struct TSeen {
+    int Avoided = -1, During = -1;
+    bool Active = false, AllowedDuring = true;
+    std::vector<int> After;
+  };
+  const auto seen = [](const std::vector<int>& keptTo) {
+    TSeen s;
+    std::thread thread([&] {
+      if (!keptTo.empty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const int cpu : keptTo) CPU_SET(cpu, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) return;
+      }
+      s.Avoided = CurrentProcessor();
+      TProcessorAvoidance avoidance(s.Avoided);
+      s.Active = avoidance.Active();
+      s.During = CurrentProcessor();
+      const std::vector<int> during = AllowedCpus();
+      s.AllowedDuring = std::find(during.begin(), during.end(), s.Avoided) != during.end();
+      avoidance.Release();
+      s.After = AllowedCpus();
+    });
+    thread.join();
+    return s;
+  };
+
+  const TSeen alone = seen({allowed.front()});
+  EXPECT_EQ(alone.Avoided, allowed.front());
+  EXPECT_FALSE(alone.Active) << "a thread with one processor was kept off it";
+  EXPECT_EQ(alone.After, std::vector<int>{allowed.front()});
+
+  if (allowed.size() < 2) GTEST_SKIP() << "only one processor allowed: nowhere to move to";
+  const TSeen moved = seen({});
+  ASSERT_GE(moved.Avoided, 0);
+  EXPECT_TRUE(moved.Active);
+  EXPECT_NE(moved.During, moved.Avoided);
+  EXPECT_FALSE(moved.AllowedDuring) << "processor " << moved.Avoided << " still allowed";
+  EXPECT_EQ(moved.After, allowed) << "not all processors allowed again after Release";
 }
 
 #elif defined(_WIN32)
