@@ -23,9 +23,13 @@ namespace zarquex {
 
 namespace {
 
-// Clears the strip when the job ends, however it ends.
+// Clears the strip when a job that draws through it ends, however it ends.
+// Only the palette picture does: the others draw straight into their
+// bands and never touch the strip's memory.
 struct TStripClearer {
+  bool Used;
   ~TStripClearer() {
+    if (!Used) return;
     TStripBuffer& strip = StripBuffer();
     std::fill(strip.begin(), strip.end(), RgbValue{0});
   }
@@ -133,17 +137,17 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
                          const TMapPalette* indexed, bool showProgress)
     : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
-  // The strip and the band are taken now, before the deflater's workers:
-  // where memory is short, fewer workers start rather than the drawing
-  // failing. A band takes a megabyte where the map would take 32. Should
-  // the indices' picture not be made, no row is lent and the save fails.
-  StripBuffer();
+  // The band (and the strip the palette picture's band is drawn through)
+  // are taken now, before the deflater's workers: where memory is short,
+  // fewer workers start rather than the drawing failing. A band takes a
+  // megabyte where the map would take 32. Should the indices' picture not
+  // be made, no row is lent and the save fails.
   if (indexed_ != nullptr) {
+    StripBuffer();
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
     if (FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
-    bandAlpha_.resize(bandColours_.size());
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
   backTables_.reserve(kStripCount);
@@ -180,39 +184,44 @@ TMemoryRow TMapDrawing::LentRow(std::int32_t y) {
     return {bandIndices_.HasHeaderChunk() ? bandIndices_.RowPointer(row) : nullptr, nullptr, nullptr};
   }
   const std::size_t start = static_cast<std::size_t>(row) * kMapWidth;
-  return {nullptr, bandAlpha_.data() + start, bandColours_.data() + start};
-}
-
-void TMapDrawing::CopyToBand(const TStripBuffer& strip, int stripIndex, int firstRow) {
-  for (int y = 0; y < kBandRows; ++y) {
-    const RgbValue* row = strip.data() + static_cast<std::size_t>(firstRow + y) * kStripSize;
-    const std::size_t start = static_cast<std::size_t>(y) * kMapWidth + static_cast<std::size_t>(stripIndex) * kStripSize;
-    std::copy_n(row, kStripSize, bandColours_.begin() + static_cast<std::ptrdiff_t>(start));
-    const auto alpha = StripRowAlpha(row);
-    std::copy(alpha.begin(), alpha.end(), bandAlpha_.begin() + static_cast<std::ptrdiff_t>(start));
-  }
+  TMemoryRow lent;
+  lent.Colours = bandColours_.data() + start;
+  lent.BlackTransparent = true;  // the encoder derives the alpha from the colours
+  return lent;
 }
 
 void TMapDrawing::DrawBand(int band) {
   constexpr int tileRows = kBandRows / kTileSize;
   const int firstRow = band * kBandRows;
-  const auto cells = static_cast<std::size_t>(firstRow) * kStripSize;
-  constexpr auto bandCells = std::size_t{kBandRows} * kStripSize;
-  TStripBuffer& strip = StripBuffer();
+  const int firstTileRow = band * tileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
-    DrawPlane(level_.Patterns, palette_, backTables_[s], strip, band * tileRows, (band + 1) * tileRows);
-    if (!front_.empty()) {
-      TStripBuffer& front = front_.front();
-      DrawPlane(level_.Patterns, palette_, frontTables_[s], front, band * tileRows, (band + 1) * tileRows);
-      ComposePlanes(std::span(front).subspan(cells, bandCells), std::span(strip).subspan(cells, bandCells));
-    }
     if (indexed_ != nullptr) {
+      TStripBuffer& strip = StripBuffer();
+      DrawPlane(level_.Patterns, palette_, backTables_[s], strip, firstTileRow, firstTileRow + tileRows);
+      if (!front_.empty()) {
+        DrawFront(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
+      }
       CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
-    } else {
-      CopyToBand(strip, static_cast<int>(s), firstRow);
+      continue;
     }
+    // Drawn straight into the strip's columns of the band.
+    const std::span<RgbValue> columns = std::span(bandColours_).subspan(s * kStripSize);
+    DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, firstTileRow + tileRows);
+    if (!front_.empty()) DrawFront(s, firstTileRow, columns, kMapWidth);
   }
   bandInMemory_ = band;
+}
+
+void TMapDrawing::DrawFront(std::size_t strip, int firstTileRow, std::span<RgbValue> back, std::ptrdiff_t stride) {
+  constexpr int tileRows = kBandRows / kTileSize;
+  TStripBuffer& front = front_.front();
+  DrawPlane(level_.Patterns, palette_, frontTables_[strip], front, firstTileRow, firstTileRow + tileRows);
+  const std::span<const RgbValue> frontRows =
+      std::span(front).subspan(static_cast<std::size_t>(firstTileRow) * kTileSize * kStripSize);
+  for (int y = 0; y < kBandRows; ++y) {
+    ComposePlanes(frontRows.subspan(static_cast<std::size_t>(y) * kStripSize, kStripSize),
+                  back.subspan(static_cast<std::size_t>(y * stride), kStripSize));
+  }
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -277,7 +286,7 @@ namespace {
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
 int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
-  const TStripClearer clearStrip;
+  const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
   PrintProgressStart();
 

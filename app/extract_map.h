@@ -106,11 +106,12 @@ TStripBuffer& StripBuffer();
 // The map drawn a band at a time as the image data encoder asks for rows,
 // and lent to it, so that the first blocks are compressed while the rest is
 // still drawn and the map is never whole in memory. A band is 16 pixel rows
-// (two tile rows) across all 32 strips, each strip drawn through
-// StripBuffer() and copied into the band: its colours and alpha (lent as
-// colours, TMemoryRow::Colours) or, with `indexed`, a picture of the band's
-// size holding that palette's entries. For the composite, plane A's band is
-// drawn beside it and laid over it. The name tables of all strips are built
+// (two tile rows) across all 32 strips: its colours, each strip drawn
+// straight into its columns (lent as colours whose black is transparent,
+// TMemoryRow::BlackTransparent), or, with `indexed`, a picture of the band's size
+// holding that palette's entries, each strip drawn through StripBuffer().
+// For the composite, plane A is drawn into a strip of its own and laid
+// over plane B's band. The name tables of all strips are built
 // before the first band. With `showProgress` every band writes one full stop
 // of the progress text before it is first drawn.
 class TMapDrawing final : public TRowSource {
@@ -130,8 +131,10 @@ class TMapDrawing final : public TRowSource {
 
  private:
   void DrawBand(int band);
-  // Rows [firstRow, firstRow + kBandRows) of the strip into its columns of the band.
-  void CopyToBand(const TStripBuffer& strip, int stripIndex, int firstRow);
+  // For the composite: plane A's band of tile rows from firstTileRow on, of
+  // strip `strip`, laid over plane B's, whose top left cell begins `back`,
+  // each pixel row `stride` cells after the one above.
+  void DrawFront(std::size_t strip, int firstTileRow, std::span<RgbValue> back, std::ptrdiff_t stride);
 
   const TLevelData& level_;
   const TPalette& palette_;
@@ -140,10 +143,9 @@ class TMapDrawing final : public TRowSource {
   std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
   std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
   TStripBuffers front_;                                 // plane A's strip, for the composite
-  // The band drawn last: colours and alpha, kMapWidth a row, or the
-  // palette picture's indices.
+  // The band drawn last: colours, kMapWidth a row, or the palette
+  // picture's indices.
   std::vector<RgbValue, TZeroedAllocator<RgbValue>> bandColours_;
-  TZeroedBytes bandAlpha_;
   TPNGPicture bandIndices_;
   int bandInMemory_ = -1;
   int bandsDrawn_ = 0;  // the progress text has a full stop for each of them

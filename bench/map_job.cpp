@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
   std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
   std::printf("phases in process (medians):\n");
   std::printf("  unpack                            %8.3f s\n", Median(unpack));
-  std::printf("  render and band copy (32 bands)   %8.3f s\n", Median(render));
+  std::printf("  drawing the 32 bands              %8.3f s\n", Median(render));
   std::printf("  row encoding                      %8.3f s\n", Median(encode));
   std::printf("  deflate (all threads)             %8.3f s\n", Median(deflate));
   std::printf("the job in process, drawing while deflating (medians):\n");

@@ -176,16 +176,21 @@ void EncodeRgba16RowUntabled(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
+// Where the alpha of a row lent as colours comes from: none (true colour),
+// the row's alpha bytes, or the colours themselves, black transparent.
+enum class TLentAlpha : std::uint8_t { None, Memory, BlackKey };
+
 // Rows lent as colours (true colour only): the same samples as the memory
 // encoders above give for the same colours.
-template <int kBytesPerSample, bool kAlpha>
+template <int kBytesPerSample, TLentAlpha kAlpha>
 void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
   const RgbValue* c = a.Colours + a.First;
-  const std::uint8_t* alpha = kAlpha ? a.Alpha + a.First : nullptr;
   for (std::int32_t i = 0; i < a.Count; ++i, c += a.Step) {
-    const std::uint8_t samples[4] = {a.Table[RedOf(*c)], a.Table[GreenOf(*c)], a.Table[BlueOf(*c)],
-                                     kAlpha ? alpha[std::ptrdiff_t{i} * a.Step] : std::uint8_t{0}};
-    for (int k = 0; k < (kAlpha ? 4 : 3); ++k) {
+    std::uint8_t alpha = 0;
+    if constexpr (kAlpha == TLentAlpha::Memory) alpha = a.Alpha[a.First + std::ptrdiff_t{i} * a.Step];
+    if constexpr (kAlpha == TLentAlpha::BlackKey) alpha = *c != 0 ? 255 : 0;
+    const std::uint8_t samples[4] = {a.Table[RedOf(*c)], a.Table[GreenOf(*c)], a.Table[BlueOf(*c)], alpha};
+    for (int k = 0; k < (kAlpha != TLentAlpha::None ? 4 : 3); ++k) {
       for (int b = 0; b < kBytesPerSample; ++b) *raw++ = samples[k];
     }
   }
@@ -196,7 +201,9 @@ void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
 // little-endian machine, and interleaving those bytes with themselves gives
 // the four 16-bit samples at once. The pixels past the last four go the
 // general way.
+template <TLentAlpha kAlpha>
 void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
+  static_assert(kAlpha != TLentAlpha::None);
   std::int32_t i = 0;
 #ifdef ZARQUEX_ENCODE_SSE2
   if (a.Step == 1) {
@@ -206,10 +213,15 @@ void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
     const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 4 <= a.Count; i += 4, raw += 32) {
       const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-      std::int32_t fourAlphas;
-      std::memcpy(&fourAlphas, alpha + i, sizeof fourAlphas);
-      __m128i alphas = _mm_unpacklo_epi8(zero, _mm_cvtsi32_si128(fourAlphas));  // a << 8 in 16-bit lanes
-      alphas = _mm_unpacklo_epi16(zero, alphas);                                 // a << 24 in 32-bit lanes
+      __m128i alphas;  // a << 24 in 32-bit lanes
+      if constexpr (kAlpha == TLentAlpha::Memory) {
+        std::int32_t fourAlphas;
+        std::memcpy(&fourAlphas, alpha + i, sizeof fourAlphas);
+        alphas = _mm_unpacklo_epi8(zero, _mm_cvtsi32_si128(fourAlphas));  // a << 8 in 16-bit lanes
+        alphas = _mm_unpacklo_epi16(zero, alphas);
+      } else {
+        alphas = _mm_andnot_si128(_mm_cmpeq_epi32(colours, zero), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+      }
       const __m128i rgba = _mm_or_si128(_mm_and_si128(colours, colourBits), alphas);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(raw), _mm_unpacklo_epi8(rgba, rgba));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 16), _mm_unpackhi_epi8(rgba, rgba));
@@ -219,18 +231,26 @@ void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
   TRowArgs rest = a;
   rest.First += i * a.Step;
   rest.Count -= i;
-  EncodeColourRow<2, true>(rest, raw);
+  EncodeColourRow<2, kAlpha>(rest, raw);
 }
 
-// The encoder for rows lent as colours; null for the colour types that
-// have none.
-TRowEncoder SelectColourEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool identityTable) {
+// The encoder for rows lent as colours, their alpha (for the colour types
+// that have one) from memory or from the black key; null for the colour
+// types that have none.
+TRowEncoder SelectColourEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool identityTable,
+                                bool blackKey = false) {
   const bool sixteen = bitDepth == 16;
   if (bitDepth != 8 && !sixteen) return nullptr;
-  if (colourType == ctTrueColour) return sixteen ? EncodeColourRow<2, false> : EncodeColourRow<1, false>;
+  if (colourType == ctTrueColour) {
+    return sixteen ? EncodeColourRow<2, TLentAlpha::None> : EncodeColourRow<1, TLentAlpha::None>;
+  }
   if (colourType != ctTrueColourAlpha) return nullptr;
-  if (!sixteen) return EncodeColourRow<1, true>;
-  return identityTable ? EncodeRgba16ColoursUntabled : EncodeColourRow<2, true>;
+  if (blackKey) {
+    if (!sixteen) return EncodeColourRow<1, TLentAlpha::BlackKey>;
+    return identityTable ? EncodeRgba16ColoursUntabled<TLentAlpha::BlackKey> : EncodeColourRow<2, TLentAlpha::BlackKey>;
+  }
+  if (!sixteen) return EncodeColourRow<1, TLentAlpha::Memory>;
+  return identityTable ? EncodeRgba16ColoursUntabled<TLentAlpha::Memory> : EncodeColourRow<2, TLentAlpha::Memory>;
 }
 
 // The encoder for a colour type and bit depth; the packed kinds have a
@@ -416,6 +436,7 @@ class TPictureRows {
     const bool identity = std::equal(table, table + 256, kIdentityTable.begin());
     memoryEncoder_ = SelectRowEncoder(source.ColorType, source.BitDepth, source.InterlaceMode == 1, identity);
     coloursEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity);
+    keyedEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity, true);
   }
 
   // Row y counted from the top: pixel memory is stored bottom-up, alpha
@@ -426,15 +447,16 @@ class TPictureRows {
     TRowEncoder encode = memoryEncoder_;
     if (source_.RowsLent) {
       const TMemoryRow lent = source_.Rows->LentRow(y);
-      const bool asColours = lent.Colours != nullptr && coloursEncoder_ != nullptr;
-      if ((lent.Pixels == nullptr && !asColours) || (HasAlphaChannel(source_.ColorType) && lent.Alpha == nullptr)) {
-        return std::nullopt;
-      }
+      const TRowEncoder coloursEncoder = lent.BlackTransparent ? keyedEncoder_ : coloursEncoder_;
+      const bool asColours = lent.Colours != nullptr && coloursEncoder != nullptr;
+      const bool alphaKnown = !HasAlphaChannel(source_.ColorType) || lent.Alpha != nullptr ||
+                              (asColours && lent.BlackTransparent);
+      if ((lent.Pixels == nullptr && !asColours) || !alphaKnown) return std::nullopt;
       args.Pixels = lent.Pixels;
       args.Alpha = lent.Alpha;
       if (asColours) {
         args.Colours = lent.Colours;
-        encode = coloursEncoder_;
+        encode = coloursEncoder;
       }
     } else {
       const std::ptrdiff_t fromBottom = std::ptrdiff_t{source_.Height} - 1 - y;
@@ -455,6 +477,7 @@ class TPictureRows {
   const std::uint8_t* table_;
   TRowEncoder memoryEncoder_;
   TRowEncoder coloursEncoder_;
+  TRowEncoder keyedEncoder_;  // for colours whose black is transparent
 };
 
 // One scanline. Where no filter can apply, the raw line is the scanline,

@@ -16,11 +16,15 @@ struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
 // its pixel bytes and, for colour types with alpha, its alpha bytes. A true
 // colour row (colour types 2 and 6) may come as colours instead of pixel
 // bytes, as WritePixelRun takes them, which saves a drawing that has them
-// so the pass that turns them into memory bytes.
+// so the pass that turns them into memory bytes. Such a row's alpha may
+// come from its colours instead of alpha bytes: with BlackTransparent, 0
+// where the colour is 0 (black) and fully opaque elsewhere, as a drawing
+// whose transparency key is black would write it.
 struct TMemoryRow {
   const std::uint8_t* Pixels = nullptr;
   const std::uint8_t* Alpha = nullptr;
   const RgbValue* Colours = nullptr;  // in place of Pixels
+  bool BlackTransparent = false;      // with Colours: the alpha, in place of Alpha
 };
 
 // Rows of a picture that are still being made while its image data is

@@ -1,6 +1,7 @@
 #include "render/strip.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/byteorder.h"
 
@@ -37,21 +38,33 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
-  // Tiles are drawn straight into the strip; only a short table leaves
+  DrawPlane(patterns, palette, nameTable, std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize),
+            kStripSize, firstTileRow, endTileRow);
+}
+
+void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
+               int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  const int rows = (endTileRow - firstTileRow) * kTileSize;
+  if (rows == 0) return;
+  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) {
+    throw std::out_of_range("band beyond the picture");
+  }
+  // Tiles are drawn straight into the picture; only a short table leaves
   // cells that no tile covers, and those must be black.
   if (nameTable.size() < kNameTableBytes) {
-    std::fill(out.begin() + std::ptrdiff_t{firstTileRow} * kTileSize * kStripSize,
-              out.begin() + std::ptrdiff_t{endTileRow} * kTileSize * kStripSize, RgbValue{0});
+    for (int y = 0; y < rows; ++y) std::fill_n(out.begin() + y * stride, kStripSize, RgbValue{0});
   }
 
   constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
   for (int v = firstTileRow; v < endTileRow; ++v) {
     std::size_t position = rowBytes * v;
+    RgbValue* tileRow = out.data() + (v - firstTileRow) * kTileSize * stride;
     for (int tx = 0; tx < kStripSize; tx += kTileSize, position += 2) {
       if (position >= nameTable.size()) return;
-      const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
-      DrawTile(patterns, word.patternNumber, word.paletteLine, word.horizontalFlip, word.verticalFlip, palette,
-               TPlaneCells{out}, tx, kTileSize * v);
+      DrawTileAt(patterns, DecodeNameWord(ReadBE16(nameTable, position)), palette, tileRow + tx, stride);
     }
   }
 }

@@ -42,6 +42,14 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
 void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow = 0,
                int endTileRow = kNameTableSide);
+// The same band drawn into any picture that holds its rows: `out` starts at
+// the cell where the band's top left pixel goes (pixel row 8 * firstTileRow
+// of the strip) and each pixel row lies `stride` cells after the one above.
+// So a map's band is drawn straight into the strip's columns of a picture
+// of the map's width. `out` must reach the last cell of the band's last row.
+void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
+               int firstTileRow, int endTileRow);
 
 // The colours DrawPlane draws for a name table, found without drawing:
 // for each palette line, the colour indices of the patterns placed with it

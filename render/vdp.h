@@ -69,4 +69,12 @@ void DrawTile(std::span<const std::uint8_t> patterns, std::uint16_t patternNumbe
               bool horizontalFlip, bool verticalFlip, const TPalette& palette, TPlaneCells cells, int tx,
               int ty);
 
+// The tile of a name-table word drawn with its top left cell at `topLeft`
+// and each row of cells `stride` after the one above, into any picture
+// that holds the whole tile there: a strip, or a strip's columns of a band
+// of the map. All 64 cells are written; pattern bytes past the end of
+// `patterns` read as 0.
+void DrawTileAt(std::span<const std::uint8_t> patterns, TNameWord word, const TPalette& palette, RgbValue* topLeft,
+                std::ptrdiff_t stride);
+
 }  // namespace zarquex

@@ -46,7 +46,8 @@ void DrawWhole(const TLevelData& level, const TPalette& palette, TMapPlanes plan
 }
 
 // Row y as lent, against the same row of the whole map: indices as the
-// palette picture keeps them, or colours and alpha.
+// palette picture keeps them, or colours whose alpha comes from the black
+// key.
 void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed) {
   const TMemoryRow lent = drawing.LentRow(y);
   if (indexed) {
@@ -56,12 +57,16 @@ void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, boo
     return;
   }
   ASSERT_NE(lent.Colours, nullptr) << "row " << y;
-  ASSERT_NE(lent.Alpha, nullptr) << "row " << y;
+  ASSERT_TRUE(lent.BlackTransparent) << "row " << y;  // its alpha is the one the black key gives
   const std::uint8_t* bgr = whole.RowPointer(y);
   std::vector<RgbValue> colours(kMapWidth);
-  for (std::size_t x = 0; x < colours.size(); ++x) colours[x] = MakeRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
+  std::vector<std::uint8_t> keyed(kMapWidth);
+  for (std::size_t x = 0; x < colours.size(); ++x) {
+    colours[x] = MakeRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
+    keyed[x] = lent.Colours[x] != 0 ? 255 : 0;
+  }
   ASSERT_TRUE(std::equal(colours.begin(), colours.end(), lent.Colours)) << "row " << y;
-  ASSERT_TRUE(std::equal(lent.Alpha, lent.Alpha + kMapWidth, whole.AlphaRowPointer(y))) << "row " << y;
+  ASSERT_TRUE(std::equal(keyed.begin(), keyed.end(), whole.AlphaRowPointer(y))) << "row " << y;
 }
 
 // The colours noted from the drawn map, by drawing it.

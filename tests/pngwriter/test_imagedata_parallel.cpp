@@ -261,11 +261,13 @@ TEST(RowSource, EveryRowIsAskedForBeforeItIsRead) {
 
 // Rows lent one at a time from memory of the source's own, which holds only
 // the row asked for last (and garbage once it moves on); `lendUntil` rows
-// and no more. As memory bytes, or for true colour as colours.
+// and no more. As memory bytes, or for true colour as colours, whose alpha
+// may be left to the black key.
 class TLentRows final : public TRowSource {
  public:
-  TLentRows(TTestPicture& finished, std::int32_t width, std::int32_t lendUntil, bool asColours = false)
-      : finished_(finished), width_(width), lendUntil_(lendUntil), asColours_(asColours),
+  TLentRows(TTestPicture& finished, std::int32_t width, std::int32_t lendUntil, bool asColours = false,
+            bool blackKey = false)
+      : finished_(finished), width_(width), lendUntil_(lendUntil), asColours_(asColours), blackKey_(blackKey),
         row_(static_cast<std::size_t>(finished.Settings().RowStride)), alpha_(static_cast<std::size_t>(width)),
         colours_(static_cast<std::size_t>(width)) {}
   void PrepareRows(std::int32_t end) override {
@@ -278,6 +280,7 @@ class TLentRows final : public TRowSource {
   }
   TMemoryRow LentRow(std::int32_t y) override {
     if (y != kept_ || y >= lendUntil_) return {};
+    if (asColours_ && blackKey_) return {nullptr, nullptr, colours_.data(), true};
     if (asColours_) return {nullptr, alpha_.data(), colours_.data()};
     return {row_.data(), alpha_.data()};
   }
@@ -285,7 +288,7 @@ class TLentRows final : public TRowSource {
  private:
   TTestPicture& finished_;
   std::int32_t width_, lendUntil_;
-  bool asColours_;
+  bool asColours_, blackKey_;
   std::int32_t kept_ = -1;
   Bytes row_, alpha_;
   std::vector<RgbValue> colours_;
@@ -299,26 +302,44 @@ TEST(RowSource, LentRowsAreWrittenAsTheSameRowsInMemory) {
     int FilterSet;
     unsigned Threads;
     bool AsColours, InvertedTable;
+    bool BlackKey = false;
   } cases[] = {
       {6, 16, 300, 0, 2, false, false}, {6, 16, 300, 0, 1, false, false}, {6, 16, 300, 0x1F, 3, false, false},
       // Colours: the map's vector path, its last pixels one by one (a width
       // that is no multiple of four), the table, and the other true colour kinds.
       {6, 16, 303, 0, 2, true, false},  {6, 16, 303, 0x1F, 1, true, false}, {6, 16, 303, 0, 2, true, true},
       {6, 8, 301, 0, 2, true, false},   {2, 16, 301, 0, 2, true, false},    {2, 8, 301, 0x1F, 2, true, true},
+      // Colours whose black is transparent: the map's vector path and its
+      // tail, the table, 8 bits, and true colour, which has no alpha.
+      {6, 16, 303, 0, 2, true, false, true}, {6, 16, 303, 0x1F, 1, true, true, true},
+      {6, 8, 301, 0, 2, true, false, true},  {2, 16, 301, 0, 2, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << int{c.ColourType} << "/" << int{c.BitDepth} << ", width "
                                       << c.Width << ", filters " << c.FilterSet << ", threads " << c.Threads
-                                      << (c.AsColours ? ", colours" : "") << (c.InvertedTable ? ", table" : ""));
+                                      << (c.AsColours ? ", colours" : "") << (c.InvertedTable ? ", table" : "")
+                                      << (c.BlackKey ? ", black key" : ""));
     TTestPicture finished(c.ColourType, c.BitDepth, c.Width, height);
     PaintTiles(finished, c.ColourType, c.Width, height);
+    if (c.BlackKey) {
+      // Black pixels, lone and in runs, and the alpha the key gives: opaque
+      // wherever any of the three samples is not 0.
+      for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = finished.Row(y);
+        for (std::int32_t x = 0; x < c.Width; ++x) {
+          std::uint8_t* bgr = row + 3 * std::ptrdiff_t{x};
+          if ((x + 3 * y) % 7 == 0 || (y % 11 < 3 && x % 37 < 9)) bgr[0] = bgr[1] = bgr[2] = 0;
+          if (c.ColourType == 6) finished.Alpha(x, y) = (bgr[0] | bgr[1] | bgr[2]) != 0 ? 255 : 0;
+        }
+      }
+    }
     finished.Settings().FilterSet = static_cast<std::uint8_t>(c.FilterSet);
     finished.Settings().CompressionThreads = c.Threads;
     finished.Settings().DeflateLevel = 1;
     if (c.InvertedTable) {
       for (int i = 0; i < 256; ++i) finished.Table()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
     }
-    TLentRows rows(finished, c.Width, height, c.AsColours);
+    TLentRows rows(finished, c.Width, height, c.AsColours, c.BlackKey);
     TImageDataSource source = finished.Source();
     source.PixelMemory = nullptr;
     source.AlphaMemory = nullptr;

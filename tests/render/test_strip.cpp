@@ -314,7 +314,9 @@ TEST(ColoursUsed, AreTheColoursDrawPlaneDraws) {
 
 // A map is drawn a band of tile rows at a time: a band writes every pixel
 // of its rows and nothing else, and the bands together draw the strip that
-// DrawPlane draws at once, short name tables included.
+// DrawPlane draws at once, short name tables included. Drawn straight into
+// the strip's columns of a wider picture, a band gives the same pixels and
+// leaves the columns beside it alone.
 TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
   std::vector<std::uint8_t> patterns;
   for (std::uint8_t i = 0; i < 6; ++i) AppendSolidPattern(patterns, i);
@@ -348,7 +350,19 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
     std::vector<bool> drawn(64, false);
     for (const Band& band : c.Bands) {
       DrawPlane(patterns, palette, table, *banded, band.First, band.End);
-      for (int v = std::max(band.First, 0); v < std::min(band.End, 64); ++v) drawn[static_cast<std::size_t>(v)] = true;
+      const int first = std::clamp(band.First, 0, 64), end = std::clamp(band.End, first, 64);
+      constexpr std::ptrdiff_t stride = 3 * 512;
+      const int rows = (end - first) * 8;
+      std::vector<RgbValue> wide(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0xDEADBEEF);
+      DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End);
+      for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < stride; ++x) {
+          const RgbValue want =
+              x >= 512 && x < 1024 ? (*whole)[512 * std::size_t(8 * first + y) + std::size_t(x - 512)] : 0xDEADBEEF;
+          ASSERT_EQ(wide[static_cast<std::size_t>(y * stride + x)], want) << "wide pixel " << x << "," << y;
+        }
+      }
+      for (int v = first; v < end; ++v) drawn[static_cast<std::size_t>(v)] = true;
       for (int y = 0; y < 512; ++y) {
         const bool inDrawnRow = drawn[static_cast<std::size_t>(y / 8)];
         for (int x = 0; x < 512; ++x) {
