@@ -352,13 +352,13 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
       DrawPlane(patterns, palette, table, *banded, band.First, band.End);
       const int first = std::clamp(band.First, 0, 64), end = std::clamp(band.End, first, 64);
       constexpr std::ptrdiff_t stride = 3 * 512;
-      const int rows = (end - first) * 8;
-      std::vector<RgbValue> wide(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0xDEADBEEF);
+      const int rows = (end - first) * 8, wideRows = std::max(rows, 1);  // an empty band writes nothing
+      std::vector<RgbValue> wide(static_cast<std::size_t>(stride) * static_cast<std::size_t>(wideRows), 0xDEADBEEF);
       DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End);
-      for (int y = 0; y < rows; ++y) {
+      for (int y = 0; y < wideRows; ++y) {
         for (int x = 0; x < stride; ++x) {
-          const RgbValue want =
-              x >= 512 && x < 1024 ? (*whole)[512 * std::size_t(8 * first + y) + std::size_t(x - 512)] : 0xDEADBEEF;
+          const bool inBand = y < rows && x >= 512 && x < 1024;
+          const RgbValue want = inBand ? (*whole)[512 * std::size_t(8 * first + y) + std::size_t(x - 512)] : 0xDEADBEEF;
           ASSERT_EQ(wide[static_cast<std::size_t>(y * stride + x)], want) << "wide pixel " << x << "," << y;
         }
       }
