@@ -191,13 +191,13 @@ TMemoryRow TMapDrawing::LentRow(std::int32_t y) {
 }
 
 void TMapDrawing::DrawBand(int band) {
-  constexpr int tileRows = kBandRows / kTileSize;
   const int firstRow = band * kBandRows;
-  const int firstTileRow = band * tileRows;
+  const int firstTileRow = band * kBandTileRows;
+  const int endTileRow = firstTileRow + kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
-      DrawPlane(level_.Patterns, palette_, backTables_[s], strip, firstTileRow, firstTileRow + tileRows);
+      DrawPlane(level_.Patterns, palette_, backTables_[s], strip, firstTileRow, endTileRow);
       if (!front_.empty()) {
         DrawFront(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
       }
@@ -206,16 +206,15 @@ void TMapDrawing::DrawBand(int band) {
     }
     // Drawn straight into the strip's columns of the band.
     const std::span<RgbValue> columns = std::span(bandColours_).subspan(s * kStripSize);
-    DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, firstTileRow + tileRows);
+    DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, endTileRow);
     if (!front_.empty()) DrawFront(s, firstTileRow, columns, kMapWidth);
   }
   bandInMemory_ = band;
 }
 
 void TMapDrawing::DrawFront(std::size_t strip, int firstTileRow, std::span<RgbValue> back, std::ptrdiff_t stride) {
-  constexpr int tileRows = kBandRows / kTileSize;
   TStripBuffer& front = front_.front();
-  DrawPlane(level_.Patterns, palette_, frontTables_[strip], front, firstTileRow, firstTileRow + tileRows);
+  DrawPlane(level_.Patterns, palette_, frontTables_[strip], front, firstTileRow, firstTileRow + kBandTileRows);
   const std::span<const RgbValue> frontRows =
       std::span(front).subspan(static_cast<std::size_t>(firstTileRow) * kTileSize * kStripSize);
   for (int y = 0; y < kBandRows; ++y) {

@@ -118,6 +118,7 @@ class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
   static constexpr int kBands = kMapHeight / kBandRows;
+  static constexpr int kBandTileRows = kBandRows / kTileSize;
 
   TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
               bool showProgress);

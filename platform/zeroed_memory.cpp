@@ -90,9 +90,10 @@ class TPagePairs {
   std::vector<TPair> pairs_;
 };
 
-// The map's band alpha (a quarter of a half) takes a half too: beside the
-// band's colours it fills a page that is cleared anyway, where on its own it
-// would cost 64 small page faults.
+// A block of a quarter of a half and more (the palette picture's band of
+// indices, say) takes a half too: beside another block it fills a page
+// that is cleared anyway, where on its own it would cost 64 to 256 small
+// page faults.
 bool Paired(std::size_t bytes) { return bytes >= TPagePairs::kHalf / 4 && bytes <= TPagePairs::kHalf; }
 
 TPagePairs& PagePairs() {

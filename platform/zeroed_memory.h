@@ -16,9 +16,9 @@ namespace zarquex {
 // offers them (Linux's transparent huge pages): the map job's buffers are
 // first written within milliseconds of being taken, and on a virtual
 // machine each 4 KiB page fault can cost ten microseconds, a 2 MiB page
-// fault about as much as 4 KiB ones did. Two blocks of half a large page
-// (1 MiB) share one, as a large page is cleared whole when it is first
-// touched. Elsewhere, and for smaller blocks, calloc.
+// fault about as much as 4 KiB ones did. Two blocks of a quarter to a half
+// of a large page (256 KiB to 1 MiB) share one, as a large page is cleared
+// whole when it is first touched. Elsewhere, and for smaller blocks, calloc.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* AllocateZeroed(std::size_t bytes);
 // Gives back a block of AllocateZeroed(bytes), with the same `bytes`.
