@@ -32,6 +32,8 @@ bool PlaneWouldMislabel(const std::string& plane) {
   return plane.size() > 1 && (plane.front() == 'a' || plane.front() == 'A') && !IsCompositeText(plane);
 }
 
+}  // namespace
+
 std::string RomPathProblem(const std::string& path) {
   switch (FileKindOf(path)) {
     case TFileKind::Regular: return "";
@@ -41,8 +43,6 @@ std::string RomPathProblem(const std::string& path) {
   }
   return "is not a regular file";
 }
-
-}  // namespace
 
 TPlaneChoice ChoosePlane(std::string_view text) {
   if (IsCompositeText(text)) return {TMapPlanes::AB, "AB"};

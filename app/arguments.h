@@ -36,6 +36,10 @@ struct TMapArguments {
 // usage text (empty when the count alone was wrong).
 std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why);
 
+// Why `path` cannot be the ROM image ("no such file", "is a directory",
+// "is not a regular file"); empty when it can.
+std::string RomPathProblem(const std::string& path);
+
 // The level as the tool reads it: the low 8 bits of the decimal value.
 std::uint8_t ParseLevel(const std::string& text);
 

@@ -38,7 +38,8 @@ struct TStripClearer {
 }  // namespace
 
 TStripBuffer& StripBuffer() {
-  static TStripBuffers strip(1);
+  // One per thread: maps drawn side by side each draw through their own.
+  thread_local TStripBuffers strip(1);
   return strip.front();
 }
 
@@ -84,6 +85,7 @@ void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
   picture.DeflateLevel = deflateLevel;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every usable processor; the bytes do not depend on it
+  picture.DeflateInBlocks = true;  // nor on a single thread
 }
 
 }  // namespace
@@ -246,6 +248,16 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
 
 }  // namespace
 
+bool SavePicture(TPNGPicture& picture, const std::string& directory, const std::string& fileName, bool mayFallBack) {
+  const std::string path = directory + fileName;
+  std::string error;
+  bool refused = false;
+  if (picture.WritePngFile(path, &error, &refused)) return true;
+  if (refused && mayFallBack) return SaveInCurrentDirectory(picture, path, error, fileName);
+  ReportError("cannot write '" + path + "': " + error);
+  return false;
+}
+
 TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
   TMapPalette colours(palette);
   if (planes != TMapPlanes::AB) {
@@ -280,12 +292,38 @@ TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMa
   return colours;
 }
 
+bool SaveLevelMap(const TLevelData& levelData, std::uint8_t level, const TPlaneChoice& plane, TMapFormat format,
+                  const std::string& directory, bool mayFallBack, const TMapJob& job) {
+  const TStripClearer clearStrip{format == TMapFormat::Indexed};
+  const std::string fileName = MapFileName(level, plane.Name);
+  const TPalette palette = ConvertPalette(levelData.Palette);
+  std::optional<TMapPalette> colours;
+  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, plane.Planes);
+
+  // The picture keeps no rows: the drawing lends them to the encoder, a
+  // band at a time, as it draws them.
+  TPNGPicture picture;
+  const TImageMemory lent = TImageMemory::Lent;
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
+    ReportError("cannot write '" + directory + fileName + "': the picture cannot be made");
+    return false;
+  }
+  picture.CompressionThreads = job.CompressionThreads;
+  TMapDrawing drawing(levelData, palette, plane.Planes, colours ? &*colours : nullptr, job.ShowProgress);
+  picture.RowSource = &drawing;
+  if (!SavePicture(picture, directory, fileName, mayFallBack)) {
+    drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
+    return false;
+  }
+  picture.RowSource = nullptr;
+  return true;
+}
+
 namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
-  const TStripClearer clearStrip{format == TMapFormat::Indexed};
+int DrawAndSave(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
   const std::string& romPath = map.RomPath;
   PrintProgressStart();
 
@@ -305,35 +343,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     }
   }
 
-  const TPalette palette = ConvertPalette(levelData.Palette);
-  std::optional<TMapPalette> colours;
-  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
-
-  // The picture keeps no rows: the drawing lends them to the encoder, a
-  // band at a time, as it draws them.
-  TPNGPicture picture;
-  const TImageMemory lent = TImageMemory::Lent;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
-    ReportError("cannot write '" + outputPath + "': the picture cannot be made");
-    return 1;
-  }
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true);
-  picture.RowSource = &drawing;
-
-  std::string error;
-  bool refused = false;
-  if (!picture.WritePngFile(outputPath, &error, &refused)) {
-    if (!refused || !mayFallBack) {
-      drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
-      ReportError("cannot write '" + outputPath + "': " + error);
-      return 1;
-    }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map.Level, map.Plane.Name))) {
-      drawing.Complete();
-      return 1;
-    }
-  }
-  picture.RowSource = nullptr;
+  if (!SaveLevelMap(levelData, map.Level, map.Plane, format, directory, mayFallBack, TMapJob{})) return 1;
   PrintProgressDone();
   return 0;
 }
@@ -343,7 +353,7 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format);
+    return DrawAndSave(directory, mayFallBack, map, format);
   } catch (...) {
     ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
     return 1;

@@ -37,6 +37,27 @@ std::string MapFileName(std::uint8_t level, const std::string& planeName);
 // picture of the name is unchanged.
 int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
 
+// How a map is made: whether the drawing writes its full stops of the
+// progress text, and the threads that compress it (0: every usable
+// processor, 1: the calling thread alone; the bytes are the same).
+struct TMapJob {
+  bool ShowProgress = true;
+  unsigned CompressionThreads = 0;
+};
+
+// The map of a loaded level saved as `directory` + MapFileName(...), or, with
+// `mayFallBack`, in the current directory where `directory` refuses a new
+// file. True when saved; otherwise one line on standard error has said why.
+// The standard library's exceptions pass through.
+bool SaveLevelMap(const TLevelData& levelData, std::uint8_t level, const TPlaneChoice& plane, TMapFormat format,
+                  const std::string& directory, bool mayFallBack, const TMapJob& job);
+
+// Writes the picture as `directory` + `fileName`, whole or not at all, in
+// the current directory instead where `mayFallBack` and `directory`
+// refuses a new file (saying so in one line on standard error). False, with
+// one line on standard error, when it was not saved.
+bool SavePicture(TPNGPicture& picture, const std::string& directory, const std::string& fileName, bool mayFallBack);
+
 // The tool's own job: the picture goes beside the running program. When
 // that folder refuses a new file (no permission, a read-only file system),
 // it goes into the current directory instead, and one line on standard

@@ -1,10 +1,12 @@
 // zarquex [OPTIONS] ROM LEVEL PLANE: draws a Vektorion level map as a PNG picture.
 #include <string>
 
+#include "app/all_levels.h"
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/extract_map.h"
 #include "app/options.h"
+#include "app/sheets.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
@@ -37,6 +39,18 @@ int main(int argc, char** argv) {
       PrintVersion();
       return 0;
     }
+    const auto sheets = SheetChoiceFromOptions(line->Options, why);
+    if (!sheets) {
+      PrintUsage();
+      ReportError(why);
+      return kUsageStatus;
+    }
+    if (line->Options.All) return RunAllLevels(line->Options, *sheets, line->Operands);
+    if (line->Options.Levels) {
+      PrintUsage();
+      ReportError("option '--levels' chooses the levels of --all: it needs --all");
+      return kUsageStatus;
+    }
     auto args = CheckArguments(line->Operands, why);
     if (!args) {
       PrintUsage();
@@ -49,9 +63,14 @@ int main(int argc, char** argv) {
         ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
         return kFailureStatus;
       }
-      return ExtractMapInto(DirectoryPrefix(*dir), *args, format);
+      const std::string directory = DirectoryPrefix(*dir);
+      const int status = ExtractMapInto(directory, *args, format);
+      if (status != 0 || !sheets->Any()) return status;
+      return WriteLevelSheets(*args, format, *sheets, directory, false);
     }
-    return ExtractMap(*args, format);
+    const int status = ExtractMap(*args, format);
+    if (status != 0 || !sheets->Any()) return status;
+    return WriteLevelSheets(*args, format, *sheets, ProgramDirectory(), true);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

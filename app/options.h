@@ -15,6 +15,13 @@ struct TOptions {
   bool Indexed = false;                  // --indexed
   bool Help = false;                     // -h, --help
   bool Version = false;                  // --version
+  bool Quiet = false;                    // -q, --quiet
+  bool All = false;                      // --all
+  std::optional<std::string> Levels;     // --levels, as given
+  bool Tiles = false;                    // --tiles
+  bool Blocks = false;                   // --blocks
+  bool Grid = false;                     // --grid
+  std::optional<std::string> Scale;      // --scale, as given
 };
 
 struct TCommandLine {

@@ -6,6 +6,10 @@
 
 #include "platform/windows_api.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace zarquex {
 
 namespace {
@@ -43,6 +47,15 @@ void ConsoleWriteLine(std::string_view text) {
   std::string line(text);
   line += "\r\n";
   Put(stdout, line);
+}
+
+bool OutputIsTerminal() {
+#ifdef _WIN32
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+  return ::isatty(STDOUT_FILENO) == 1;
+#endif
 }
 
 void ReportError(std::string_view message) {

@@ -11,5 +11,8 @@ namespace zarquex {
 void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
 void ReportError(std::string_view message);    // "zarquex: message" on stderr; allocates nothing
+// Whether standard output is a terminal (a console on Windows), where text
+// may be redrawn in place; false for a file or a pipe.
+bool OutputIsTerminal();
 
 }  // namespace zarquex

@@ -578,7 +578,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
   }
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
-  if (source.CompressionThreads == 1) {
+  if (source.CompressionThreads == 1 && !source.DeflateInBlocks) {
     TSingleStreamDeflater sink(destination, level, chunkSize);
     return DeflateImageData(source, destination, sink);
   }

@@ -51,6 +51,11 @@ class TPNGPicture {
   // 0 takes every processor the process may use. The bytes written do not
   // depend on it.
   unsigned CompressionThreads = 1;
+  // With CompressionThreads 1: deflate in the fixed blocks that more
+  // threads use, on the caller's thread, so that the bytes are those of a
+  // save on any number of threads (many pictures saved side by side, each
+  // on one thread, match the same pictures saved one by one on all).
+  bool DeflateInBlocks = false;
   // Where rows still to be made come from while the picture is written
   // (see TRowSource); null when the memory is complete. Not owned.
   TRowSource* RowSource = nullptr;

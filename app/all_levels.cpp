@@ -1,0 +1,259 @@
+#include "app/all_levels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "app/console_text.h"
+#include "platform/console.h"
+#include "platform/filesystem.h"
+#include "platform/processors.h"
+#include "rom/romimage.h"
+
+namespace zarquex {
+
+namespace {
+
+// A level's resources, read by the first picture that needs them.
+struct TLevelSlot {
+  std::uint8_t Level = 0;
+  std::once_flag Read;
+  bool Ok = false;
+  TLevelData Data;
+};
+
+// One picture of the run: a map, or a sheet.
+struct TPictureTask {
+  std::size_t Slot = 0;
+  bool IsMap = true;
+  TPlaneChoice Plane;
+  TSheetKind Sheet = TSheetKind::Tiles;
+  std::string FileName;
+};
+
+// Lines of pictures saved; on a terminal with a bar beneath them.
+class TRunProgress {
+ public:
+  TRunProgress(bool quiet, std::size_t total)
+      : quiet_(quiet), terminal_(!quiet && OutputIsTerminal()), total_(total),
+        start_(std::chrono::steady_clock::now()) {}
+
+  void Saved(const std::string& fileName) {
+    if (quiet_) return;
+    const std::lock_guard lock(mutex_);
+    ++done_;
+    if (!terminal_) {
+      ConsoleWriteLine(fileName);
+      return;
+    }
+    ConsoleWrite("\r\x1b[K" + fileName + "\r\n" + Bar());
+  }
+
+  // Ends the bar's line.
+  void Finish() {
+    if (terminal_) ConsoleWriteLine("");
+  }
+
+ private:
+  std::string Bar() const {
+    constexpr std::size_t width = 30;
+    const std::size_t filled = total_ == 0 ? width : width * done_ / total_;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "] %zu/%zu %lld:%02lld", done_, total_,
+                  static_cast<long long>(seconds.count() / 60), static_cast<long long>(seconds.count() % 60));
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + tail;
+  }
+
+  bool quiet_;
+  bool terminal_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::mutex mutex_;
+};
+
+std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
+  std::vector<TPictureTask> tasks;
+  // The maps first, the small sheets after them: they fill the processors
+  // while the last maps are compressed.
+  for (std::size_t slot = 0; slot < run.Levels.size(); ++slot) {
+    for (const char* text : {"A", "B", "AB"}) {
+      TPictureTask task;
+      task.Slot = slot;
+      task.Plane = ChoosePlane(text);
+      task.FileName = MapFileName(run.Levels[slot], task.Plane.Name);
+      tasks.push_back(std::move(task));
+    }
+  }
+  for (std::size_t slot = 0; slot < run.Levels.size(); ++slot) {
+    for (const TSheetKind kind : SheetKinds(run.Sheets)) {
+      TPictureTask task;
+      task.Slot = slot;
+      task.IsMap = false;
+      task.Sheet = kind;
+      task.FileName = SheetFileName(run.Levels[slot], kind);
+      tasks.push_back(std::move(task));
+    }
+  }
+  return tasks;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> GameLevels() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+
+std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text, std::string& why) {
+  why.clear();
+  std::vector<std::uint8_t> levels;
+  auto fail = [&](const std::string& cause) {
+    why = "the level list '" + text + "' " + cause + "; it must be levels from 0 to 255 such as 1-8 or 3,5,7";
+    return std::nullopt;
+  };
+  // A number of one to three digits at `pos`, at most 255.
+  auto number = [&](std::size_t& pos) -> int {
+    const std::size_t start = pos;
+    int value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+      value = value * 10 + (text[pos++] - '0');
+    }
+    if (pos == start || (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') || value > 255) return -1;
+    return value;
+  };
+  std::size_t pos = 0;
+  while (true) {
+    const int first = number(pos);
+    if (first < 0) return fail("has an item that is not a level");
+    int last = first;
+    if (pos < text.size() && text[pos] == '-') {
+      ++pos;
+      last = number(pos);
+      if (last < 0) return fail("has a range that does not end in a level");
+      if (last < first) return fail("has a range that runs backwards");
+    }
+    for (int level = first; level <= last; ++level) {
+      const auto l = static_cast<std::uint8_t>(level);
+      if (std::find(levels.begin(), levels.end(), l) == levels.end()) levels.push_back(l);
+    }
+    if (pos == text.size()) break;
+    if (text[pos] != ',') return fail("has an item that is not a level");
+    ++pos;
+  }
+  return levels;
+}
+
+int DrawAllLevels(const TAllLevelsRun& run) {
+  std::string error, note;
+  const std::unique_ptr<TStream> rom = OpenRomImage(run.RomPath, error, note);
+  if (!rom) {
+    ReportError("cannot open ROM image '" + run.RomPath + "': " + error);
+    return 1;
+  }
+  if (!note.empty()) ReportError(note);
+
+  std::vector<std::unique_ptr<TLevelSlot>> slots;
+  for (const std::uint8_t level : run.Levels) {
+    slots.push_back(std::make_unique<TLevelSlot>());
+    slots.back()->Level = level;
+  }
+  const std::vector<TPictureTask> tasks = PictureTasks(run);
+  std::mutex romMutex;  // the ROM stream has one position
+  TRunProgress progress(run.Quiet, tasks.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> allSaved{true};
+
+  const TMapJob job{false, 1};
+  auto readLevel = [&](TLevelSlot& slot) {
+    std::call_once(slot.Read, [&] {
+      std::string cause;
+      const std::lock_guard lock(romMutex);
+      slot.Ok = LoadLevel(*rom, LevelIndex(slot.Level), slot.Data, cause);
+      if (!slot.Ok) ReportError("cannot read ROM image '" + run.RomPath + "': " + cause);
+    });
+  };
+  auto work = [&] {
+    for (std::size_t t = next++; t < tasks.size(); t = next++) {
+      const TPictureTask& task = tasks[t];
+      TLevelSlot& slot = *slots[task.Slot];
+      bool saved = false;
+      try {
+        readLevel(slot);
+        if (slot.Ok) {
+          saved = task.IsMap ? SaveLevelMap(slot.Data, slot.Level, task.Plane, run.Format, run.Directory,
+                                            run.MayFallBack, job)
+                             : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Format, run.Sheets,
+                                              run.Directory, run.MayFallBack, job);
+        }
+      } catch (...) {
+        ReportError("cannot write '" + run.Directory + task.FileName + "': " + std::string(CurrentExceptionCause()));
+      }
+      if (saved) {
+        progress.Saved(task.FileName);
+      } else {
+        allSaved = false;
+      }
+    }
+  };
+
+  // The calling thread is one of the workers. A thread that cannot be
+  // started leaves its share to the others.
+  const std::size_t wanted = std::min<std::size_t>(UsableProcessors(), tasks.size());
+  std::vector<std::jthread> helpers;  // joined however the calling thread leaves
+  helpers.reserve(wanted);
+  for (std::size_t k = 1; k < wanted; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  work();
+  for (std::jthread& helper : helpers) helper.join();
+  progress.Finish();
+  return allSaved ? 0 : 1;
+}
+
+int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands) {
+  constexpr int usageStatus = 2;
+  auto usage = [](const std::string& why) {
+    PrintUsage();
+    ReportError(why);
+    return usageStatus;
+  };
+  if (operands.size() != 1) return usage("--all takes one argument, the ROM image: zarquex --all ROM");
+  if (const std::string problem = RomPathProblem(operands[0]); !problem.empty()) {
+    return usage("cannot open ROM image '" + operands[0] + "': " + problem);
+  }
+  TAllLevelsRun run;
+  run.RomPath = operands[0];
+  run.Levels = GameLevels();
+  if (options.Levels) {
+    std::string why;
+    auto levels = ParseLevelList(*options.Levels, why);
+    if (!levels) return usage(why);
+    run.Levels = std::move(*levels);
+  }
+  run.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  run.Sheets = sheets;
+  run.Quiet = options.Quiet;
+  if (const auto& dir = options.OutputDir) {
+    if (!DirectoryExists(*dir)) {
+      ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
+      return 1;
+    }
+    run.Directory = DirectoryPrefix(*dir);
+  } else {
+    run.Directory = ProgramDirectory();
+    run.MayFallBack = true;
+  }
+  return DrawAllLevels(run);
+}
+
+}  // namespace zarquex

@@ -1,0 +1,49 @@
+// The whole game in one run: every chosen level's planes A, B and the
+// composite, and its sheets, drawn side by side on every usable processor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/extract_map.h"
+#include "app/options.h"
+#include "app/sheets.h"
+
+namespace zarquex {
+
+struct TAllLevelsRun {
+  std::string RomPath;
+  std::vector<std::uint8_t> Levels;
+  TMapFormat Format = TMapFormat::Rgba16;
+  TSheetChoice Sheets;
+  bool Quiet = false;
+  std::string Directory;     // ends in a separator, as DirectoryPrefix gives it
+  bool MayFallBack = false;  // the current directory takes what Directory refuses
+};
+
+// The game's levels: 1 to 8, the eight planets.
+std::vector<std::uint8_t> GameLevels();
+
+// A list such as "1-8", "3,5,7" or "1-3,7": levels from 0 to 255, each
+// once, in the order first named. Nothing, with `why` set, for anything
+// else (an empty item, a range that runs backwards, a number past 255).
+std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text, std::string& why);
+
+// Draws and saves every picture of the run: at most one per usable
+// processor at a time, each compressed on the thread that draws it. Each is
+// written whole or not at all, with the bytes a single run writes. Unless
+// quiet, one line per picture saved goes to standard output (on a terminal
+// followed by a bar with the count and the time elapsed, redrawn in place).
+// A level that cannot be read says so in one line on standard error and
+// the others are still drawn. Returns 0 when every picture was saved, else 1.
+int DrawAllLevels(const TAllLevelsRun& run);
+
+// `zarquex [OPTIONS] --all ROM`: checks the one argument, the level list and
+// the output directory, then draws. Returns the exit status: 2 after the
+// usage text and a line saying why, 1 when the directory is unusable or a
+// picture was not saved, else 0.
+int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands);
+
+}  // namespace zarquex
