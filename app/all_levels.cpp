@@ -173,7 +173,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       std::string cause;
       const std::lock_guard lock(romMutex);
       slot.Ok = LoadLevel(*rom, LevelIndex(slot.Level), slot.Data, cause);
-      if (!slot.Ok) ReportError("cannot read ROM image '" + run.RomPath + "': " + cause);
+      if (!slot.Ok) {
+        ReportError("cannot read level " + std::to_string(slot.Level) + " from ROM image '" + run.RomPath + "': " + cause);
+      }
     });
   };
   auto work = [&] {
