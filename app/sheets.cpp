@@ -161,8 +161,13 @@ bool SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKin
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
   const TSheetView view{choice.View.Scale, choice.View.Grid && kind != TSheetKind::Tiles};
-  const TSheet sheet = DrawLevelSheet(level, kind, view.Grid);
-  const TPalette palette = ConvertPalette(level.Palette);
+  return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), format,
+                   job.CompressionThreads, directory, fileName, mayFallBack);
+}
+
+bool SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, TMapFormat format,
+               unsigned compressionThreads, const std::string& directory, const std::string& fileName,
+               bool mayFallBack) {
   std::optional<TSheetColours> colours;
   if (format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 
@@ -171,7 +176,7 @@ bool SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKin
     ReportError("cannot write '" + directory + fileName + "': the picture cannot be made");
     return false;
   }
-  picture.CompressionThreads = job.CompressionThreads;
+  picture.CompressionThreads = compressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
   picture.RowSource = &rows;
   const bool saved = SavePicture(picture, directory, fileName, mayFallBack);

@@ -46,6 +46,12 @@ bool SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKin
                     const TSheetChoice& choice, const std::string& directory, bool mayFallBack,
                     const TMapJob& job);
 
+// Saves a drawn sheet as it is shown through `view`, in the colours of
+// `palette`, the same way (see SaveLevelSheet).
+bool SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, TMapFormat format,
+               unsigned compressionThreads, const std::string& directory, const std::string& fileName,
+               bool mayFallBack);
+
 // For a single map run: reads the level and writes the chosen sheets.
 // Returns the exit status, 0 when every sheet was saved, else 1 (each
 // failure said in one line on standard error).

@@ -127,6 +127,22 @@ void LabelCells(TSheet& sheet) {
   }
 }
 
+TSheet CropSheet(const TSheet& sheet, int column, int row, int columns, int rows) {
+  column = std::clamp(column, 0, CellsPerRow(sheet));
+  row = std::clamp(row, 0, CellsPerColumn(sheet));
+  columns = std::clamp(columns, 0, CellsPerRow(sheet) - column);
+  rows = std::clamp(rows, 0, CellsPerColumn(sheet) - row);
+  TSheet crop{columns * sheet.CellSize, rows * sheet.CellSize, sheet.CellSize, {}};
+  crop.Codes.reserve(std::size_t(crop.Width) * std::size_t(crop.Height));
+  for (int y = 0; y < crop.Height; ++y) {
+    const auto first = sheet.Codes.begin() +
+                       static_cast<std::ptrdiff_t>(std::size_t(row * sheet.CellSize + y) * std::size_t(sheet.Width) +
+                                                   std::size_t(column * sheet.CellSize));
+    crop.Codes.insert(crop.Codes.end(), first, first + crop.Width);
+  }
+  return crop;
+}
+
 int ViewWidth(const TSheet& sheet, TSheetView view) {
   const int columns = CellsPerRow(sheet);
   return sheet.Width * view.Scale + (view.Grid && columns > 0 ? columns - 1 : 0);

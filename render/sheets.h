@@ -59,6 +59,10 @@ void LabelCells(TSheet& sheet);
 // `digit` (0-15).
 bool FontPixel(int digit, int x, int y);
 
+// The cells of columns [column, column + columns) and rows [row, row +
+// rows) of `sheet`, as a sheet of their own (cut to the sheet's cells).
+TSheet CropSheet(const TSheet& sheet, int column, int row, int columns, int rows);
+
 // How a sheet is shown: each pixel Scale x Scale (nearest neighbour) and,
 // with Grid, a one-pixel line between cells, which adds pixels rather than
 // covering the cells'.
