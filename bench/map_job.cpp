@@ -1,4 +1,5 @@
 // zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N]
+// zarquex-mapbench --all [ROM] [--runs N]
 //
 // The whole map job as a user runs it (wall time, CPU time and peak memory
 // of the program, on all cores and pinned to one), side by side with plain
@@ -8,7 +9,9 @@
 // projected;
 // then the same map with --indexed against the 16-bit picture, time and
 // file size. PLANE may be AB, the composite. Defaults: the demo ROM of this
-// build, level 7, plane A, 3 runs; medians are reported.
+// build, level 7, plane A, 3 runs; medians are reported. With --all, the
+// whole game in one run against the 24 single runs and against zlib level 9
+// over the 24 maps (see RunGameBench).
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -334,17 +337,97 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
   return true;
 }
 
+// The whole game: `--all` against the same 24 maps drawn by 24 single runs
+// one after another, and against plain zlib level 9 over each map's
+// scanlines, one after another. Each round runs the three in turn, so that
+// a change in the machine's load falls on all of them alike.
+int RunGameBench(const std::string& romPath, int runs) {
+  const std::string outputDir = MakeOutputDirectory();
+  const std::string scanlinePath = outputDir + "/scanlines.bin";
+  std::vector<double> all, allCpu, singles, singlesCpu, zlib, toSingles, toZlib;
+  double allPeak = 0, singlePeak = 0;
+  for (int r = 0; r < runs; ++r) {
+    const TProcessRun game = RunProgram({ZARQUEX_PROGRAM, "-q", "--all", "-o", outputDir, romPath}, kFree);
+    if (game.Status != 0) {
+      std::fprintf(stderr, "zarquex-mapbench: --all failed with status %d\n", game.Status);
+      return 1;
+    }
+    all.push_back(game.Wall);
+    allCpu.push_back(game.Cpu);
+    allPeak = std::max(allPeak, game.PeakMegabytes);
+    double singleSum = 0, singleCpuSum = 0, zlibSum = 0;
+    for (int level = 1; level <= 8; ++level) {
+      for (const char* plane : {"A", "B", "AB"}) {
+        const TProcessRun one = RunProgram({ZARQUEX_PROGRAM, "-o", outputDir, romPath, std::to_string(level), plane}, kFree);
+        if (one.Status != 0) {
+          std::fprintf(stderr, "zarquex-mapbench: level %d plane %s failed with status %d\n", level, plane, one.Status);
+          return 1;
+        }
+        singleSum += one.Wall;
+        singleCpuSum += one.Cpu;
+        singlePeak = std::max(singlePeak, one.PeakMegabytes);
+        if (!WriteScanlines(romPath, static_cast<std::uint8_t>(level), ChoosePlane(plane).Planes, scanlinePath)) {
+          std::fprintf(stderr, "zarquex-mapbench: cannot write the scanlines to %s\n", scanlinePath.c_str());
+          return 1;
+        }
+        const TZlibRun packed = RunZlib(scanlinePath, kFree);
+        if (!packed.Done) {
+          std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
+          return 1;
+        }
+        zlibSum += packed.Wall;
+      }
+    }
+    singles.push_back(singleSum);
+    singlesCpu.push_back(singleCpuSum);
+    zlib.push_back(zlibSum);
+    toSingles.push_back(game.Wall / singleSum);
+    toZlib.push_back(game.Wall / zlibSum);
+    std::printf("round %d: --all %.3f s, 24 single runs %.3f s, zlib level 9 %.3f s\n", r + 1, game.Wall, singleSum,
+                zlibSum);
+  }
+  std::remove(scanlinePath.c_str());
+  for (int level = 1; level <= 8; ++level) {
+    for (const char* plane : {"A", "B", "AB"}) {
+      std::remove((outputDir + "/" + MapFileName(static_cast<std::uint8_t>(level), ChoosePlane(plane).Name)).c_str());
+    }
+  }
+  ::rmdir(outputDir.c_str());
+
+  auto range = [](const std::vector<double>& v) {
+    return std::to_string(*std::min_element(v.begin(), v.end())).substr(0, 5) + " to " +
+           std::to_string(*std::max_element(v.begin(), v.end())).substr(0, 5);
+  };
+  const unsigned processors = UsableProcessors();
+  std::printf("the whole game, %d rounds, medians (range), %u usable processors:\n", runs, processors);
+  std::printf("  --all, wall time                       %.3f s (%s)\n", Median(all), range(all).c_str());
+  std::printf("  --all, CPU time                        %.3f s\n", Median(allCpu));
+  std::printf("  24 single runs, sum of wall times      %.3f s (%s)\n", Median(singles), range(singles).c_str());
+  std::printf("  24 single runs, sum of CPU times       %.3f s\n", Median(singlesCpu));
+  std::printf("  zlib level 9, 24 maps, one thread      %.3f s (%s)\n", Median(zlib), range(zlib).c_str());
+  std::printf("  --all / 24 single runs                 %.3f (%s; target 0.85)\n", Median(toSingles),
+              range(toSingles).c_str());
+  std::printf("  --all / zlib level 9                   %.3f (%s)\n", Median(toZlib), range(toZlib).c_str());
+  std::printf("  peak memory, --all                     %.1f MB\n", allPeak);
+  std::printf("  peak memory, largest single run        %.1f MB (x %u processors: %.1f MB)\n", singlePeak, processors,
+              singlePeak * processors);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string romPath = ZARQUEX_DEMO_ROM;
   std::string levelText = "7", plane = "A";
   int runs = 3;
+  bool game = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--all") {
+      game = true;
     } else {
       positional.push_back(a);
     }
@@ -352,6 +435,7 @@ int main(int argc, char** argv) {
   if (positional.size() > 0) romPath = positional[0];
   if (positional.size() > 1) levelText = positional[1];
   if (positional.size() > 2) plane = positional[2];
+  if (game) return RunGameBench(romPath, runs);
   const std::uint8_t level = ParseLevel(levelText);
 
   std::vector<double> unpack, render, encode, deflate, pipelineWall, serial, head, feeder, feederBlocks;
