@@ -70,7 +70,7 @@ std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args
     why = "the plane '" + args[2] + "' would name plane A's file but draw plane B; it must be A, B or AB";
     return std::nullopt;
   }
-  return TMapArguments{args[0], ParseLevel(args[1]), ChoosePlane(args[2]), {}};
+  return TMapArguments{args[0], ParseLevel(args[1]), ChoosePlane(args[2])};
 }
 
 }  // namespace zarquex

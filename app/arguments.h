@@ -31,7 +31,7 @@ struct TMapArguments {
   std::string RomPath;
   std::uint8_t Level = 0;
   TPlaneChoice Plane;
-  std::optional<TPriority> Priority;  // --priority: only the tiles of that layer
+  std::optional<TPriority> Priority = std::nullopt;  // --priority: only the tiles of that layer
 };
 
 // The arguments when they fit; otherwise nothing, with `why` holding a
