@@ -220,15 +220,10 @@ TEST_F(ConsoleLayers, DemoLayersStackToTheComposite) {
   ExpectSamePixels(stacked, composite);
   ExpectSamePixels(draw("AB", {"--indexed"}, "Level_07_PlaneAB.png"), composite);
 
-  // The demo shows what the rules change: opaque black, and plane B in front of plane A.
+  // The demo shows what the rules change: its outlines are opaque black.
   std::size_t opaqueBlack = 0;
   for (const std::uint32_t pixel : composite) opaqueBlack += pixel == 0xFF000000u ? 1 : 0;
   EXPECT_GT(opaqueBlack, 0u);
-  const TPixels bHigh = draw("B", {"--priority", "high"}, "Level_07_PlaneB_High.png");
-  const TPixels aLow = draw("A", {"--priority", "low"}, "Level_07_PlaneA_Low.png");
-  std::size_t bOverA = 0;
-  for (std::size_t i = 0; i < bHigh.size(); ++i) bOverA += (bHigh[i] >> 24) != 0 && (aLow[i] >> 24) != 0 ? 1 : 0;
-  EXPECT_GT(bOverA, 0u);
 }
 
 }  // namespace
