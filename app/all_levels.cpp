@@ -31,7 +31,7 @@ struct TLevelSlot {
 struct TPictureTask {
   std::size_t Slot = 0;
   bool IsMap = true;
-  TPlaneChoice Plane;
+  TMapArguments Map;
   TSheetKind Sheet = TSheetKind::Tiles;
   std::string FileName;
 };
@@ -86,8 +86,8 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     for (const char* text : {"A", "B", "AB"}) {
       TPictureTask task;
       task.Slot = slot;
-      task.Plane = ChoosePlane(text);
-      task.FileName = MapFileName(run.Levels[slot], task.Plane.Name);
+      task.Map = TMapArguments{run.RomPath, run.Levels[slot], ChoosePlane(text), run.Priority};
+      task.FileName = MapFileName(task.Map);
       tasks.push_back(std::move(task));
     }
   }
@@ -186,8 +186,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       try {
         readLevel(slot);
         if (slot.Ok) {
-          saved = task.IsMap ? SaveLevelMap(slot.Data, slot.Level, task.Plane, run.Format, run.Directory,
-                                            run.MayFallBack, job)
+          saved = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Format, run.Directory, run.MayFallBack, job)
                              : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Format, run.Sheets,
                                               run.Directory, run.MayFallBack, job);
         }
@@ -243,6 +242,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
     run.Levels = std::move(*levels);
   }
   run.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
   run.Quiet = options.Quiet;
   if (const auto& dir = options.OutputDir) {

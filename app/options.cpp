@@ -21,6 +21,9 @@ constexpr TOptionSpec kOptionTable[] = {
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
     {'\0', "indexed", "", "Write a palette picture of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
+    {'\0', "priority", "low|high",
+     "Draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
+     [](TOptions& o, std::string value) { o.Priority = std::move(value); }},
     {'q', "quiet", "", "Write no progress text",
      [](TOptions& o, std::string) { o.Quiet = true; }},
     {'\0', "all", "", "Draw every level's planes A, B and AB: zarquex [OPTIONS] --all [Filename]",
@@ -121,6 +124,10 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       if (!takeValue(*entry, shown, std::move(attached))) return std::nullopt;
       break;
     }
+  }
+  if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
+    why = "option '--priority' takes low or high, not '" + *line.Options.Priority + "'";
+    return std::nullopt;
   }
   line.Operands.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
   return line;
