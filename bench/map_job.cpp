@@ -377,7 +377,7 @@ int RunGameBench(const std::string& romPath, int runs) {
         singleSum += one.Wall;
         singleCpuSum += one.Cpu;
         singlePeak = std::max(singlePeak, one.PeakMegabytes);
-        if (!WriteScanlines(romPath, static_cast<std::uint8_t>(level), ChoosePlane(plane).Planes, scanlinePath)) {
+        if (!WriteScanlines(romPath, static_cast<std::uint8_t>(level), TMapView{ChoosePlane(plane).Planes, {}}, scanlinePath)) {
           std::fprintf(stderr, "zarquex-mapbench: cannot write the scanlines to %s\n", scanlinePath.c_str());
           return 1;
         }
