@@ -206,7 +206,10 @@ void TMapDrawing::DrawBand(int band) {
     }
     // Drawn straight into the strip's columns of the band.
     const std::span<RgbValue> columns = std::span(bandColours_).subspan(s * kStripSize);
-    DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, endTileRow);
+    if (!DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, endTileRow)) {
+      bandInMemory_ = -1;  // no row of it is lent, and the save fails
+      return;
+    }
     if (!front_.empty()) DrawFront(s, firstTileRow, columns, kMapWidth);
   }
   bandInMemory_ = band;
@@ -292,17 +295,18 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   // The ROM is read and the level's resources unpacked once for all strips.
   TLevelData levelData;
   {
-    std::string error, note;
-    const std::unique_ptr<TStream> rom = OpenRomImage(romPath, error, note);
+    const TResult<TRomImage> rom = OpenRomImage(romPath);
     if (!rom) {
-      ReportError("cannot open ROM image '" + romPath + "': " + error);
+      ReportError("cannot open ROM image '" + romPath + "': " + rom.Cause());
       return 1;
     }
-    if (!note.empty()) ReportError(note);
-    if (!LoadLevel(*rom, LevelIndex(map.Level), levelData, error)) {
-      ReportError("cannot read ROM image '" + romPath + "': " + error);
+    if (!rom->Note.empty()) ReportError(rom->Note);
+    TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+    if (!level) {
+      ReportError("cannot read ROM image '" + romPath + "': " + level.Cause());
       return 1;
     }
+    levelData = std::move(*level);
   }
 
   const TPalette palette = ConvertPalette(levelData.Palette);

@@ -1,7 +1,6 @@
 #include "render/strip.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/byteorder.h"
 
@@ -34,24 +33,14 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
   return table;
 }
 
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
-               std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
-  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
-  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
-  DrawPlane(patterns, palette, nameTable, std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize),
-            kStripSize, firstTileRow, endTileRow);
-}
+namespace {
 
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
-               std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
-               int firstTileRow, int endTileRow) {
-  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
-  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+// Tile rows [firstTileRow, endTileRow), already within the table, into a
+// band known to hold them.
+void DrawTileRows(std::span<const std::uint8_t> patterns, const TPalette& palette,
+                  std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
+                  int firstTileRow, int endTileRow) {
   const int rows = (endTileRow - firstTileRow) * kTileSize;
-  if (rows == 0) return;
-  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) {
-    throw std::out_of_range("band beyond the picture");
-  }
   // Tiles are drawn straight into the picture; only a short table leaves
   // cells that no tile covers, and those must be black.
   if (nameTable.size() < kNameTableBytes) {
@@ -67,6 +56,29 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
       DrawTileAt(patterns, DecodeNameWord(ReadBE16(nameTable, position)), palette, tileRow + tx, stride);
     }
   }
+}
+
+}  // namespace
+
+void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  DrawTileRows(patterns, palette, nameTable,
+               std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize), kStripSize, firstTileRow,
+               endTileRow);
+}
+
+bool DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+               std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
+               int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  const int rows = (endTileRow - firstTileRow) * kTileSize;
+  if (rows == 0) return true;
+  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) return false;
+  DrawTileRows(patterns, palette, nameTable, out, stride, firstTileRow, endTileRow);
+  return true;
 }
 
 TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
