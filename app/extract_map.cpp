@@ -146,7 +146,7 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
     StripBuffer();
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
-    if (FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
+    FailAllocationIfInjected(TFault::PictureMemory);
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;

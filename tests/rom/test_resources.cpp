@@ -120,7 +120,7 @@ TEST(Resources, LoadLevelFromAFile) {
   for (int failing : {1, 2}) {
     SCOPED_TRACE(failing);
     int reads = 0;
-    TScopedFaultHook hook([&](FileOp op) { return op == FileOp::Read && ++reads == failing; });
+    TScopedFaultHook hook([&](TFault op) { return op == TFault::FileRead && ++reads == failing; });
     TFileReadStream rom(path);
     ASSERT_TRUE(rom.IsOpen());
     const TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(2));
