@@ -145,8 +145,9 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
   std::vector<std::uint8_t> front;
   if (planes == TMapPlanes::AB) front = BuildLayerNameTable(level.Layout, s, TPlane::A);
   const std::span<const std::uint8_t> tables[] = {back, front};
-  DrawLayers(level.Patterns, ConsolePalette(palette), std::span(tables, front.empty() ? 1 : 2), layer, out,
-             kStripSize, 0, kNameTableSide);
+  // A strip always holds its own rows.
+  static_cast<void>(DrawLayers(level.Patterns, ConsolePalette(palette), std::span(tables, front.empty() ? 1 : 2),
+                               layer, out, kStripSize, 0, kNameTableSide));
 }
 
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
@@ -167,7 +168,7 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
     StripBuffer();
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
-    if (FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
+    FailAllocationIfInjected(TFault::PictureMemory);
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
@@ -219,29 +220,32 @@ void TMapDrawing::DrawBand(int band) {
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
-      DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
+      if (!DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize)) {
+        bandInMemory_ = -1;
+        return;
+      }
       CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
       continue;
     }
     // Drawn straight into the strip's columns of the band.
-    DrawStripBand(s, firstTileRow, std::span(bandColours_).subspan(s * kStripSize), kMapWidth);
+    if (!DrawStripBand(s, firstTileRow, std::span(bandColours_).subspan(s * kStripSize), kMapWidth)) {
+      bandInMemory_ = -1;  // no row of it is lent, and the save fails
+      return;
+    }
   }
   bandInMemory_ = band;
 }
 
-void TMapDrawing::DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out,
+bool TMapDrawing::DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out,
                                 std::ptrdiff_t stride) {
   const int endTileRow = firstTileRow + kBandTileRows;
-  if (!console_) {
-    DrawPlane(level_.Patterns, palette_, backTables_[strip], out, stride, firstTileRow, endTileRow);
-    return;
-  }
+  if (!console_) return DrawPlane(level_.Patterns, palette_, backTables_[strip], out, stride, firstTileRow, endTileRow);
   // Back to front: plane B (or the one plane), then plane A.
   std::span<const std::uint8_t> tables[2] = {backTables_[strip]};
   std::size_t count = 1;
   if (!frontTables_.empty()) tables[count++] = frontTables_[strip];
-  DrawLayers(level_.Patterns, consolePalette_, std::span(tables, count), layer_, out, stride, firstTileRow,
-             endTileRow);
+  return DrawLayers(level_.Patterns, consolePalette_, std::span(tables, count), layer_, out, stride, firstTileRow,
+                    endTileRow);
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -322,17 +326,18 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   // The ROM is read and the level's resources unpacked once for all strips.
   TLevelData levelData;
   {
-    std::string error, note;
-    const std::unique_ptr<TStream> rom = OpenRomImage(romPath, error, note);
+    const TResult<TRomImage> rom = OpenRomImage(romPath);
     if (!rom) {
-      ReportError("cannot open ROM image '" + romPath + "': " + error);
+      ReportError("cannot open ROM image '" + romPath + "': " + rom.Cause());
       return 1;
     }
-    if (!note.empty()) ReportError(note);
-    if (!LoadLevel(*rom, LevelIndex(map.Level), levelData, error)) {
-      ReportError("cannot read ROM image '" + romPath + "': " + error);
+    if (!rom->Note.empty()) ReportError(rom->Note);
+    TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+    if (!level) {
+      ReportError("cannot read ROM image '" + romPath + "': " + level.Cause());
       return 1;
     }
+    levelData = std::move(*level);
   }
 
   const TPalette palette = ConvertPalette(levelData.Palette);

@@ -153,7 +153,7 @@ class TMapDrawing final : public TRowSource {
   void DrawBand(int band);
   // Strip `strip`'s band of tile rows from firstTileRow on, into `out`
   // (its top left cell), each pixel row `stride` cells after the one above.
-  void DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out, std::ptrdiff_t stride);
+  [[nodiscard]] bool DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out, std::ptrdiff_t stride);
 
   const TLevelData& level_;
   const TPalette& palette_;

@@ -17,8 +17,8 @@ namespace {
 std::string LastError() { return std::strerror(errno); }
 
 // True, with `text` as the cause, when the test hook fails this step.
-bool Refused(FileOp op, const char* text, std::string& cause) {
-  if (!FileFaultInjected(op)) return false;
+bool Refused(TFault fault, const char* text, std::string& cause) {
+  if (!FaultInjected(fault)) return false;
   cause = text;
   return true;
 }
@@ -57,7 +57,7 @@ TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::st
 }
 
 TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) cause = LastError();
   return fd < 0 ? kNoFile : fd;
@@ -66,7 +66,7 @@ TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
 TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
                                   bool& refused) {
   refused = false;
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
   path = target + ".XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) {
@@ -84,19 +84,19 @@ TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, 
 }
 
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
-  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileRead, "read failed: injected failure", cause)) return -1;
   return Repeated([&] { return ::pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); }, cause);
 }
 
 long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
                   std::string& cause) {
-  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileWrite, "write failed: injected failure", cause)) return -1;
   return Repeated([&] { return ::pwrite(static_cast<int>(file), buffer, count, static_cast<off_t>(offset)); },
                   cause);
 }
 
 bool CloseFile(TFileHandle file, std::string& cause) {
-  const bool injected = FileFaultInjected(FileOp::Close);
+  const bool injected = FaultInjected(TFault::FileClose);
   const bool closed = ::close(static_cast<int>(file)) == 0;
   if (injected) {
     cause = "close failed: injected failure";
@@ -109,7 +109,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 void ReleaseFile(TFileHandle file) { ::close(static_cast<int>(file)); }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
-  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
+  if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) return false;
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   cause = LastError();
   return false;

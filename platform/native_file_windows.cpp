@@ -48,8 +48,8 @@ bool MoveTo(TFileHandle handle, std::uint64_t offset) {
 }
 
 // True, with `text` as the cause, when the test hook fails this step.
-bool Refused(FileOp op, const char* text, std::string& cause) {
-  if (!FileFaultInjected(op)) return false;
+bool Refused(TFault fault, const char* text, std::string& cause) {
+  if (!FaultInjected(fault)) return false;
   cause = text;
   return true;
 }
@@ -89,7 +89,7 @@ TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::st
 }
 
 TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
   const TFileHandle file = OpenWrite(path, CREATE_ALWAYS);
   if (file == kNoFile) cause = LastError();
   return file;
@@ -98,7 +98,7 @@ TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
 TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
                                   bool& refused) {
   refused = false;
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
   // A name beside the target that nobody else holds, as mkstemp finds one.
   TFileHandle file = kNoFile;
   for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
@@ -116,7 +116,7 @@ TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, 
 }
 
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
-  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileRead, "read failed: injected failure", cause)) return -1;
   return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
     return ::ReadFile(AsHandle(file), buffer, part, &done, nullptr);
   });
@@ -124,14 +124,14 @@ long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_
 
 long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
                   std::string& cause) {
-  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileWrite, "write failed: injected failure", cause)) return -1;
   return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
     return ::WriteFile(AsHandle(file), buffer, part, &done, nullptr);
   });
 }
 
 bool CloseFile(TFileHandle file, std::string& cause) {
-  const bool injected = FileFaultInjected(FileOp::Close);
+  const bool injected = FaultInjected(TFault::FileClose);
   const bool closed = ::CloseHandle(AsHandle(file)) != 0;
   if (injected) {
     cause = "close failed: injected failure";
@@ -144,7 +144,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
-  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
+  if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) return false;
   // Replaces the target in one step, and only once the data is on disk.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   cause = LastError();

@@ -1,7 +1,6 @@
 #include "render/strip.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/byteorder.h"
 
@@ -39,20 +38,20 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
-  DrawPlane(patterns, palette, nameTable, std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize),
-            kStripSize, firstTileRow, endTileRow);
+  // A strip always holds its own band.
+  static_cast<void>(DrawPlane(patterns, palette, nameTable,
+                              std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize), kStripSize,
+                              firstTileRow, endTileRow));
 }
 
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+bool DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
                int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
   const int rows = (endTileRow - firstTileRow) * kTileSize;
-  if (rows == 0) return;
-  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) {
-    throw std::out_of_range("band beyond the picture");
-  }
+  if (rows == 0) return true;
+  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) return false;
   // Tiles are drawn straight into the picture; only a short table leaves
   // cells that no tile covers, and those must be black.
   if (nameTable.size() < kNameTableBytes) {
@@ -64,10 +63,11 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
     std::size_t position = rowBytes * v;
     RgbValue* tileRow = out.data() + (v - firstTileRow) * kTileSize * stride;
     for (int tx = 0; tx < kStripSize; tx += kTileSize, position += 2) {
-      if (position >= nameTable.size()) return;
+      if (position >= nameTable.size()) return true;
       DrawTileAt(patterns, DecodeNameWord(ReadBE16(nameTable, position)), palette, tileRow + tx, stride);
     }
   }
+  return true;
 }
 
 std::uint16_t TPatternIndices::operator()(std::uint16_t patternNumber) {

@@ -47,8 +47,9 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
 // the cell where the band's top left pixel goes (pixel row 8 * firstTileRow
 // of the strip) and each pixel row lies `stride` cells after the one above.
 // So a map's band is drawn straight into the strip's columns of a picture
-// of the map's width. `out` must reach the last cell of the band's last row.
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+// of the map's width. False, with nothing drawn, when `out` does not reach
+// the last cell of the band's last row or `stride` is shorter than a row.
+[[nodiscard]] bool DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
                int firstTileRow, int endTileRow);
 

@@ -132,14 +132,14 @@ TEST(ReplaceFileStream, LargeWritesArriveWhole) {
 }
 
 TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
-  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
+  for (TFault failing : {TFault::FileCreate, TFault::FileWrite, TFault::FileClose, TFault::FileRename}) {
     TTempDir dir;
     const std::string target = dir.File("out.png");
     WriteFileContents(target, "old");
     int writes = 0;
-    SetFileFaultHook([&](FileOp op) {
+    SetFaultHook([&](TFault op) {
       // Fail the second write, so that some bytes did reach the file.
-      if (op == FileOp::Write) return failing == FileOp::Write && ++writes == 2;
+      if (op == TFault::FileWrite) return failing == TFault::FileWrite && ++writes == 2;
       return op == failing;
     });
     bool committed = false, refused = true;
@@ -152,7 +152,7 @@ TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
       committed = out.Commit();
       error = out.Error();
     }
-    SetFileFaultHook(nullptr);
+    SetFaultHook(nullptr);
     EXPECT_FALSE(committed) << static_cast<int>(failing);
     EXPECT_FALSE(refused) << static_cast<int>(failing);
     EXPECT_FALSE(error.empty());

@@ -354,7 +354,7 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
       constexpr std::ptrdiff_t stride = 3 * 512;
       const int rows = (end - first) * 8, wideRows = std::max(rows, 1);  // an empty band writes nothing
       std::vector<RgbValue> wide(static_cast<std::size_t>(stride) * static_cast<std::size_t>(wideRows), 0xDEADBEEF);
-      DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End);
+      ASSERT_TRUE(DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End));
       for (int y = 0; y < wideRows; ++y) {
         for (int x = 0; x < stride; ++x) {
           const bool inBand = y < rows && x >= 512 && x < 1024;
@@ -370,6 +370,37 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
           ASSERT_EQ((*banded)[i], inDrawnRow ? (*whole)[i] : RgbValue{0xDEADBEEF}) << "pixel " << x << "," << y;
         }
       }
+    }
+  }
+}
+
+// A band that the picture cannot hold is refused whole: not a cell is
+// written, neither inside the picture nor past its end.
+TEST(DrawPlane, ABandThePictureCannotHoldIsRefusedUntouched) {
+  std::vector<std::uint8_t> patterns;
+  AppendAsymmetricPattern(patterns);
+  const std::vector<std::uint8_t> table = NameTable(8192);
+  constexpr std::ptrdiff_t stride = 1024;
+  const std::size_t fits = stride * 15 + 512;  // rows 0-15 of a two-tile-row band
+  const struct {
+    const char* What;
+    std::ptrdiff_t Stride;
+    std::size_t Cells;
+    bool Drawn;
+  } cases[] = {
+      {"exactly to the band's last cell", stride, fits, true},
+      {"one cell short", stride, fits - 1, false},
+      {"a stride shorter than a strip row", 511, fits, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<RgbValue> picture(c.Cells, 0xDEADBEEF);
+    EXPECT_EQ(DrawPlane(patterns, DistinctPalette(), table, picture, c.Stride, 4, 6), c.Drawn);
+    const auto untouched = std::count(picture.begin(), picture.end(), RgbValue{0xDEADBEEF});
+    if (c.Drawn) {
+      EXPECT_LT(untouched, static_cast<std::ptrdiff_t>(picture.size()));
+    } else {
+      EXPECT_EQ(untouched, static_cast<std::ptrdiff_t>(picture.size()));
     }
   }
 }
