@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/quoted.h"
+
 namespace zarquex {
 
 namespace {
@@ -54,7 +56,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       entry.Apply(line.Options, args[next++]);
       return true;
     }
-    why = "option '" + shown + "' needs a value: " + shown + " " + std::string(entry.Value);
+    why = "option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value));
     return false;
   };
 
@@ -72,14 +74,14 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::string shown = arg.substr(0, equals);
       const TOptionSpec* entry = FindLong(std::string_view(shown).substr(2));
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
       if (entry->Value.empty()) {
         if (attached) {
-          why = "option '" + shown + "' takes no value";
+          why = "option " + Quoted(shown) + " takes no value";
           return std::nullopt;
         }
         entry->Apply(line.Options, {});
@@ -95,7 +97,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::string shown = std::string("-") + arg[k];
       const TOptionSpec* entry = FindShort(arg[k]);
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       if (entry->Value.empty()) {

@@ -10,6 +10,7 @@ namespace zarquex {
 
 enum class FileOp {
   Create, Write, Close, Rename,  // the write streams' system calls
+  Unnamed,                       // a file with no name: the system has none (it falls back to a named one)
   Read,                          // each read of a file
   PictureMemory,                 // the picture's pixel and alpha memory, or the map band's
   BlockMemory,                   // a deflate block's output, on a worker thread

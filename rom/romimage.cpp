@@ -1,7 +1,10 @@
 #include "rom/romimage.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "platform/quoted.h"
 
 namespace zarquex {
 
@@ -88,10 +91,10 @@ std::unique_ptr<TStream> OpenRomImage(const std::string& path, std::string& erro
   if (file->Failed() || bytes.size() != size) return file;
   if (interleaved) {
     bytes = Deinterleave(bytes);
-    note = "reading '" + path + "' as an interleaved dump";
+    note = "reading " + Quoted(path) + " as an interleaved dump";
   } else {
     ByteSwapWords(bytes);
-    note = "reading '" + path + "' as a byte-swapped dump";
+    note = "reading " + Quoted(path) + " as a byte-swapped dump";
   }
   return std::make_unique<TMemoryStream>(std::move(bytes));
 }
