@@ -16,6 +16,7 @@ struct TShown {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+#ifndef _WIN32
 // The length of the valid UTF-8 sequence at `at` that is no C1 control
 // (U+0080 to U+009F), or 0. Overlong forms and surrogates count as invalid.
 std::size_t PrintableUtf8Length(std::string_view text, std::size_t at) {
@@ -41,6 +42,7 @@ std::size_t PrintableUtf8Length(std::string_view text, std::size_t at) {
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
 }
+#endif
 
 std::vector<TShown> ShownCharacters(std::string_view text) {
   std::vector<TShown> shown;
