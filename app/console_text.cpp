@@ -41,7 +41,7 @@ void PrintProgressStart() {
 void PrintProgressStrip() { ConsoleWrite("."); }
 
 void PrintProgressDone() {
-  ConsoleWriteLine("");
+  ConsoleEndLine();  // a note may have ended the line of full stops already
   ConsoleWriteLine("Done!");
 }
 

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/filesystem.h"
+#include "platform/quoted.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/zeroed_memory.h"
@@ -261,16 +262,17 @@ namespace {
 
 // Where the program's own folder refused the picture, as it does when the
 // program is installed among the system's programs, the current directory
-// takes it. False, with one line on standard error, when that fails too.
+// takes it. False, with one line on standard error, when that fails too;
+// else `note` says where the picture went, for after the progress text.
 bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath, const std::string& refusal,
-                            const std::string& fileName) {
+                            const std::string& fileName, std::string& note) {
   const std::string path = CurrentDirectory() + fileName;
   std::string error;
   if (!picture.WritePngFile(path, &error)) {
-    ReportError("cannot write '" + refusedPath + "': " + refusal + "; nor '" + path + "': " + error);
+    ReportError("cannot write " + Quoted(refusedPath) + ": " + refusal + "; nor " + Quoted(path) + ": " + error);
     return false;
   }
-  ReportError("cannot write '" + refusedPath + "': " + refusal + "; the picture went to '" + path + "' instead");
+  note = "cannot write " + Quoted(refusedPath) + ": " + refusal + "; the picture went to " + Quoted(path) + " instead";
   return true;
 }
 
@@ -321,20 +323,22 @@ namespace {
 int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
-  PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
+  // A note on how the ROM is read comes before the progress text, on a line
+  // of its own.
   TLevelData levelData;
   {
     const TResult<TRomImage> rom = OpenRomImage(romPath);
     if (!rom) {
-      ReportError("cannot open ROM image '" + romPath + "': " + rom.Cause());
+      ReportError("cannot open ROM image " + Quoted(romPath) + ": " + rom.Cause());
       return 1;
     }
     if (!rom->Note.empty()) ReportError(rom->Note);
+    PrintProgressStart();
     TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
     if (!level) {
-      ReportError("cannot read ROM image '" + romPath + "': " + level.Cause());
+      ReportError("cannot read ROM image " + Quoted(romPath) + ": " + level.Cause());
       return 1;
     }
     levelData = std::move(*level);
@@ -349,27 +353,26 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   TPNGPicture picture;
   const TImageMemory lent = TImageMemory::Lent;
   if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
-    ReportError("cannot write '" + outputPath + "': the picture cannot be made");
+    ReportError("cannot write " + Quoted(outputPath) + ": the picture cannot be made");
     return 1;
   }
   TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true, map.Priority);
   picture.RowSource = &drawing;
 
-  std::string error;
+  // A failure ends the progress text where it stands: the message starts a
+  // line of its own and no full stop follows it.
+  std::string error, note;
   bool refused = false;
   if (!picture.WritePngFile(outputPath, &error, &refused)) {
     if (!refused || !mayFallBack) {
-      drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
-      ReportError("cannot write '" + outputPath + "': " + error);
+      ReportError("cannot write " + Quoted(outputPath) + ": " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map))) {
-      drawing.Complete();
-      return 1;
-    }
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map), note)) return 1;
   }
   picture.RowSource = nullptr;
   PrintProgressDone();
+  if (!note.empty()) ReportError(note);
   return 0;
 }
 
@@ -380,7 +383,7 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
   try {
     return DrawAndSave(outputPath, mayFallBack, map, format);
   } catch (...) {
-    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
+    ReportError("cannot write " + Quoted(outputPath) + ": " + std::string(CurrentExceptionCause()));
     return 1;
   }
 }

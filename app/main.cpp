@@ -8,6 +8,8 @@
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
+#include "platform/quoted.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   using namespace zarquex;
   // ExtractMap reports its own failures; this catches what is left (out of
   // memory while the arguments are read, say), so nothing ends in an abort.
+  OpenClosedStandardStreams();
+  InstallInterruptHandlers();
   try {
     std::string why;
     const auto line = ParseOptions(ProgramArguments(argc, argv), why);
@@ -48,8 +52,10 @@ int main(int argc, char** argv) {
     }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     if (const auto& dir = line->Options.OutputDir) {
-      if (!DirectoryExists(*dir)) {
-        ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
+      std::string cause;
+      if (const TFileKind kind = FileKindOf(*dir, &cause); kind != TFileKind::Directory) {
+        if (kind != TFileKind::Missing) cause = NotADirectoryCause();
+        ReportError("cannot write into " + Quoted(*dir) + ": " + cause);
         return kFailureStatus;
       }
       return ExtractMapInto(DirectoryPrefix(*dir), *args, format);

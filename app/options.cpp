@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/quoted.h"
+
 namespace zarquex {
 
 namespace {
@@ -57,7 +59,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       entry.Apply(line.Options, args[next++]);
       return true;
     }
-    why = "option '" + shown + "' needs a value: " + shown + " " + std::string(entry.Value);
+    why = "option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value));
     return false;
   };
 
@@ -75,14 +77,14 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::string shown = arg.substr(0, equals);
       const TOptionSpec* entry = FindLong(std::string_view(shown).substr(2));
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
       if (entry->Value.empty()) {
         if (attached) {
-          why = "option '" + shown + "' takes no value";
+          why = "option " + Quoted(shown) + " takes no value";
           return std::nullopt;
         }
         entry->Apply(line.Options, {});
@@ -98,7 +100,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::string shown = std::string("-") + arg[k];
       const TOptionSpec* entry = FindShort(arg[k]);
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       if (entry->Value.empty()) {
@@ -112,7 +114,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     }
   }
   if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
-    why = "option '--priority' takes low or high, not '" + *line.Options.Priority + "'";
+    why = "option '--priority' takes low or high, not " + Quoted(*line.Options.Priority);
     return std::nullopt;
   }
   line.Operands.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());

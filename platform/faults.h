@@ -16,6 +16,7 @@ enum class TFault : std::uint8_t {
   FileWrite,
   FileClose,
   FileRename,
+  FileUnnamed,  // a file with no name: the system has none (it falls back to a named one)
   FileRead,  // each read of a file
   // Memory.
   PictureMemory,  // the picture's pixel and alpha memory, or the map band's

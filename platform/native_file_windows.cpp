@@ -5,6 +5,7 @@
 
 #include "platform/faults.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
 #include "platform/windows_api.h"
 
 namespace zarquex::native {
@@ -95,24 +96,37 @@ TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
   return file;
 }
 
-TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
-                                  bool& refused) {
+TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& cleanup, bool& unnamed,
+                              std::string& cause, bool& refused) {
   refused = false;
+  unnamed = false;  // Windows has no file without a name to give one later
   if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
-  // A name beside the target that nobody else holds, as mkstemp finds one.
+  // Created and armed as one step for the console control handler, which
+  // runs beside the program. Others may read the file while it is written,
+  // and the handler may delete it while it is open.
+  const TInterruptHoldBack holdBack;
   TFileHandle file = kNoFile;
   for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
-    path = target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
-    file = OpenWrite(path, CREATE_NEW);
+    cleanup.SetPath(target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
+    file = FromHandle(::CreateFileA(cleanup.CPath(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file == kNoFile && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == kNoFile) {
     const DWORD code = ::GetLastError();
     refused = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
     cause = LastError();
-    path.clear();
+    cleanup.SetPath("");
+    return kNoFile;
   }
+  cleanup.Arm();
   return file;
+}
+
+bool PublishReplacement(TFileHandle file, const std::string&, TInterruptCleanup&, std::string& cause) {
+  ReleaseFile(file);
+  cause = "a file without a name cannot be named here";
+  return false;
 }
 
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {

@@ -1,7 +1,10 @@
 #include "rom/romimage.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "platform/quoted.h"
 
 namespace zarquex {
 
@@ -84,10 +87,10 @@ TResult<TRomImage> OpenRomImage(const std::string& path) {
   std::string note;
   if (interleaved) {
     bytes = Deinterleave(bytes);
-    note = "reading '" + path + "' as an interleaved dump";
+    note = "reading " + Quoted(path) + " as an interleaved dump";
   } else {
     ByteSwapWords(bytes);
-    note = "reading '" + path + "' as a byte-swapped dump";
+    note = "reading " + Quoted(path) + " as a byte-swapped dump";
   }
   return TRomImage{std::make_unique<TMemoryStream>(std::move(bytes)), std::move(note)};
 }

@@ -130,8 +130,9 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
-  testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller) {
-    return sandbox_.Run(args, as);
+  testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller,
+                          testing::TStdout out = testing::TStdout::Captured) {
+    return sandbox_.Run(args, as, out);
   }
 
   testing::TProgramSandbox sandbox_;
@@ -199,6 +200,7 @@ std::vector<std::uint32_t> DecodedRgba8(const TDecodedPng& png, const std::vecto
 TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
   const std::string rom = WriteRom(std::vector<std::uint8_t>(0x30000, 0));
   fs::create_directory(sandbox_.Work() / "adir");
+  fs::create_symlink("loop", sandbox_.Work() / "loop");
   ASSERT_EQ(::mkfifo((sandbox_.Work() / "fifo").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
@@ -210,12 +212,15 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{"a", "b"}, false},
       {{"a", "b", "c", "d"}, false},
       {{"adir", "7", "A"}, true, "is a directory"},
-      {{"missing.bin", "7", "A"}, true, "no such file"},
+      {{"missing.bin", "7", "A"}, true, "'missing.bin': No such file or directory"},
+      {{"loop", "7", "A"}, true, "'loop': Too many levels of symbolic links"},
+      // The path is quoted on the one line, its control characters escaped.
+      {{"no\nsuch\x1b[2J.rom", "7", "A"}, true, "'no\\nsuch\\x1b[2J.rom': No such file"},
       {{rom, "7", ""}, true},
       {{rom, "7", "/A"}, true},
       {{rom, "7", "\\x"}, true},
       {{rom, "7", ":"}, true},
-      {{rom, "7", "\x01"}, true},
+      {{rom, "7", "\x01"}, true, "'\\x01'"},
       // Only the whole text "a" draws plane A, and "AB" in any case the
       // composite, but other texts name the file after their first letter.
       {{rom, "7", "a1"}, true, "'a1'"},
@@ -425,9 +430,10 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
 
   auto r = Run({romPath, "7", "A"});
   EXPECT_EQ(r.Status, 1);
-  // The map is drawn while it is written, yet a save that fails at once
-  // still shows the whole progress text, without "Done!".
-  EXPECT_EQ(r.Out, kProgress.substr(0, kProgress.find("\r\nDone!")));
+  // The name is found taken when the finished picture is to be named: the
+  // progress text has all its full stops, and its line is ended before the
+  // message, with no "Done!".
+  EXPECT_EQ(r.Out, kProgress.substr(0, kProgress.find("Done!")));
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
   EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
@@ -579,13 +585,58 @@ TEST_F(EndToEndOptions, RefusingProgramFolderSendsThePictureToTheCurrentDirector
   fs::permissions(sandbox_.Work(), closed);
   r = Run({romPath_, "7", "B"}, testing::TRunAs::Unprivileged);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(r.Out, "\r\nPlease wait\r\n");  // ended before the message; no full stop follows it
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find((sandbox_.Work() / "Level_07_PlaneB.png").string()), std::string::npos) << r.Err;
 
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
   EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"read-only", "rom.bin"}));
   EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
+// Standard output that nobody reads is no failure of the map: the progress
+// text is dropped, the picture saved, the status 0.
+TEST_F(EndToEndOptions, ClosedStandardOutputStillSavesThePicture) {
+  const fs::path picture = sandbox_.Work() / "Level_07_PlaneA.png";
+  for (const auto out : {testing::TStdout::Closed, testing::TStdout::ReaderGone}) {
+    SCOPED_TRACE(static_cast<int>(out));
+    const auto r = Run({"-o", ".", romPath_, "7", "A"}, testing::TRunAs::Caller, out);
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    ExpectMap(DecodePngFile(picture.string()), level_, true);
+    EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"Level_07_PlaneA.png", "rom.bin"}));
+    fs::remove(picture);
+  }
+}
+
+// Every message is one line, whatever the texts it quotes hold, and says
+// what the system says.
+TEST_F(EndToEndOptions, MessagesQuoteTextsOnOneLineWithTheSystemsCause) {
+  fs::create_symlink("loop", sandbox_.Work() / "loop");
+  const std::string longName(300, 'd');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"-o", "loop", romPath_, "7", "A"}, 1, "cannot write into 'loop': Too many levels of symbolic links"},
+      {{"-o", "no\nsuch", romPath_, "7", "A"}, 1, "'no\\nsuch': No such file or directory"},
+      {{"-o", romPath_, romPath_, "7", "A"}, 1, ": Not a directory"},
+      {{"-o", longName, romPath_, "7", "A"}, 1, "'" + std::string(100, 'd') + "\xE2\x80\xA6" + std::string(100, 'd') + "'"},
+      {{"--out\tput", romPath_, "7", "A"}, 2, "unknown option '--out\\tput'"},
+      {{romPath_, "7", "a\x1b"}, 2, "the plane 'a\\x1b' would name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    const std::string line = r.Err.substr(0, r.Err.find('\n'));
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char ch) { return ch >= 0 && ch < 32; }), 0) << r.Err;
+    EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+  }
 }
 
 }  // namespace
