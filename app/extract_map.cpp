@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/console_text.h"
+#include "app/run_notes.h"
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/filesystem.h"
@@ -136,7 +137,8 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
                          const TMapPalette* indexed, bool showProgress)
-    : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
+    : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress),
+      colourCheck_(level.Patterns, palette) {
   // The band (and the strip the palette picture's band is drawn through)
   // are taken now, before the deflater's workers: where memory is short,
   // fewer workers start rather than the drawing failing. A band takes a
@@ -195,6 +197,12 @@ void TMapDrawing::DrawBand(int band) {
   const int firstTileRow = band * kBandTileRows;
   const int endTileRow = firstTileRow + kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
+    // Asked of the name tables, tile by tile, only until a first colour
+    // shows: on nearly every map that is within the first strips.
+    if (!coloured_) {
+      coloured_ = colourCheck_.DrawsColour(backTables_[s], firstTileRow, endTileRow) ||
+                  (!frontTables_.empty() && colourCheck_.DrawsColour(frontTables_[s], firstTileRow, endTileRow));
+    }
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
       DrawPlane(level_.Patterns, palette_, backTables_[s], strip, firstTileRow, endTileRow);
@@ -284,10 +292,12 @@ namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                TProgressText progress) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
-  PrintProgressStart();
+  const bool showProgress = progress == TProgressText::Shown;
+  if (showProgress) PrintProgressStart();
 
   // The ROM is read and the level's resources unpacked once for all strips.
   TLevelData levelData;
@@ -306,6 +316,9 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   }
 
   const TPalette palette = ConvertPalette(levelData.Palette);
+  // Known before drawing; said once the picture is saved, after the
+  // progress text's last line.
+  const std::string emptyLevel = EmptyLevelNote(map.Level, romPath, levelData, palette);
   std::optional<TMapPalette> colours;
   if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
 
@@ -317,7 +330,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress);
   picture.RowSource = &drawing;
 
   std::string error;
@@ -334,16 +347,22 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     }
   }
   picture.RowSource = nullptr;
-  PrintProgressDone();
+  if (showProgress) PrintProgressDone();
+  if (!emptyLevel.empty()) {
+    ReportError(emptyLevel);
+  } else if (!drawing.DrewColour()) {
+    ReportError(BlankPictureNote(map.Level, romPath, map.Plane.Planes));
+  }
   return 0;
 }
 
-int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                 TProgressText progress) {
   const std::string outputPath = directory + MapFileName(map.Level, map.Plane.Name);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format);
+    return DrawAndSave(outputPath, mayFallBack, map, format, progress);
   } catch (...) {
     ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
     return 1;
@@ -352,8 +371,9 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
 
 }  // namespace
 
-int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(directory, false, map, format);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format,
+                   TProgressText progress) {
+  return ExtractMapIn(directory, false, map, format, progress);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -370,8 +390,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(ProgramDirectory(), true, map, format);
+int ExtractMap(const TMapArguments& map, TMapFormat format, TProgressText progress) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format, progress);
 }
 
 }  // namespace zarquex

@@ -26,13 +26,13 @@ void Put(std::FILE* stream, std::string_view text) {
     text.remove_prefix(written);
   }
 }
-constexpr std::string_view kErrorLineEnd = "\r\n";
+constexpr std::string_view kNativeLineEnd = "\r\n";
 #else
 void Put(std::FILE* stream, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
-constexpr std::string_view kErrorLineEnd = "\n";
+constexpr std::string_view kNativeLineEnd = "\n";
 #endif
 
 }  // namespace
@@ -49,7 +49,9 @@ void ReportError(std::string_view message) {
   // In pieces rather than one string: this must work when memory has run out.
   Put(stderr, "zarquex: ");
   Put(stderr, message);
-  Put(stderr, kErrorLineEnd);
+  Put(stderr, kNativeLineEnd);
 }
+
+std::string_view NativeLineEnd() { return kNativeLineEnd; }
 
 }  // namespace zarquex

@@ -12,4 +12,8 @@ void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
 void ReportError(std::string_view message);    // "zarquex: message" on stderr; allocates nothing
 
+// The system's own line end ("\n", or CR LF on Windows), for texts that are
+// not the tool's console texts: the help and the version.
+std::string_view NativeLineEnd();
+
 }  // namespace zarquex

@@ -69,24 +69,30 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
   }
 }
 
-TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
-  // Each pattern's colour indices, found once: as DrawTile reads it, bytes
-  // past the end of the resource count as index 0.
-  constexpr std::uint32_t kNotYet = 0x10000;
-  std::array<std::uint32_t, 0x800> indicesOf;
-  indicesOf.fill(kNotYet);
-  const auto indices = [&](std::uint16_t pattern) {
-    std::uint32_t& found = indicesOf[pattern];
-    if (found == kNotYet) {
-      found = 0;
-      for (std::size_t k = 0; k < kPatternBytes; ++k) {
-        const std::uint8_t b = ByteAt(patterns, kPatternBytes * pattern + k);
-        found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
-      }
-    }
-    return static_cast<std::uint16_t>(found);
-  };
+namespace {
 
+constexpr std::uint32_t kNotYet = 0x10000;
+constexpr std::size_t kPatternNumbers = 0x800;  // a name-table word's 11 bits
+
+}  // namespace
+
+TPatternIndices::TPatternIndices(std::span<const std::uint8_t> patterns)
+    : patterns_(patterns), found_(kPatternNumbers, kNotYet) {}
+
+std::uint16_t TPatternIndices::Of(std::uint16_t patternNumber) {
+  std::uint32_t& found = found_[patternNumber % kPatternNumbers];
+  if (found == kNotYet) {
+    found = 0;
+    for (std::size_t k = 0; k < kPatternBytes; ++k) {
+      const std::uint8_t b = ByteAt(patterns_, kPatternBytes * patternNumber + k);
+      found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
+    }
+  }
+  return static_cast<std::uint16_t>(found);
+}
+
+TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
+  TPatternIndices indices(patterns);
   TColoursUsed used;
   // The same walk as DrawPlane's, which stops at the first word past the
   // end of a short table and leaves the cells from there on black.
@@ -96,9 +102,29 @@ TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const
       break;
     }
     const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
-    used.Lines[word.paletteLine & 3] |= indices(word.patternNumber);
+    used.Lines[word.paletteLine & 3] |= indices.Of(word.patternNumber);
   }
   return used;
+}
+
+TColourCheck::TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette) : indices_(patterns) {
+  for (std::size_t line = 0; line < colouredIndices_.size(); ++line) {
+    for (std::size_t n = 0; n < 16; ++n) {
+      if (palette[16 * line + n] != 0) colouredIndices_[line] |= static_cast<std::uint16_t>(1u << n);
+    }
+  }
+}
+
+bool TColourCheck::DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
+  const std::size_t end = std::min(rowBytes * endTileRow, nameTable.size());
+  for (std::size_t position = rowBytes * firstTileRow; position < end; position += 2) {
+    const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
+    if ((indices_.Of(word.patternNumber) & colouredIndices_[word.paletteLine & 3]) != 0) return true;
+  }
+  return false;
 }
 
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,

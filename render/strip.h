@@ -63,6 +63,34 @@ struct TColoursUsed {
 };
 TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable);
 
+// The colour indices each pattern holds (bit n: index n), read from the
+// patterns on a pattern's first use. Bytes past the end of the resource
+// count as index 0, as DrawTile reads them.
+class TPatternIndices {
+ public:
+  explicit TPatternIndices(std::span<const std::uint8_t> patterns);
+  std::uint16_t Of(std::uint16_t patternNumber);
+
+ private:
+  std::span<const std::uint8_t> patterns_;
+  std::vector<std::uint32_t> found_;  // per pattern number; kNotYet until first asked
+};
+
+// Whether DrawPlane gives any cell a colour other than black, found from
+// the name table, the patterns' indices and the palette without drawing.
+// It stops at the first tile that does, so on a map with colours it costs
+// next to nothing; only a blank map has every tile looked at.
+class TColourCheck {
+ public:
+  TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette);
+  // For tile rows [firstTileRow, endTileRow) of the name table.
+  bool DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow);
+
+ private:
+  TPatternIndices indices_;
+  std::array<std::uint16_t, 4> colouredIndices_{};  // per palette line: the indices whose colour is not black
+};
+
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
 // from a level's unpacked layout and pattern resources.
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
