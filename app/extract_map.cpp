@@ -198,7 +198,7 @@ void TMapDrawing::DrawBand(int band) {
   const int endTileRow = firstTileRow + kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
     // Asked of the name tables, tile by tile, only until a first colour
-    // shows: on nearly every map that is within the first strips.
+    // shows, so that a map with colours pays for a few tiles' lookups.
     if (!coloured_) {
       coloured_ = colourCheck_.DrawsColour(backTables_[s], firstTileRow, endTileRow) ||
                   (!frontTables_.empty() && colourCheck_.DrawsColour(frontTables_[s], firstTileRow, endTileRow));
