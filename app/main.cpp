@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
       return kUsageStatus;
     }
     if (const std::string hint = SwappedArgumentsHint(line->Operands); !hint.empty()) ReportError(hint);
+    if (const auto& priority = line->Options.Priority) {
+      args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
+    }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     const TProgressText progress = line->Options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
     if (const auto& dir = line->Options.OutputDir) {

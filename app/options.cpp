@@ -23,6 +23,9 @@ constexpr TOptionSpec kOptionTable[] = {
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
     {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
+    {'\0', "priority", "low|high",
+     "draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
+     [](TOptions& o, std::string value) { o.Priority = std::move(value); }},
     {'q', "quiet", "", "print no progress text; warnings and errors still go to standard error",
      [](TOptions& o, std::string) { o.Quiet = true; }},
     {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},
@@ -119,6 +122,10 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       if (!takeValue(*entry, shown, std::move(attached))) return std::nullopt;
       break;
     }
+  }
+  if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
+    why = "option '--priority' takes low or high, not '" + *line.Options.Priority + "'";
+    return std::nullopt;
   }
   return line;
 }

@@ -34,16 +34,16 @@ std::string SwappedArgumentsHint(const std::vector<std::string>& operands) {
 }
 
 std::string EmptyLevelNote(std::uint8_t level, const std::string& romPath, const TLevelData& data,
-                           const TPalette& palette) {
+                           const TPalette& palette, bool consoleRules) {
   const std::uint8_t index = LevelIndex(level);
   const std::string named = "level " + IntToStrPadded(level, 1);
   if (data.Layout.empty() && data.Patterns.empty()) {
     // Every cell is then colour 0 of the first palette line.
     return named + " has no map data in '" + romPath + "' (directory records " +
            IntToStrPadded(PatternRecord(index), 1) + " and " + IntToStrPadded(LayoutRecord(index), 1) +
-           " are empty); " + (palette[0] == 0 ? "the picture is blank" : "the picture is one plain colour");
+           " are empty); " + (consoleRules || palette[0] == 0 ? "the picture is blank" : "the picture is one plain colour");
   }
-  if (std::all_of(palette.begin(), palette.end(), [](RgbValue c) { return c == 0; })) {
+  if (!consoleRules && std::all_of(palette.begin(), palette.end(), [](RgbValue c) { return c == 0; })) {
     return named + " has no colours in '" + romPath + "' (its palette at 0x" + HexText(PaletteOffset(index)) +
            " is all black); the picture is blank";
   }

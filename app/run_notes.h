@@ -20,11 +20,12 @@ std::string SwappedArgumentsHint(const std::vector<std::string>& operands);
 
 // What can be told before drawing that the picture shows nothing: both of
 // the level's resources are empty (an unpacked size of 0 in their
-// directory records), so every cell is colour 0 of the first palette line,
-// or the level's palette is all black. The line that says so, or "" when
-// only the drawing can tell.
+// directory records), so every cell is colour index 0 of the first palette
+// line (transparent by the console's rules, else when its colour is
+// black), or, for a map keyed on black, the level's palette is all black.
+// The line that says so, or "" when only the drawing can tell.
 std::string EmptyLevelNote(std::uint8_t level, const std::string& romPath, const TLevelData& data,
-                           const TPalette& palette);
+                           const TPalette& palette, bool consoleRules);
 
 // For a map drawn without a cell that is not black, where EmptyLevelNote
 // had nothing to say.

@@ -7,7 +7,8 @@
 
 namespace zarquex {
 
-std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane) {
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane,
+                                         std::uint16_t mask) {
   const bool planeA = plane == TPlane::A;
   const int blockRows = planeA ? kPlaneABlockRows : kPlaneBBlockRows;
   const std::size_t definitions = planeA ? kPlaneADefinitions : kPlaneBDefinitions;
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
         const std::size_t source = definition + blockRowBytes * r;
         std::uint8_t* target = table.data() + rowBytes * (kBlockTiles * by + r) + blockRowBytes * bx;
         for (int w = 0; w < kBlockTiles; ++w) {
-          const std::uint16_t word = ReadBE16(layout, source + 2 * w) & kNameWordMask;
+          const std::uint16_t word = ReadBE16(layout, source + 2 * w) & mask;
           StoreBE16(target + 2 * w, word);
         }
       }
@@ -69,22 +70,12 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
   }
 }
 
-namespace {
-
-constexpr std::uint32_t kNotYet = 0x10000;
-constexpr std::size_t kPatternNumbers = 0x800;  // a name-table word's 11 bits
-
-}  // namespace
-
-TPatternIndices::TPatternIndices(std::span<const std::uint8_t> patterns)
-    : patterns_(patterns), found_(kPatternNumbers, kNotYet) {}
-
-std::uint16_t TPatternIndices::Of(std::uint16_t patternNumber) {
-  std::uint32_t& found = found_[patternNumber % kPatternNumbers];
+std::uint16_t TPatternIndices::operator()(std::uint16_t patternNumber) {
+  std::uint32_t& found = found_[patternNumber & 0x7FFu];
   if (found == kNotYet) {
     found = 0;
     for (std::size_t k = 0; k < kPatternBytes; ++k) {
-      const std::uint8_t b = ByteAt(patterns_, kPatternBytes * patternNumber + k);
+      const std::uint8_t b = ByteAt(patterns_, kPatternBytes * (patternNumber & 0x7FFu) + k);
       found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
     }
   }
@@ -102,7 +93,7 @@ TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const
       break;
     }
     const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
-    used.Lines[word.paletteLine & 3] |= indices.Of(word.patternNumber);
+    used.Lines[word.paletteLine & 3] |= indices(word.patternNumber);
   }
   return used;
 }
@@ -122,7 +113,7 @@ bool TColourCheck::DrawsColour(std::span<const std::uint8_t> nameTable, int firs
   const std::size_t end = std::min(rowBytes * endTileRow, nameTable.size());
   for (std::size_t position = rowBytes * firstTileRow; position < end; position += 2) {
     const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
-    if ((indices_.Of(word.patternNumber) & colouredIndices_[word.paletteLine & 3]) != 0) return true;
+    if ((indices_(word.patternNumber) & colouredIndices_[word.paletteLine & 3]) != 0) return true;
   }
   return false;
 }
@@ -131,12 +122,6 @@ void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint
                  const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out) {
   const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, plane);
   DrawPlane(patterns, palette, nameTable, out);
-}
-
-void ComposePlanes(std::span<const RgbValue> front, std::span<RgbValue> back) {
-  const std::size_t count = std::min(front.size(), back.size());
-  // A store on every pixel, so that the loop needs no branch and vectorises.
-  for (std::size_t i = 0; i < count; ++i) back[i] = front[i] != 0 ? front[i] : back[i];
 }
 
 }  // namespace zarquex
