@@ -58,7 +58,10 @@ std::uint8_t ParseLevel(const std::string& text) {
 
 std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why) {
   why.clear();
-  if (args.size() != 3) return std::nullopt;
+  if (args.size() != 3) {
+    why = "expected 3 arguments (ROM LEVEL PLANE), got " + IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1);
+    return std::nullopt;
+  }
   if (const std::string problem = RomPathProblem(args[0]); !problem.empty()) {
     why = "cannot open ROM image " + Quoted(args[0]) + ": " + problem;
     return std::nullopt;

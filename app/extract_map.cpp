@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/console_text.h"
+#include "app/run_notes.h"
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/filesystem.h"
@@ -159,7 +160,8 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
       showProgress_(showProgress),
       layer_(layer),
       console_(DrawnAsConsole(planes, layer)),
-      consolePalette_(ConsolePalette(palette)) {
+      consolePalette_(ConsolePalette(palette)),
+      colourCheck_(level.Patterns, palette) {
   // The band (and the strip the palette picture's band is drawn through)
   // are taken now, before the deflater's workers: where memory is short,
   // fewer workers start rather than the drawing failing. A band takes a
@@ -219,6 +221,12 @@ void TMapDrawing::DrawBand(int band) {
   const int firstRow = band * kBandRows;
   const int firstTileRow = band * kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
+    // Asked of the name table, tile by tile, only until a first colour
+    // shows, so that a map with colours pays for a few tiles' lookups. A
+    // map drawn by the console's rules keeps black opaque: not asked.
+    if (!coloured_ && !console_) {
+      coloured_ = colourCheck_.DrawsColour(backTables_[s], firstTileRow, firstTileRow + kBandTileRows);
+    }
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
       if (!DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize)) {
@@ -320,9 +328,11 @@ namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                TProgressText progress) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
+  const bool showProgress = progress == TProgressText::Shown;
 
   // The ROM is read and the level's resources unpacked once for all strips.
   // A note on how the ROM is read comes before the progress text, on a line
@@ -335,7 +345,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
       return 1;
     }
     if (!rom->Note.empty()) ReportError(rom->Note);
-    PrintProgressStart();
+    if (showProgress) PrintProgressStart();
     TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
     if (!level) {
       ReportError("cannot read ROM image " + Quoted(romPath) + ": " + level.Cause());
@@ -345,6 +355,10 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   }
 
   const TPalette palette = ConvertPalette(levelData.Palette);
+  // Known before drawing; said once the picture is saved, after the
+  // progress text's last line.
+  const bool console = DrawnAsConsole(map.Plane.Planes, map.Priority);
+  const std::string emptyLevel = EmptyLevelNote(map.Level, romPath, levelData, palette, console);
   std::optional<TMapPalette> colours;
   if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes, map.Priority);
 
@@ -356,7 +370,8 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     ReportError("cannot write " + Quoted(outputPath) + ": the picture cannot be made");
     return 1;
   }
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true, map.Priority);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress,
+                      map.Priority);
   picture.RowSource = &drawing;
 
   // A failure ends the progress text where it stands: the message starts a
@@ -371,17 +386,23 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map), note)) return 1;
   }
   picture.RowSource = nullptr;
-  PrintProgressDone();
+  if (showProgress) PrintProgressDone();
   if (!note.empty()) ReportError(note);
+  if (!emptyLevel.empty()) {
+    ReportError(emptyLevel);
+  } else if (!console && !drawing.DrewColour()) {
+    ReportError(BlankPictureNote(map.Level, romPath, map.Plane.Planes));
+  }
   return 0;
 }
 
-int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                 TProgressText progress) {
   const std::string outputPath = directory + MapFileName(map);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format);
+    return DrawAndSave(outputPath, mayFallBack, map, format, progress);
   } catch (...) {
     ReportError("cannot write " + Quoted(outputPath) + ": " + std::string(CurrentExceptionCause()));
     return 1;
@@ -390,8 +411,9 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
 
 }  // namespace
 
-int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(directory, false, map, format);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format,
+                   TProgressText progress) {
+  return ExtractMapIn(directory, false, map, format, progress);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -408,8 +430,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(ProgramDirectory(), true, map, format);
+int ExtractMap(const TMapArguments& map, TMapFormat format, TProgressText progress) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format, progress);
 }
 
 }  // namespace zarquex

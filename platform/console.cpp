@@ -34,13 +34,13 @@ void Put(std::FILE* stream, std::string_view text) {
     text.remove_prefix(written);
   }
 }
-constexpr std::string_view kErrorLineEnd = "\r\n";
+constexpr std::string_view kNativeLineEnd = "\r\n";
 #else
 void Put(std::FILE* stream, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
-constexpr std::string_view kErrorLineEnd = "\n";
+constexpr std::string_view kNativeLineEnd = "\n";
 #endif
 
 // Whether standard output's last text left its line open: the one piece of
@@ -71,7 +71,7 @@ void ReportError(std::string_view message) {
   // In pieces rather than one string: this must work when memory has run out.
   Put(stderr, "zarquex: ");
   Put(stderr, message);
-  Put(stderr, kErrorLineEnd);
+  Put(stderr, kNativeLineEnd);
 }
 
 void OpenClosedStandardStreams() {
@@ -88,5 +88,7 @@ void OpenClosedStandardStreams() {
   }
 #endif
 }
+
+std::string_view NativeLineEnd() { return kNativeLineEnd; }
 
 }  // namespace zarquex

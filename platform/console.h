@@ -22,4 +22,8 @@ void ReportError(std::string_view message);
 // number and receives console text. Text for it is then dropped.
 void OpenClosedStandardStreams();
 
+// The system's own line end ("\n", or CR LF on Windows), for texts that are
+// not the tool's console texts: the help and the version.
+std::string_view NativeLineEnd();
+
 }  // namespace zarquex

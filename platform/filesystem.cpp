@@ -1,7 +1,9 @@
 #include "platform/filesystem.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,21 @@ std::string DirectoryPrefix(const std::string& directory) {
 #else
   if (directory.back() == '/') return directory;
   return directory + "/";
+#endif
+}
+
+std::string ResolvedPath(const std::string& path) {
+#ifdef _WIN32
+  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return "";
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::vector<char> buf(size);
+  const DWORD n = ::GetFullPathNameA(path.c_str(), size, buf.data(), nullptr);
+  if (n == 0 || n >= size) return "";
+  return std::string(buf.data(), n);
+#else
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 #endif
 }
 

@@ -34,4 +34,9 @@ std::string CurrentDirectory();
 // `directory` with a separator at its end, ready to have a file name added.
 std::string DirectoryPrefix(const std::string& directory);
 
+// The absolute path of what `path` names, with every link, "." and ".."
+// resolved, or "" when it does not exist. On Windows links are left as
+// they are.
+std::string ResolvedPath(const std::string& path);
+
 }  // namespace zarquex

@@ -98,6 +98,26 @@ TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const
   return used;
 }
 
+TColourCheck::TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette) : indices_(patterns) {
+  for (std::size_t line = 0; line < colouredIndices_.size(); ++line) {
+    for (std::size_t n = 0; n < 16; ++n) {
+      if (palette[16 * line + n] != 0) colouredIndices_[line] |= static_cast<std::uint16_t>(1u << n);
+    }
+  }
+}
+
+bool TColourCheck::DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
+  const std::size_t end = std::min(rowBytes * endTileRow, nameTable.size());
+  for (std::size_t position = rowBytes * firstTileRow; position < end; position += 2) {
+    const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
+    if ((indices_(word.patternNumber) & colouredIndices_[word.paletteLine & 3]) != 0) return true;
+  }
+  return false;
+}
+
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
                  const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out) {
   const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, plane);

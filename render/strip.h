@@ -79,6 +79,21 @@ class TPatternIndices {
   std::array<std::uint32_t, 0x800> found_;
 };
 
+// Whether DrawPlane gives any cell a colour other than black, found from
+// the name table, the patterns' indices and the palette without drawing.
+// It stops at the first tile that does, so on a map with colours it costs
+// next to nothing; only a blank map has every tile looked at.
+class TColourCheck {
+ public:
+  TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette);
+  // For tile rows [firstTileRow, endTileRow) of the name table.
+  bool DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow);
+
+ private:
+  TPatternIndices indices_;
+  std::array<std::uint16_t, 4> colouredIndices_{};  // per palette line: the indices whose colour is not black
+};
+
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
 // from a level's unpacked layout and pattern resources.
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,

@@ -162,7 +162,7 @@ class ShortRom : public SaveFaults {
     WriteBytes(RomPath(), TBytes(rom_->begin(), rom_->begin() + cut));
     const TMapRun cutRun = Run();
     EXPECT_EQ(cutRun.Status, 0) << cutRun.Err;
-    EXPECT_EQ(cutRun.Err, "");
+    EXPECT_EQ(cutRun.Err, whole.Err);  // nothing, or the same line for a blank picture
     EXPECT_NE(cutRun.Out.find("Done!"), std::string::npos);
     EXPECT_TRUE(ReadBytes(dir_.File(kOutputName)) == want) << "the cut ROM drew another picture";
   }
