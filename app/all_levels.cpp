@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/processors.h"
+#include "platform/quoted.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -112,7 +113,7 @@ std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text,
   why.clear();
   std::vector<std::uint8_t> levels;
   auto fail = [&](const std::string& cause) {
-    why = "the level list '" + text + "' " + cause + "; it must be levels from 0 to 255 such as 1-8 or 3,5,7";
+    why = "the level list " + Quoted(text) + " " + cause + "; it must be levels from 0 to 255 such as 1-8 or 3,5,7";
     return std::nullopt;
   };
   // A number of one to three digits at `pos`, at most 255.
@@ -148,13 +149,13 @@ std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text,
 }
 
 int DrawAllLevels(const TAllLevelsRun& run) {
-  std::string error, note;
-  const std::unique_ptr<TStream> rom = OpenRomImage(run.RomPath, error, note);
-  if (!rom) {
-    ReportError("cannot open ROM image '" + run.RomPath + "': " + error);
+  const TResult<TRomImage> opened = OpenRomImage(run.RomPath);
+  if (!opened) {
+    ReportError("cannot open ROM image " + Quoted(run.RomPath) + ": " + opened.Cause());
     return 1;
   }
-  if (!note.empty()) ReportError(note);
+  if (!opened->Note.empty()) ReportError(opened->Note);
+  TStream& rom = *opened->Stream;
 
   std::vector<std::unique_ptr<TLevelSlot>> slots;
   for (const std::uint8_t level : run.Levels) {
@@ -170,11 +171,14 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   const TMapJob job{false, 1};
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
-      std::string cause;
       const std::lock_guard lock(romMutex);
-      slot.Ok = LoadLevel(*rom, LevelIndex(slot.Level), slot.Data, cause);
-      if (!slot.Ok) {
-        ReportError("cannot read level " + std::to_string(slot.Level) + " from ROM image '" + run.RomPath + "': " + cause);
+      TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(slot.Level));
+      slot.Ok = static_cast<bool>(loaded);
+      if (slot.Ok) {
+        slot.Data = std::move(*loaded);
+      } else {
+        ReportError("cannot read level " + std::to_string(slot.Level) + " from ROM image " + Quoted(run.RomPath) +
+                    ": " + loaded.Cause());
       }
     });
   };
@@ -191,7 +195,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
                                               run.Directory, run.MayFallBack, job);
         }
       } catch (...) {
-        ReportError("cannot write '" + run.Directory + task.FileName + "': " + std::string(CurrentExceptionCause()));
+        ReportError("cannot write " + Quoted(run.Directory + task.FileName) + ": " + std::string(CurrentExceptionCause()));
       }
       if (saved) {
         progress.Saved(task.FileName);
@@ -230,7 +234,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   };
   if (operands.size() != 1) return usage("--all takes one argument, the ROM image: zarquex --all ROM");
   if (const std::string problem = RomPathProblem(operands[0]); !problem.empty()) {
-    return usage("cannot open ROM image '" + operands[0] + "': " + problem);
+    return usage("cannot open ROM image " + Quoted(operands[0]) + ": " + problem);
   }
   TAllLevelsRun run;
   run.RomPath = operands[0];
@@ -247,7 +251,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.Quiet = options.Quiet;
   if (const auto& dir = options.OutputDir) {
     if (!DirectoryExists(*dir)) {
-      ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
+      ReportError("cannot write into " + Quoted(*dir) + ": " + (FileExists(*dir) ? "not a directory" : "no such directory"));
       return 1;
     }
     run.Directory = DirectoryPrefix(*dir);

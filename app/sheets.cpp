@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/quoted.h"
 #include "platform/text.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/pngwriter.h"
@@ -173,37 +174,39 @@ bool SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, TM
 
   TPNGPicture picture;
   if (!CreateSheetPicture(picture, ViewWidth(sheet, view), ViewHeight(sheet, view), colours ? &*colours : nullptr)) {
-    ReportError("cannot write '" + directory + fileName + "': the picture cannot be made");
+    ReportError("cannot write " + Quoted(directory + fileName) + ": the picture cannot be made");
     return false;
   }
   picture.CompressionThreads = compressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
   picture.RowSource = &rows;
-  const bool saved = SavePicture(picture, directory, fileName, mayFallBack);
+  std::string note;
+  const bool saved = SavePicture(picture, directory, fileName, mayFallBack, note);
   picture.RowSource = nullptr;
+  if (!note.empty()) ReportError(note);
   return saved;
 }
 
 int WriteLevelSheets(const TMapArguments& map, TMapFormat format, const TSheetChoice& choice,
                      const std::string& directory, bool mayFallBack) {
-  TLevelData level;
-  std::string error, note;
-  const std::unique_ptr<TStream> rom = OpenRomImage(map.RomPath, error, note);
+  const TResult<TRomImage> rom = OpenRomImage(map.RomPath);
   if (!rom) {
-    ReportError("cannot open ROM image '" + map.RomPath + "': " + error);
+    ReportError("cannot open ROM image " + Quoted(map.RomPath) + ": " + rom.Cause());
     return 1;
   }
-  if (!LoadLevel(*rom, LevelIndex(map.Level), level, error)) {
-    ReportError("cannot read ROM image '" + map.RomPath + "': " + error);
+  const TResult<TLevelData> loaded = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+  if (!loaded) {
+    ReportError("cannot read ROM image " + Quoted(map.RomPath) + ": " + loaded.Cause());
     return 1;
   }
+  const TLevelData& level = *loaded;
   int status = 0;
   for (const TSheetKind kind : SheetKinds(choice)) {
     const std::string fileName = SheetFileName(map.Level, kind);
     try {
       if (!SaveLevelSheet(level, map.Level, kind, format, choice, directory, mayFallBack, TMapJob{false, 0})) status = 1;
     } catch (...) {
-      ReportError("cannot write '" + directory + fileName + "': " + std::string(CurrentExceptionCause()));
+      ReportError("cannot write " + Quoted(directory + fileName) + ": " + std::string(CurrentExceptionCause()));
       status = 1;
     }
   }
@@ -212,7 +215,7 @@ int WriteLevelSheets(const TMapArguments& map, TMapFormat format, const TSheetCh
 
 std::optional<int> ParseSheetScale(const std::string& text, std::string& why) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '0' + kMaxSheetScale) return text[0] - '0';
-  why = "the scale '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxSheetScale);
+  why = "the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale);
   return std::nullopt;
 }
 

@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
   }
   const std::string romPath = argv[1];
   const std::uint8_t level = ParseLevel(argv[2]);
-  std::string error, note;
-  const auto rom = OpenRomImage(romPath, error, note);
-  TLevelData data;
-  if (!rom || !LoadLevel(*rom, LevelIndex(level), data, error)) {
-    std::fprintf(stderr, "zarquex-readme-sheets: %s: %s\n", romPath.c_str(), error.c_str());
+  const TResult<TRomImage> rom = OpenRomImage(romPath);
+  const TResult<TLevelData> loaded = rom ? LoadLevel(*rom->Stream, LevelIndex(level)) : Failure(rom.Cause());
+  if (!loaded) {
+    std::fprintf(stderr, "zarquex-readme-sheets: %s: %s\n", romPath.c_str(), loaded.Cause().c_str());
     return 1;
   }
+  const TLevelData& data = *loaded;
   const TPalette palette = ConvertPalette(data.Palette);
   const std::string directory = DirectoryPrefix(argv[3]);
   const std::string stem = "level" + IntToStrPadded(level, 2);

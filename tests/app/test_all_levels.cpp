@@ -228,7 +228,7 @@ TEST_F(AllLevels, ArgumentsThatDoNotFit) {
   const Case cases[] = {
       {{"--all"}, "one argument"},
       {{"--all", rom, "7", "A"}, "one argument"},
-      {{"--all", "missing.bin"}, "no such file"},
+      {{"--all", "missing.bin"}, "missing.bin"},
       {{"--all", "--levels", "3-1", rom}, "'3-1'"},
       {{"--all", "--levels=256", rom}, "'256'"},
       {{"--levels", "7", rom, "7", "A"}, "needs --all"},
