@@ -26,7 +26,8 @@ constexpr std::size_t kMinMatch = 3;
 constexpr std::size_t kBlockSymbols = 16384;
 // Candidates of one hash key tried at most: enough for the nearest full
 // match on busy maps, and a bound on the work on data of another shape.
-constexpr int kMaxChain = 256;
+constexpr int kMaxLongChain = 16;
+constexpr int kMaxShortChain = 64;
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min() / 2;
 // Positions are entered into the chain at their index modulo this; twice
 // the window, so that no entry within reach is overwritten.
@@ -37,6 +38,11 @@ constexpr std::array<std::ptrdiff_t, 8> kNearDistances{1, 2, 3, 4, 8, 16, 32, 64
 constexpr bool IsNearDistance(std::ptrdiff_t distance) {
   return distance <= 4 || (distance <= 64 && std::has_single_bit(static_cast<std::size_t>(distance)));
 }
+
+constexpr std::size_t kMaxUnit = 8;
+constexpr std::uint64_t kUnitMix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kRollBase = 0x100000001B3ull;
+constexpr std::uint64_t kSlotMix = 0xD6E8FEB86659FD93ull;
 
 constexpr unsigned kLitLenCodes = 286;
 constexpr unsigned kDistCodes = 30;
@@ -142,23 +148,27 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t pixelStride) {
   TTileLayout layout;
   layout.LineSize = lineSize + 1;
-  // A tile is eight pixels wide; where a pixel has less than a byte, the
-  // grid is a byte.
-  const std::size_t stride = std::max<std::size_t>(pixelStride, 1);
-  layout.GridStride = std::max<std::size_t>(8 * stride / 2, 1);
-  layout.KeyBytes = std::clamp<std::size_t>(4 * stride, 8, 64);
+  layout.GridStride = std::clamp<std::size_t>(pixelStride, 1, kMaxUnit);
   return layout;
 }
 
 struct TTileDeflater::TState {
   TTileLayout Layout;
-  std::vector<std::int32_t> Head;
-  std::vector<std::int32_t> Chain = std::vector<std::int32_t>(kChainSlots);
+  // Two hash tables of grid positions, each a head per key and a chain
+  // through earlier positions of the same key, nearest first. The long key
+  // covers almost a whole match, so that its first candidates are full
+  // matches; the short one, one pixel, finds the shorter matches.
+  std::vector<std::int32_t> LongHead, ShortHead;
+  std::vector<std::int32_t> LongChain = std::vector<std::int32_t>(kChainSlots);
+  std::vector<std::int32_t> ShortChain = std::vector<std::int32_t>(kChainSlots);
   std::vector<std::uint8_t> Seam;
   std::vector<TSymbol> Symbols;
   std::array<std::uint32_t, kLitLenCodes> LitFreq{};
   std::array<std::uint32_t, kDistCodes> DistFreq{};
   unsigned HashShift = 64;
+  std::ptrdiff_t Unit = 1;       // bytes of a pixel: the grid's step
+  std::ptrdiff_t LongUnits = 1;  // pixels of the long key
+  std::uint64_t LongTopPower = 1;  // kRollBase^(LongUnits - 1)
 
   // The piece being compressed.
   const std::uint8_t* Input = nullptr;
@@ -187,19 +197,35 @@ struct TTileDeflater::TState {
     return static_cast<std::ptrdiff_t>(absolute - absolute % line + line - static_cast<std::int64_t>(Offset));
   }
 
-  std::uint32_t Hash(std::ptrdiff_t position) const {
+  std::uint64_t UnitAt(std::ptrdiff_t position) const {
     const std::uint8_t* p = At(position);
-    std::uint64_t h = 0;
-    for (std::size_t k = 0; k < Layout.KeyBytes; k += 8) h = (h ^ Load64(p + k)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::uint32_t>(h >> HashShift);
+    std::uint64_t v = 0;
+    if (Unit == 8) return Load64(p) * kUnitMix;
+    std::memcpy(&v, p, static_cast<std::size_t>(Unit));
+    return v * kUnitMix;
   }
-  bool KeyFits(std::ptrdiff_t position) const {
-    return position >= -HistorySize && position + static_cast<std::ptrdiff_t>(Layout.KeyBytes) <= Size;
+  // The long key at `position` from scratch; RollLong moves it on by a pixel.
+  std::uint64_t LongKey(std::ptrdiff_t position) const {
+    std::uint64_t key = 0;
+    for (std::ptrdiff_t u = 0; u < LongUnits; ++u) key = key * kRollBase + UnitAt(position + u * Unit);
+    return key;
   }
-  void Insert(std::ptrdiff_t position) {
-    std::int32_t& head = Head[Hash(position)];
-    Chain[static_cast<std::size_t>(position) & (kChainSlots - 1)] = head;
-    head = static_cast<std::int32_t>(position);
+  std::uint64_t RollLong(std::uint64_t key, std::ptrdiff_t position) const {
+    return (key - UnitAt(position) * LongTopPower) * kRollBase + UnitAt(position + LongUnits * Unit);
+  }
+  std::uint32_t Slot(std::uint64_t key) const { return static_cast<std::uint32_t>((key * kSlotMix) >> HashShift); }
+  std::uint32_t ShortSlot(std::ptrdiff_t position) const {
+    const std::uint8_t* p = At(position);
+    return Slot(Load64(p) & ShortMask);
+  }
+  std::uint64_t ShortMask = ~std::uint64_t{0};
+  bool LongFits(std::ptrdiff_t position) const { return position >= -HistorySize && position <= LongLast; }
+  bool ShortFits(std::ptrdiff_t position) const { return position >= -HistorySize && position + 8 <= Size; }
+  std::ptrdiff_t LongLast = 0;  // the last position whose long key lies within the input
+  static void Enter(std::vector<std::int32_t>& head, std::vector<std::int32_t>& chain, std::uint32_t slot,
+                    std::ptrdiff_t position) {
+    chain[static_cast<std::size_t>(position) & (kChainSlots - 1)] = head[slot];
+    head[slot] = static_cast<std::int32_t>(position);
   }
 
   void AddLiteral(std::uint8_t byte) {
@@ -397,8 +423,16 @@ void TTileDeflater::TState::FlushBlock(TBitWriter& out, std::ptrdiff_t start, st
 TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_unique<TState>()) {
   TTileLayout& own = state_->Layout;
   own = layout;
-  own.GridStride = std::max<std::size_t>(own.GridStride, 1);
-  own.KeyBytes = std::clamp<std::size_t>((own.KeyBytes + 7) / 8 * 8, 8, 64);
+  own.GridStride = std::clamp<std::size_t>(own.GridStride, 1, kMaxUnit);
+  TState& s = *state_;
+  s.Unit = static_cast<std::ptrdiff_t>(own.GridStride);
+  // The long key starts at most a pixel less one byte after the match and
+  // ends within it.
+  s.LongUnits = static_cast<std::ptrdiff_t>((kMaxMatch + 1 - own.GridStride) / own.GridStride);
+  for (std::ptrdiff_t u = 1; u < s.LongUnits; ++u) s.LongTopPower *= kRollBase;
+  // One pixel, but never less than four bytes.
+  const std::size_t shortBytes = std::max<std::size_t>(own.GridStride, 4);
+  s.ShortMask = shortBytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * shortBytes)) - 1;
   state_->Symbols.reserve(kBlockSymbols);
 }
 
@@ -432,33 +466,80 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
     s.SeamBase = s.Input;
     s.SeamEnd = 0;
   }
+  s.LongLast = s.Size - s.LongUnits * s.Unit;
 
-  // A table of about two entries for every grid position of the piece.
-  const auto positions = static_cast<std::size_t>(s.Size + s.HistorySize) / s.Layout.GridStride + 1;
+  // Tables of about two entries for every grid position a window holds:
+  // no search reaches further back.
+  const auto positions = static_cast<std::size_t>(std::min<std::ptrdiff_t>(s.Size + s.HistorySize, kWindow)) /
+                             s.Layout.GridStride + 1;
   const unsigned bits = std::clamp(static_cast<unsigned>(std::bit_width(positions)) + 1, 10u, 17u);
   s.HashShift = 64 - bits;
-  s.Head.assign(std::size_t{1} << bits, kNoPosition);
+  s.LongHead.assign(std::size_t{1} << bits, kNoPosition);
+  s.ShortHead.assign(std::size_t{1} << bits, kNoPosition);
 
   TBitWriter writer(out);
   out.clear();
 
-  // Grid positions are entered in order, up to the one a search looks up.
-  // Keys of one repeated pixel are left out: the small distances find
-  // those runs, and they would fill the chains of the colours they repeat.
+  // Grid positions are entered in order, up to the one a search looks up;
+  // the long key rolls along a line a pixel at a time. A long key equal to
+  // the one a tile row (8 pixels) before lies in a run that repeats every
+  // tile row or less: the small distances find such runs, and an equal
+  // key earlier in the run serves the searches that reach it from afar.
   std::ptrdiff_t next = s.GridAtOrAfter(-s.HistorySize);
   std::ptrdiff_t nextLine = s.LineStartAfter(next);
-  const auto stride = static_cast<std::ptrdiff_t>(s.Layout.GridStride);
-  const std::size_t half = s.Layout.KeyBytes / 2;
+  std::uint64_t longKey = 0;
+  bool rolling = false;  // longKey is the key at `next`
+  std::array<std::uint64_t, 8> lastKeys{};
+  std::size_t keysInLine = 0;
   auto insertBefore = [&](std::ptrdiff_t limit) {
-    for (; next < limit;) {
-      if (s.KeyFits(next)) {
-        const std::uint8_t* key = s.At(next);
-        if (std::memcmp(key, key + half, half) != 0) s.Insert(next);
+    // Positions a window or more before the search are out of its reach.
+    if (next < limit - kWindow) {
+      next = s.GridAtOrAfter(limit - kWindow);
+      nextLine = s.LineStartAfter(next);
+      rolling = false;
+      keysInLine = 0;
+    }
+    while (next < limit) {
+      // Whole pixels of 8 bytes within a line, read straight from the
+      // input: most of the positions, in a loop of their own.
+      const std::ptrdiff_t end = std::min({limit, nextLine - 8, s.LongLast - 7});
+      if (rolling && s.Unit == 8 && next >= s.SeamEnd && next < end) {
+        const std::uint8_t* in = s.Input;
+        const auto span = s.LongUnits * 8;
+        for (; next < end; next += 8) {
+          const std::uint64_t pixel = Load64(in + next);
+          if (keysInLine < 8 || lastKeys[keysInLine % 8] != longKey) {
+            s.Enter(s.LongHead, s.LongChain, s.Slot(longKey), next);
+            s.Enter(s.ShortHead, s.ShortChain, s.Slot(pixel), next);
+          }
+          lastKeys[keysInLine++ % 8] = longKey;
+          longKey = (longKey - pixel * kUnitMix * s.LongTopPower) * kRollBase + Load64(in + next + span) * kUnitMix;
+        }
+        continue;
       }
-      next += stride;
+      // A pixel whose long key repeats is left out of the short table too.
+      bool enter = true;
+      if (s.LongFits(next)) {
+        longKey = rolling ? longKey : s.LongKey(next);
+        rolling = true;
+        enter = keysInLine < 8 || lastKeys[keysInLine % 8] != longKey;
+        if (enter) s.Enter(s.LongHead, s.LongChain, s.Slot(longKey), next);
+        lastKeys[keysInLine++ % 8] = longKey;
+      } else {
+        rolling = false;
+      }
+      if (enter && s.ShortFits(next)) s.Enter(s.ShortHead, s.ShortChain, s.ShortSlot(next), next);
+      const std::ptrdiff_t from = next;
+      next += s.Unit;
       if (next >= nextLine) {
         next = nextLine + 1;
         nextLine += static_cast<std::ptrdiff_t>(s.Layout.LineSize);
+        rolling = false;
+        keysInLine = 0;
+      } else if (rolling && s.LongFits(next)) {
+        longKey = s.RollLong(longKey, from);
+      } else {
+        rolling = false;
       }
     }
   };
@@ -475,6 +556,10 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
     const std::ptrdiff_t reach = std::min(p + s.HistorySize, kWindow);
     const std::uint8_t* here = s.At(p);
     auto tryDistance = [&](std::ptrdiff_t distance) {
+      // A match that cannot be longer than the best is left at once.
+      if (best.Length > 0 && here[best.Length] != here[static_cast<std::ptrdiff_t>(best.Length) - distance]) {
+        return false;
+      }
       const std::size_t length = MatchLength(here, distance, limit);
       if (length > best.Length) best = {length, distance};
       return length == limit;
@@ -483,26 +568,31 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
       if (distance > reach) break;
       if (tryDistance(distance)) return best;
     }
-    // The key at the grid position at or before p covers p's own tile row;
-    // the one after it, the rows that follow.
-    std::ptrdiff_t grid = s.GridAtOrBefore(p);
-    for (int lookup = 0; lookup < 2; ++lookup) {
-      if (lookup == 1) {
-        if (grid == p) break;
-        grid = s.GridAtOrAfter(p + 1);
-      }
-      insertBefore(grid);
-      if (!s.KeyFits(grid)) continue;
-      std::int32_t candidate = s.Head[s.Hash(grid)];
-      for (int depth = 0; depth < kMaxChain && candidate != kNoPosition; ++depth) {
+    auto walk = [&](const std::vector<std::int32_t>& chain, std::int32_t candidate, std::ptrdiff_t grid, int depth) {
+      for (; depth > 0 && candidate != kNoPosition; --depth) {
         const std::ptrdiff_t distance = grid - candidate;
-        if (distance > reach) break;
-        if (!IsNearDistance(distance) && tryDistance(distance)) return best;
-        candidate = s.Chain[static_cast<std::size_t>(candidate) & (kChainSlots - 1)];
+        if (distance > reach) return false;
+        if (!IsNearDistance(distance) && tryDistance(distance)) return true;
+        candidate = chain[static_cast<std::size_t>(candidate) & (kChainSlots - 1)];
       }
+      return false;
+    };
+    // A full match covers the long key at the first grid position from p.
+    const std::ptrdiff_t after = s.GridAtOrAfter(p);
+    insertBefore(after);
+    if (next == after && !rolling && s.LongFits(after)) {
+      longKey = s.LongKey(after);
+      rolling = true;
     }
+    if (next == after && rolling && walk(s.LongChain, s.LongHead[s.Slot(longKey)], after, kMaxLongChain)) return best;
     for (const std::ptrdiff_t distance : recent) {
       if (distance > 0 && !IsNearDistance(distance) && distance <= reach && tryDistance(distance)) return best;
+    }
+    // Shorter matches: the pixel at or before p, then the one after it.
+    const std::ptrdiff_t before = s.GridAtOrBefore(p);
+    if (s.ShortFits(before) && walk(s.ShortChain, s.ShortHead[s.ShortSlot(before)], before, kMaxShortChain)) return best;
+    if (after != before && after != p && s.ShortFits(after)) {
+      walk(s.ShortChain, s.ShortHead[s.ShortSlot(after)], after, kMaxShortChain);
     }
     return best;
   };
