@@ -80,22 +80,26 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 
 namespace {
 
-void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
+void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel, TDeflateEngine engine) {
   picture.DeflateLevel = deflateLevel;
+  picture.DeflateEngine = engine;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every usable processor; the bytes do not depend on it
 }
 
 }  // namespace
 
-bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory) {
+bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory, TDeflateEngine engine) {
   if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight, memory)) return false;
-  SetMapEncoding(picture, 9);
+  SetMapEncoding(picture, 9, engine);
   return true;
 }
 
-bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, TImageMemory memory) {
-  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight, memory);
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, TImageMemory memory,
+                             TDeflateEngine engine) {
+  if (!CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight, memory)) return false;
+  picture.DeflateEngine = engine;
+  return true;
 }
 
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
@@ -103,7 +107,7 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
   if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height, memory)) return false;
   // On one-byte indices level 9 searches four times as long as level 8 for
   // files about 4 % smaller: half the job's time for a few kilobytes.
-  SetMapEncoding(picture, 8);
+  SetMapEncoding(picture, 8, TDeflateEngine::Zlib);
   const std::span<const RgbValue> entries = colours.Colours();
   picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));
   picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());
@@ -284,7 +288,8 @@ namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                TDeflateEngine engine) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
   PrintProgressStart();
@@ -313,7 +318,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   // band at a time, as it draws them.
   TPNGPicture picture;
   const TImageMemory lent = TImageMemory::Lent;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, engine) : CreateMapPicture(picture, lent, engine))) {
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
@@ -338,12 +343,13 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   return 0;
 }
 
-int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                 TDeflateEngine engine) {
   const std::string outputPath = directory + MapFileName(map.Level, map.Plane.Name);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format);
+    return DrawAndSave(outputPath, mayFallBack, map, format, engine);
   } catch (...) {
     ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
     return 1;
@@ -352,8 +358,9 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
 
 }  // namespace
 
-int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(directory, false, map, format);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format,
+                   TDeflateEngine engine) {
+  return ExtractMapIn(directory, false, map, format, engine);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -370,8 +377,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(ProgramDirectory(), true, map, format);
+int ExtractMap(const TMapArguments& map, TMapFormat format, TDeflateEngine engine) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format, engine);
 }
 
 }  // namespace zarquex

@@ -44,14 +44,15 @@ int main(int argc, char** argv) {
       return kUsageStatus;
     }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+    const TDeflateEngine engine = line->Options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
     if (const auto& dir = line->Options.OutputDir) {
       if (!DirectoryExists(*dir)) {
         ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
         return kFailureStatus;
       }
-      return ExtractMapInto(DirectoryPrefix(*dir), *args, format);
+      return ExtractMapInto(DirectoryPrefix(*dir), *args, format, engine);
     }
-    return ExtractMap(*args, format);
+    return ExtractMap(*args, format, engine);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

@@ -21,6 +21,8 @@ constexpr TOptionSpec kOptionTable[] = {
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
     {'\0', "indexed", "", "Write a palette picture of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
+    {'\0', "zlib", "", "Compress the picture with zlib, as a check of the map encoder and to compare the two",
+     [](TOptions& o, std::string) { o.Zlib = true; }},
     {'h', "help", "", "Show this text", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "Show the version of zarquex", [](TOptions& o, std::string) { o.Version = true; }},
 };

@@ -13,6 +13,7 @@ namespace zarquex {
 struct TOptions {
   std::optional<std::string> OutputDir;  // -o, --output-dir
   bool Indexed = false;                  // --indexed
+  bool Zlib = false;                     // --zlib
   bool Help = false;                     // -h, --help
   bool Version = false;                  // --version
 };

@@ -145,10 +145,10 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 }  // namespace
 
-TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t pixelStride) {
+TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
   TTileLayout layout;
   layout.LineSize = lineSize + 1;
-  layout.GridStride = std::clamp<std::size_t>(pixelStride, 1, kMaxUnit);
+  layout.GridStride = std::clamp<std::size_t>(tileRowBytes, 1, kMaxUnit);
   return layout;
 }
 
@@ -240,6 +240,10 @@ struct TTileDeflater::TState {
   // Writes the symbols gathered for input [start, end) as one block and
   // starts a new one.
   void FlushBlock(TBitWriter& out, std::ptrdiff_t start, std::ptrdiff_t end, bool final);
+  // Input that goes out stored, held back so that stored blocks in a row
+  // become one run of pieces of 65,535 bytes.
+  std::ptrdiff_t StoredStart = 0, StoredEnd = 0;
+  void WriteStored(TBitWriter& out, bool final);
 };
 
 std::ptrdiff_t TTileDeflater::TState::GridAtOrAfter(std::ptrdiff_t position) const {
@@ -350,18 +354,11 @@ void TTileDeflater::TState::FlushBlock(TBitWriter& out, std::ptrdiff_t start, st
 
   const std::uint32_t finalBit = final ? 1 : 0;
   if (storedBits <= fixedBits && storedBits <= dynamicBits) {
-    out.Reserve(storedBits / 8 + 8);
-    std::ptrdiff_t at = start;
-    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
-      const auto length = static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(end - at, 65535));
-      out.Put(piece + 1 == pieces ? finalBit : 0, 3);
-      out.AlignToByte();
-      out.Put(length | (~length << 16), 32);
-      out.AlignToByte();
-      out.PutBytes(Input + at, length);
-      at += length;
-    }
+    if (StoredEnd != start) StoredStart = start;
+    StoredEnd = end;
+    if (final) WriteStored(out, true);
   } else {
+    WriteStored(out, false);
     const bool fixed = fixedBits <= dynamicBits;
     out.Reserve((fixed ? fixedBits : dynamicBits) / 8 + 8);
     std::array<std::uint16_t, kLitLenCodes> litCode{};
@@ -420,6 +417,24 @@ void TTileDeflater::TState::FlushBlock(TBitWriter& out, std::ptrdiff_t start, st
   DistFreq.fill(0);
 }
 
+void TTileDeflater::TState::WriteStored(TBitWriter& out, bool final) {
+  if (StoredEnd == StoredStart && !final) return;
+  const auto bytes = static_cast<std::uint64_t>(StoredEnd - StoredStart);
+  const std::uint64_t pieces = std::max<std::uint64_t>(1, (bytes + 65534) / 65535);
+  out.Reserve(bytes + pieces * 5 + 8);
+  std::ptrdiff_t at = StoredStart;
+  for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+    const auto length = static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(StoredEnd - at, 65535));
+    out.Put(piece + 1 == pieces && final ? 1 : 0, 3);
+    out.AlignToByte();
+    out.Put(length | (~length << 16), 32);
+    out.AlignToByte();
+    out.PutBytes(Input + at, length);
+    at += length;
+  }
+  StoredStart = StoredEnd;
+}
+
 TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_unique<TState>()) {
   TTileLayout& own = state_->Layout;
   own = layout;
@@ -449,6 +464,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
   s.Symbols.clear();
   s.LitFreq.fill(0);
   s.DistFreq.fill(0);
+  s.StoredStart = s.StoredEnd = 0;
 
   // Reads that reach back from the input's head into the history go
   // through a copy of both, joined: every read starts less than the window
@@ -629,6 +645,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
   }
   // The final block may be empty: an end of block alone.
   if (!s.Symbols.empty() || last) s.FlushBlock(writer, blockStart, s.Size, last);
+  s.WriteStored(writer, false);
   if (!last) {
     // An empty stored block ends the piece on a byte boundary.
     writer.Reserve(8);

@@ -9,16 +9,20 @@
 // chains that this data does not need.
 //
 // What it assumes of the data (and what it costs where that is wrong):
-// - Pixels lie on a grid that the scanline layout tells: a scanline of
-//   `LineSize` bytes starts with its filter byte, so the pixels of each
-//   line begin one byte after the line does, and the grid shifts by one
-//   byte a line in the stream. Tiles are `GridStride` bytes wide in a
-//   scanline (eight 8-byte pixels of the 16-bit picture), and the map is
-//   drawn from whole tiles, so a tile row that repeats one from earlier in
-//   the window does so at a distance that keeps it on the grid. Only the
-//   grid positions are entered into the hash table, with a key of the
-//   `KeyBytes` bytes there. Data with matches off the grid compresses
-//   worse, never wrongly.
+// - Pixels, or tile rows of small pixels, lie on a grid that the scanline
+//   layout tells: a scanline of `LineSize` bytes starts with its filter
+//   byte, so the pixels of each line begin one byte after the line does,
+//   and the grid shifts by one byte a line in the stream (copies from the
+//   end of the line before have distances of 1 modulo a pixel). Only grid
+//   positions, `GridStride` bytes apart, are entered into the hash tables.
+//   Data with matches off the grid compresses worse, never wrongly.
+// - Most matches are full (258 bytes): a long key of the pixels that start
+//   at a grid position covers nearly all of a match, so the first
+//   candidate of its chain is nearly always the nearest full match. A key
+//   of one pixel finds the shorter matches at the ends of runs.
+// - Runs that repeat every tile row or less (one colour, transparency, a
+//   tile repeated along the line) are left out of the tables: an equal key
+//   earlier in the run serves, and the small distances find the runs.
 // - Much of a map is one colour or transparent: runs are found at the
 //   small distances 1, 2, 3, 4, 8, 16, 32 and 64 and at the last two
 //   distances used before any hash lookup, and a full match of 258 bytes
@@ -47,14 +51,15 @@ namespace zarquex {
 // Where the encoder looks for matches. Any values give a valid stream;
 // they only decide how small it is.
 struct TTileLayout {
-  std::size_t LineSize = 0;    // bytes of a scanline with its filter byte; 0: no lines, the grid starts at 0
-  std::size_t GridStride = 1;  // bytes between the positions entered into the hash table
-  std::size_t KeyBytes = 4;    // bytes of the key at a grid position (4 to 64)
+  std::size_t LineSize = 0;    // bytes of a scanline with its filter byte; 0 or 1: no lines, the grid starts at 0
+  std::size_t GridStride = 1;  // bytes between the positions entered into the hash tables, 1 to 8
 };
 
-// The layout for the scanlines of a picture: `lineSize` without the filter
-// byte, `pixelStride` bytes a pixel.
-TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t pixelStride);
+// The layout for the scanlines of a picture: `lineSize` bytes without the
+// filter byte, `tileRowBytes` the bytes of 8 pixels. The grid steps by a
+// pixel where pixels are 8 bytes, by a tile row where tile rows are 8
+// bytes or less.
+TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes);
 
 class TTileDeflater {
  public:
