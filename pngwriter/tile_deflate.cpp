@@ -28,6 +28,7 @@ constexpr std::size_t kBlockSymbols = 16384;
 // match on busy maps, and a bound on the work on data of another shape.
 constexpr int kMaxLongChain = 16;
 constexpr int kMaxShortChain = 64;
+constexpr std::ptrdiff_t kShortUnits = 2;
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min() / 2;
 // Positions are entered into the chain at their index modulo this; twice
 // the window, so that no entry within reach is overwritten.
@@ -214,13 +215,21 @@ struct TTileDeflater::TState {
     return (key - UnitAt(position) * LongTopPower) * kRollBase + UnitAt(position + LongUnits * Unit);
   }
   std::uint32_t Slot(std::uint64_t key) const { return static_cast<std::uint32_t>((key * kSlotMix) >> HashShift); }
-  std::uint32_t ShortSlot(std::ptrdiff_t position) const {
-    const std::uint8_t* p = At(position);
-    return Slot(Load64(p) & ShortMask);
+  // The short key: kShortUnits pixels, at least 4 bytes.
+  std::uint32_t ShortSlot(const std::uint8_t* p) const {
+    std::uint64_t key = 0;
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= ShortBytes; k += 8) key = (key ^ Load64(p + k)) * kUnitMix;
+    if (k < ShortBytes) key = (key ^ (Load64(p + k) & ShortMask)) * kUnitMix;
+    return Slot(key);
   }
+  std::uint32_t ShortSlot(std::ptrdiff_t position) const { return ShortSlot(At(position)); }
+  std::ptrdiff_t ShortBytes = 8;
   std::uint64_t ShortMask = ~std::uint64_t{0};
   bool LongFits(std::ptrdiff_t position) const { return position >= -HistorySize && position <= LongLast; }
-  bool ShortFits(std::ptrdiff_t position) const { return position >= -HistorySize && position + 8 <= Size; }
+  bool ShortFits(std::ptrdiff_t position) const {
+    return position >= -HistorySize && position + std::max<std::ptrdiff_t>(ShortBytes, 8) <= Size;
+  }
   std::ptrdiff_t LongLast = 0;  // the last position whose long key lies within the input
   static void Enter(std::vector<std::int32_t>& head, std::vector<std::int32_t>& chain, std::uint32_t slot,
                     std::ptrdiff_t position) {
@@ -445,10 +454,10 @@ TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_uniqu
   // ends within it.
   s.LongUnits = static_cast<std::ptrdiff_t>((kMaxMatch + 1 - own.GridStride) / own.GridStride);
   for (std::ptrdiff_t u = 1; u < s.LongUnits; ++u) s.LongTopPower *= kRollBase;
-  // One pixel, but never less than four bytes.
-  const std::size_t shortBytes = std::max<std::size_t>(own.GridStride, 4);
-  s.ShortMask = shortBytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * shortBytes)) - 1;
-  state_->Symbols.reserve(kBlockSymbols);
+  // A few pixels, but never less than four bytes.
+  s.ShortBytes = std::max<std::ptrdiff_t>(kShortUnits * s.Unit, 4);
+  const std::ptrdiff_t tail = s.ShortBytes % 8;
+  s.ShortMask = tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * tail)) - 1;  state_->Symbols.reserve(kBlockSymbols);
 }
 
 TTileDeflater::~TTileDeflater() = default;
@@ -526,7 +535,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
           const std::uint64_t pixel = Load64(in + next);
           if (keysInLine < 8 || lastKeys[keysInLine % 8] != longKey) {
             s.Enter(s.LongHead, s.LongChain, s.Slot(longKey), next);
-            s.Enter(s.ShortHead, s.ShortChain, s.Slot(pixel), next);
+            s.Enter(s.ShortHead, s.ShortChain, s.ShortSlot(in + next), next);
           }
           lastKeys[keysInLine++ % 8] = longKey;
           longKey = (longKey - pixel * kUnitMix * s.LongTopPower) * kRollBase + Load64(in + next + span) * kUnitMix;
