@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/vdp.h"
+
 namespace zarquex {
 
 // What a map shows: one plane, or plane A laid over plane B as the game
@@ -29,6 +31,7 @@ struct TMapArguments {
   std::string RomPath;
   std::uint8_t Level = 0;
   TPlaneChoice Plane;
+  std::optional<TPriority> Priority = std::nullopt;  // --priority: only the tiles of that layer
 };
 
 // The arguments when they fit; otherwise nothing, with `why` holding a

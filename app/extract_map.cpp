@@ -44,13 +44,18 @@ TStripBuffer& StripBuffer() {
 
 namespace {
 
-// The alpha of a row of drawn colours: black is the transparency key.
-// Worked out in a local row, which the compiler knows to be apart from the
-// strip (bytes stored through a pointer might be any object's), so that
-// the loop can take many pixels at a time.
-std::array<std::uint8_t, kStripSize> StripRowAlpha(const RgbValue* row) {
+// The alpha of a row of drawn colours: black is the transparency key, or
+// the colours carry it in bits 24-31. Worked out in a local row, which the
+// compiler knows to be apart from the strip (bytes stored through a
+// pointer might be any object's), so that the loop can take many pixels at
+// a time.
+std::array<std::uint8_t, kStripSize> StripRowAlpha(const RgbValue* row, bool alphaInColours) {
   std::array<std::uint8_t, kStripSize> alpha;
-  for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+  if (alphaInColours) {
+    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = static_cast<std::uint8_t>(row[x] >> 24);
+  } else {
+    for (std::size_t x = 0; x < alpha.size(); ++x) alpha[x] = row[x] != 0 ? 255 : 0;
+  }
   return alpha;
 }
 
@@ -65,7 +70,8 @@ void ForStripRows(const TPNGPicture& picture, TStripRows rows, TCopyRow copy) {
 
 }  // namespace
 
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows) {
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows,
+               bool alphaInColours) {
   const int left = stripIndex * kStripSize;
   const bool toMemory = left >= 0 && left + kStripSize <= picture.Width();
   ForStripRows(picture, rows, [&](int y, int into) {
@@ -73,7 +79,7 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
     picture.WritePixelRun(left, into, std::span(row, kStripSize));
     std::uint8_t* alphaRow = picture.AlphaRowPointer(into);
     if (!toMemory || alphaRow == nullptr) return;
-    const auto alpha = StripRowAlpha(row);
+    const auto alpha = StripRowAlpha(row, alphaInColours);
     std::copy(alpha.begin(), alpha.end(), alphaRow + left);
   });
 }
@@ -109,7 +115,10 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
   // files about 4 % smaller: half the job's time for a few kilobytes.
   SetMapEncoding(picture, 8, TDeflateEngine::Zlib);
   const std::span<const RgbValue> entries = colours.Colours();
-  picture.HeaderChunk()->SetPaletteEntries(TColourPalette({entries.begin(), entries.end()}));
+  std::vector<RgbValue> plte(entries.size());
+  // Without the alpha that the console's colours carry: tRNS has it.
+  std::transform(entries.begin(), entries.end(), plte.begin(), [](RgbValue c) { return c & ~kOpaque; });
+  picture.HeaderChunk()->SetPaletteEntries(TColourPalette(std::move(plte)));
   picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());
   if (colours.HasBlack()) {
     TChunktRNS* transparency = picture.Chunks.AddChunk<TChunktRNS>();
@@ -129,18 +138,30 @@ void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalet
 }
 
 void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
-                  TStripBuffer& out, TStripBuffer* front) {
+                  TStripBuffer& out, std::optional<TPriority> layer) {
   const auto s = static_cast<std::uint16_t>(stripIndex);
-  RenderStrip(level.Layout, level.Patterns, palette, s, planes == TMapPlanes::A ? TPlane::A : TPlane::B, out);
-  if (planes == TMapPlanes::AB && front != nullptr) {
-    RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::A, *front);
-    ComposePlanes(*front, out);
+  const TPlane plane = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
+  if (!DrawnAsConsole(planes, layer)) {
+    RenderStrip(level.Layout, level.Patterns, palette, s, plane, out);
+    return;
   }
+  const std::vector<std::uint8_t> back = BuildLayerNameTable(level.Layout, s, plane);
+  std::vector<std::uint8_t> front;
+  if (planes == TMapPlanes::AB) front = BuildLayerNameTable(level.Layout, s, TPlane::A);
+  const std::span<const std::uint8_t> tables[] = {back, front};
+  DrawLayers(level.Patterns, ConsolePalette(palette), std::span(tables, front.empty() ? 1 : 2), layer, out,
+             kStripSize, 0, kNameTableSide);
 }
 
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
-                         const TMapPalette* indexed, bool showProgress)
-    : level_(level), palette_(palette), indexed_(indexed), showProgress_(showProgress) {
+                         const TMapPalette* indexed, bool showProgress, std::optional<TPriority> layer)
+    : level_(level),
+      palette_(palette),
+      indexed_(indexed),
+      showProgress_(showProgress),
+      layer_(layer),
+      console_(DrawnAsConsole(planes, layer)),
+      consolePalette_(ConsolePalette(palette)) {
   // The band (and the strip the palette picture's band is drawn through)
   // are taken now, before the deflater's workers: where memory is short,
   // fewer workers start rather than the drawing failing. A band takes a
@@ -154,15 +175,15 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
+  const std::uint16_t mask = console_ ? kLayerWordMask : kNameWordMask;
   backTables_.reserve(kStripCount);
   for (int s = 0; s < kStripCount; ++s) {
-    backTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), back));
+    backTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), back, mask));
   }
   if (planes == TMapPlanes::AB) {
-    front_.resize(1);
     frontTables_.reserve(kStripCount);
     for (int s = 0; s < kStripCount; ++s) {
-      frontTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), TPlane::A));
+      frontTables_.push_back(BuildNameTable(level_.Layout, static_cast<std::uint16_t>(s), TPlane::A, mask));
     }
   }
 }
@@ -190,45 +211,50 @@ TMemoryRow TMapDrawing::LentRow(std::int32_t y) {
   const std::size_t start = static_cast<std::size_t>(row) * kMapWidth;
   TMemoryRow lent;
   lent.Colours = bandColours_.data() + start;
-  lent.BlackTransparent = true;  // the encoder derives the alpha from the colours
+  // The encoder derives the alpha from the colours.
+  lent.BlackTransparent = !console_;
+  lent.AlphaInColours = console_;
   return lent;
 }
 
 void TMapDrawing::DrawBand(int band) {
   const int firstRow = band * kBandRows;
   const int firstTileRow = band * kBandTileRows;
-  const int endTileRow = firstTileRow + kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
-      DrawPlane(level_.Patterns, palette_, backTables_[s], strip, firstTileRow, endTileRow);
-      if (!front_.empty()) {
-        DrawFront(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
-      }
+      DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
       CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
       continue;
     }
     // Drawn straight into the strip's columns of the band.
-    const std::span<RgbValue> columns = std::span(bandColours_).subspan(s * kStripSize);
-    DrawPlane(level_.Patterns, palette_, backTables_[s], columns, kMapWidth, firstTileRow, endTileRow);
-    if (!front_.empty()) DrawFront(s, firstTileRow, columns, kMapWidth);
+    DrawStripBand(s, firstTileRow, std::span(bandColours_).subspan(s * kStripSize), kMapWidth);
   }
   bandInMemory_ = band;
 }
 
-void TMapDrawing::DrawFront(std::size_t strip, int firstTileRow, std::span<RgbValue> back, std::ptrdiff_t stride) {
-  TStripBuffer& front = front_.front();
-  DrawPlane(level_.Patterns, palette_, frontTables_[strip], front, firstTileRow, firstTileRow + kBandTileRows);
-  const std::span<const RgbValue> frontRows =
-      std::span(front).subspan(static_cast<std::size_t>(firstTileRow) * kTileSize * kStripSize);
-  for (int y = 0; y < kBandRows; ++y) {
-    ComposePlanes(frontRows.subspan(static_cast<std::size_t>(y) * kStripSize, kStripSize),
-                  back.subspan(static_cast<std::size_t>(y * stride), kStripSize));
+void TMapDrawing::DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out,
+                                std::ptrdiff_t stride) {
+  const int endTileRow = firstTileRow + kBandTileRows;
+  if (!console_) {
+    DrawPlane(level_.Patterns, palette_, backTables_[strip], out, stride, firstTileRow, endTileRow);
+    return;
   }
+  // Back to front: plane B (or the one plane), then plane A.
+  std::span<const std::uint8_t> tables[2] = {backTables_[strip]};
+  std::size_t count = 1;
+  if (!frontTables_.empty()) tables[count++] = frontTables_[strip];
+  DrawLayers(level_.Patterns, consolePalette_, std::span(tables, count), layer_, out, stride, firstTileRow,
+             endTileRow);
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
   return "Level_" + IntToStrPadded(level, 2) + "_Plane" + planeName + ".png";
+}
+
+std::string MapFileName(const TMapArguments& map) {
+  if (!map.Priority) return MapFileName(map.Level, map.Plane.Name);
+  return MapFileName(map.Level, map.Plane.Name + (*map.Priority == TPriority::Low ? "_Low" : "_High"));
 }
 
 namespace {
@@ -250,33 +276,37 @@ bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath
 
 }  // namespace
 
-TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
-  TMapPalette colours(palette);
+TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
+                           std::optional<TPriority> layer) {
+  const bool console = DrawnAsConsole(planes, layer);
+  TMapPalette colours(palette, console);
   if (planes != TMapPlanes::AB) {
     // One plane's colours follow from its name tables and patterns alone.
     const TPlane plane = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
     TColoursUsed used;
     for (int s = 0; s < kStripCount; ++s) {
+      const auto stripNumber = static_cast<std::uint16_t>(s);
       const TColoursUsed strip =
-          ColoursUsed(level.Patterns, BuildNameTable(level.Layout, static_cast<std::uint16_t>(s), plane));
+          console ? LayerColoursUsed(level.Patterns, BuildLayerNameTable(level.Layout, stripNumber, plane), layer)
+                  : ColoursUsed(level.Patterns, BuildNameTable(level.Layout, stripNumber, plane));
       for (std::size_t l = 0; l < used.Lines.size(); ++l) used.Lines[l] |= strip.Lines[l];
       used.Black = used.Black || strip.Black;
     }
+    const TPalette& drawnPalette = console ? ConsolePalette(palette) : palette;
     std::vector<RgbValue> drawn;
     if (used.Black) drawn.push_back(0);
     for (std::size_t l = 0; l < used.Lines.size(); ++l) {
       for (std::size_t n = 0; n < 16; ++n) {
-        if ((used.Lines[l] >> n) & 1u) drawn.push_back(palette[16 * l + n]);
+        if ((used.Lines[l] >> n) & 1u) drawn.push_back(drawnPalette[16 * l + n]);
       }
     }
     colours.Note(drawn);
   } else {
-    // Where plane A shows black, plane B shows through: the composite's
+    // Where plane A is transparent, plane B shows through: the composite's
     // colours are found by drawing it.
     TStripBuffer& strip = StripBuffer();
-    TStripBuffers front(1);
     for (int s = 0; s < kStripCount; ++s) {
-      DrawMapStrip(level, palette, planes, s, strip, &front.front());
+      DrawMapStrip(level, palette, planes, s, strip, layer);
       colours.Note(strip);
     }
   }
@@ -312,7 +342,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
 
   const TPalette palette = ConvertPalette(levelData.Palette);
   std::optional<TMapPalette> colours;
-  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes);
+  if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes, map.Priority);
 
   // The picture keeps no rows: the drawing lends them to the encoder, a
   // band at a time, as it draws them.
@@ -322,7 +352,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
     ReportError("cannot write '" + outputPath + "': the picture cannot be made");
     return 1;
   }
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true, map.Priority);
   picture.RowSource = &drawing;
 
   std::string error;
@@ -333,7 +363,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
       ReportError("cannot write '" + outputPath + "': " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map.Level, map.Plane.Name))) {
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map))) {
       drawing.Complete();
       return 1;
     }
@@ -345,7 +375,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
 
 int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
                  TDeflateEngine engine) {
-  const std::string outputPath = directory + MapFileName(map.Level, map.Plane.Name);
+  const std::string outputPath = directory + MapFileName(map);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {

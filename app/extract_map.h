@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "pngwriter/imagedata.h"
 #include "platform/zeroed_memory.h"
 #include "pngwriter/picture.h"
+#include "render/layers.h"
 #include "render/strip.h"
 #include "rom/resources.h"
 
@@ -28,6 +30,17 @@ enum class TMapFormat : std::uint8_t { Rgba16, Indexed };
 // "Level_07_PlaneA.png": the level with at least two digits and the plane's
 // name ("A", "B", "X", "AB").
 std::string MapFileName(std::uint8_t level, const std::string& planeName);
+// The file of a map run: with --priority the layer follows the plane's
+// name ("Level_07_PlaneAB_Low.png").
+std::string MapFileName(const TMapArguments& map);
+
+// Whether a map is drawn by the console's rules (colour index 0
+// transparent, the priority bit ordering the layers, colours carrying
+// their alpha, see render/layers.h): the composite and every layer
+// picture. The single planes keep the black key.
+constexpr bool DrawnAsConsole(TMapPlanes planes, std::optional<TPriority> layer) {
+  return planes == TMapPlanes::AB || layer.has_value();
+}
 
 // Draws the map and saves it as `directory` + MapFileName(...), there or
 // nowhere. Writes the progress text; problems go to standard error as one
@@ -68,9 +81,11 @@ struct TStripRows {
 };
 
 // Copies one drawn strip into its columns of the picture. Black is the
-// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise.
+// transparency key: alpha 0 exactly for colour 0, fully opaque otherwise;
+// with `alphaInColours` the alpha is bits 24-31 of each colour instead.
 // Rows outside the strip or the picture are left out.
-void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows = {});
+void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, TStripRows rows = {},
+               bool alphaInColours = false);
 
 // A blank palette picture of the map's size for the colours of `colours`
 // (after AssignIndices): bit depth 1, 4 or 8 as they need, a PLTE of exactly
@@ -91,16 +106,18 @@ void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalet
 
 // The colours of the whole map, with their entries assigned, for its
 // palette picture, which must know them before its first row is stored:
-// for one plane from its name tables and patterns (ColoursUsed), for the
-// composite from a first drawing that only notes them (keeping the map's
-// colours until its rows are stored would take 32 MiB).
-TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes);
+// for one plane (or one plane's layer) from its name tables and patterns
+// (ColoursUsed, LayerColoursUsed), for the composite and its layers from a
+// first drawing that only notes them (keeping the map's colours until its
+// rows are stored would take 32 MiB). `layer`: only that priority's tiles.
+TMapPalette NoteMapColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
+                           std::optional<TPriority> layer = {});
 
 // Strip `stripIndex` of the map into `out` (every element written): one
-// plane, or for the composite plane B with plane A over it, plane A drawn
-// into `front`, which only the composite needs.
+// plane, or, by the console's rules (DrawnAsConsole), the composite or a
+// layer, its colours carrying their alpha.
 void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes planes, int stripIndex,
-                  TStripBuffer& out, TStripBuffer* front);
+                  TStripBuffer& out, std::optional<TPriority> layer = {});
 
 // Strips on the heap: each 1 MiB, and in large pages where the system has
 // them, since a strip drawn band by band would fault a 4 KiB page at a time.
@@ -114,12 +131,14 @@ TStripBuffer& StripBuffer();
 // still drawn and the map is never whole in memory. A band is 16 pixel rows
 // (two tile rows) across all 32 strips: its colours, each strip drawn
 // straight into its columns (lent as colours whose black is transparent,
-// TMemoryRow::BlackTransparent), or, with `indexed`, a picture of the band's size
-// holding that palette's entries, each strip drawn through StripBuffer().
-// For the composite, plane A is drawn into a strip of its own and laid
-// over plane B's band. The name tables of all strips are built
-// before the first band. With `showProgress` every band writes one full stop
-// of the progress text before it is first drawn.
+// TMemoryRow::BlackTransparent, or for a map drawn as the console shows it
+// colours that carry their alpha, TMemoryRow::AlphaInColours), or, with
+// `indexed`, a picture of the band's size holding that palette's entries,
+// each strip drawn through StripBuffer(). The composite and the layers
+// (`layer`) are drawn tile by tile with both planes' name tables at hand
+// (DrawLayers). The name tables of all strips are built before the first
+// band. With `showProgress` every band writes one full stop of the progress
+// text before it is first drawn.
 class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
@@ -127,7 +146,7 @@ class TMapDrawing final : public TRowSource {
   static constexpr int kBandTileRows = kBandRows / kTileSize;
 
   TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
-              bool showProgress);
+              bool showProgress, std::optional<TPriority> layer = {});
 
   // Draws the band that holds row end - 1 (and, going forward, every band
   // before it not drawn yet, so that the progress text stays in order).
@@ -138,18 +157,19 @@ class TMapDrawing final : public TRowSource {
 
  private:
   void DrawBand(int band);
-  // For the composite: plane A's band of tile rows from firstTileRow on, of
-  // strip `strip`, laid over plane B's, whose top left cell begins `back`,
-  // each pixel row `stride` cells after the one above.
-  void DrawFront(std::size_t strip, int firstTileRow, std::span<RgbValue> back, std::ptrdiff_t stride);
+  // Strip `strip`'s band of tile rows from firstTileRow on, into `out`
+  // (its top left cell), each pixel row `stride` cells after the one above.
+  void DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out, std::ptrdiff_t stride);
 
   const TLevelData& level_;
   const TPalette& palette_;
   const TMapPalette* indexed_;
   bool showProgress_;
+  std::optional<TPriority> layer_;
+  bool console_;            // drawn by the console's rules
+  TPalette consolePalette_;  // for them
   std::vector<std::vector<std::uint8_t>> backTables_;   // the plane drawn, or B under the composite; per strip
   std::vector<std::vector<std::uint8_t>> frontTables_;  // A over the composite
-  TStripBuffers front_;                                 // plane A's strip, for the composite
   // The band drawn last: colours, kMapWidth a row, or the palette
   // picture's indices.
   std::vector<RgbValue, TZeroedAllocator<RgbValue>> bandColours_;

@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
       if (!why.empty()) ReportError(why);
       return kUsageStatus;
     }
+    if (const auto& priority = line->Options.Priority) {
+      args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
+    }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     const TDeflateEngine engine = line->Options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
     if (const auto& dir = line->Options.OutputDir) {

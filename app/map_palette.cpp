@@ -2,21 +2,25 @@
 
 #include <algorithm>
 
+#include "render/layers.h"
+
 namespace zarquex {
 
 namespace {
 
 // Components of colours made from the ROM are multiples of 32: their top
-// three bits tell them apart.
+// three bits tell them apart, and bit 24 an opaque colour that carries its
+// alpha from the transparent one.
 std::size_t ColourKey(RgbValue colour) {
-  return ((colour >> 5) & 0x007u) | ((colour >> 10) & 0x038u) | ((colour >> 15) & 0x1C0u);
+  return ((colour >> 5) & 0x007u) | ((colour >> 10) & 0x038u) | ((colour >> 15) & 0x1C0u) | ((colour >> 15) & 0x200u);
 }
 
 }  // namespace
 
-TMapPalette::TMapPalette(const TPalette& levelPalette) {
+TMapPalette::TMapPalette(const TPalette& levelPalette, bool alphaInColours) {
   candidates_.push_back(0);
-  for (const RgbValue colour : levelPalette) {
+  for (RgbValue colour : levelPalette) {
+    if (alphaInColours) colour |= kOpaque;
     if (std::find(candidates_.begin(), candidates_.end(), colour) == candidates_.end()) candidates_.push_back(colour);
   }
   noted_.assign(candidates_.size(), false);
@@ -38,7 +42,7 @@ std::size_t TMapPalette::CandidateOf(RgbValue colour) const {
 
 void TMapPalette::Note(std::span<const RgbValue> colours) {
   // Maps come in runs of one colour; each run is looked up once. The first
-  // look is forced by a value no drawn colour has (bits 24-31 set).
+  // look is forced by a value no drawn colour has (every bit set).
   RgbValue last = ~RgbValue{0};
   for (const RgbValue colour : colours) {
     if (colour == last) continue;

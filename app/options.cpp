@@ -23,6 +23,9 @@ constexpr TOptionSpec kOptionTable[] = {
      [](TOptions& o, std::string) { o.Indexed = true; }},
     {'\0', "zlib", "", "Compress the picture with zlib, as a check of the map encoder and to compare the two",
      [](TOptions& o, std::string) { o.Zlib = true; }},
+    {'\0', "priority", "low|high",
+     "Draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
+     [](TOptions& o, std::string value) { o.Priority = std::move(value); }},
     {'h', "help", "", "Show this text", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "Show the version of zarquex", [](TOptions& o, std::string) { o.Version = true; }},
 };
@@ -109,6 +112,10 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       if (!takeValue(*entry, shown, std::move(attached))) return std::nullopt;
       break;
     }
+  }
+  if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
+    why = "option '--priority' takes low or high, not '" + *line.Options.Priority + "'";
+    return std::nullopt;
   }
   line.Operands.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
   return line;

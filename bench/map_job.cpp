@@ -1,4 +1,4 @@
-// zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N]
+// zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N] [--priority low|high]
 //
 // Both encoders of the map's image data side by side, in turn in every
 // round: the encoder made for tile maps (the default) and zlib level 9
@@ -11,7 +11,8 @@
 // which only one thread works), from which the wall time on more cores is
 // projected;
 // then the same map with --indexed against the 16-bit picture, time and
-// file size. PLANE may be AB, the composite. Defaults: the demo ROM of this
+// file size. PLANE may be AB, the composite; --priority draws one layer
+// (the program's option of that name). Defaults: the demo ROM of this
 // build, level 7, plane A, 3 runs; medians are reported.
 #include <sched.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,8 +117,15 @@ struct TPhases {
   std::uint64_t IdatBytes = 0;
 };
 
-TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes planes,
+// The map measured: its planes and, with --priority, its layer.
+struct TMapView {
+  TMapPlanes Planes = TMapPlanes::A;
+  std::optional<TPriority> Layer;
+};
+
+TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapView view,
                       std::vector<std::uint8_t>* scanlines, TDeflateEngine engine = TDeflateEngine::TileMap) {
+  const TMapPlanes planes = view.Planes;
   TPhases phases;
   auto start = Clock::now();
   const TLevelData data = bench::LoadDemoLevel(romPath, level);
@@ -124,17 +133,16 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapPlanes
   phases.Unpack = Seconds(start);
 
   start = Clock::now();
-  TMapDrawing(data, palette, planes, nullptr, false).Complete();
+  TMapDrawing(data, palette, planes, nullptr, false, view.Layer).Complete();
   phases.RenderAndCopy = Seconds(start);
 
   // Drawn once more, whole into a picture that keeps it, so that the
   // encoding and deflating below are measured apart from the drawing.
   TPNGPicture picture;
   CreateMapPicture(picture, TImageMemory::Kept, engine);
-  auto front = std::make_unique<TStripBuffer>();
   for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(data, palette, planes, s, StripBuffer(), front.get());
-    CopyStrip(StripBuffer(), s, picture);
+    DrawMapStrip(data, palette, planes, s, StripBuffer(), view.Layer);
+    CopyStrip(StripBuffer(), s, picture, {}, DrawnAsConsole(planes, view.Layer));
   }
 
   TImageDataSource source;
@@ -174,15 +182,14 @@ struct TPipelineRun {
 // thread. The feeding thread works from start to end except while it
 // waits for a block; a worker works while it deflates a block. Counting
 // the working threads at every moment gives the serial part.
-TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapPlanes planes,
-                             TDeflateEngine engine) {
+TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapView view, TDeflateEngine engine) {
   TDeflateTimeline timeline;
   const auto start = Clock::now();
   const TLevelData data = bench::LoadDemoLevel(romPath, level);
   const TPalette palette = ConvertPalette(data.Palette);
   TPNGPicture picture;
   CreateMapPicture(picture, TImageMemory::Lent, engine);
-  TMapDrawing drawing(data, palette, planes, nullptr, false);
+  TMapDrawing drawing(data, palette, view.Planes, nullptr, false, view.Layer);
   picture.RowSource = &drawing;
   TImageDataSource source;
   TChunkIDAT::DescribeImageData(picture, source);
@@ -230,7 +237,7 @@ std::uint64_t FileSize(const std::string& path) {
 
 // The job's scanline bytes, written to `path` by a child process, so that
 // this process stays as small as it is for the program's runs.
-bool WriteScanlines(const std::string& romPath, std::uint8_t level, TMapPlanes planes, const std::string& path) {
+bool WriteScanlines(const std::string& romPath, std::uint8_t level, TMapView planes, const std::string& path) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<std::uint8_t> scanlines;
@@ -348,8 +355,10 @@ struct TJobFigures {
 // Runs each kind in turn, `runs` rounds, so that a change in the machine's
 // load falls on every kind alike.
 bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const std::string& levelText,
-             const std::string& plane, int runs, const std::string& outputDir, const std::string& scanlines) {
-  const std::string picture = outputDir + "/" + MapFileName(ParseLevel(levelText), ChoosePlane(plane).Name);
+             const std::string& plane, std::optional<TPriority> layer, int runs, const std::string& outputDir,
+             const std::string& scanlines) {
+  const std::string picture =
+      outputDir + "/" + MapFileName(TMapArguments{romPath, ParseLevel(levelText), ChoosePlane(plane), layer});
   for (int r = 0; r < runs; ++r) {
     for (TJobFigures* figures : kinds) {
       if (figures->Zlib || figures->Tiles) {
@@ -365,6 +374,7 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
         continue;
       }
       std::vector<std::string> args{ZARQUEX_PROGRAM, "-o", outputDir};
+      if (layer) args.insert(args.end(), {"--priority", *layer == TPriority::Low ? "low" : "high"});
       args.insert(args.end(), figures->Options.begin(), figures->Options.end());
       args.insert(args.end(), {romPath, levelText, plane});
       const TProcessRun job = RunProgram(args, figures->Core);
@@ -392,11 +402,14 @@ int main(int argc, char** argv) {
   std::string romPath = ZARQUEX_DEMO_ROM;
   std::string levelText = "7", plane = "A";
   int runs = 3;
+  std::optional<TPriority> layer;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--priority" && i + 1 < argc) {
+      layer = std::string(argv[++i]) == "low" ? TPriority::Low : TPriority::High;
     } else {
       positional.push_back(a);
     }
@@ -418,7 +431,7 @@ int main(int argc, char** argv) {
   // starts the program, and the in-process phases below leave this process
   // far larger. zlib runs pinned to the same core as the pinned job, so
   // that the two are compared on one core, whatever else that core serves.
-  const TMapPlanes planes = ChoosePlane(plane).Planes;
+  const TMapView planes{ChoosePlane(plane).Planes, layer};
   const std::string outputDir = MakeOutputDirectory();
   const std::string scanlinePath = outputDir + "/scanlines.bin";
   if (!WriteScanlines(romPath, level, planes, scanlinePath)) {
@@ -442,7 +455,7 @@ int main(int argc, char** argv) {
     zlibSecond.Core = 1;
     kinds.push_back(&zlibSecond);
   }
-  const bool ran = RunJobs(kinds, romPath, levelText, plane, runs, outputDir, scanlinePath);
+  const bool ran = RunJobs(kinds, romPath, levelText, plane, layer, runs, outputDir, scanlinePath);
   std::remove(scanlinePath.c_str());
   ::rmdir(outputDir.c_str());
   if (!ran) return 1;

@@ -178,8 +178,9 @@ void EncodeRgba16RowUntabled(const TRowArgs& a, std::uint8_t* raw) {
 }
 
 // Where the alpha of a row lent as colours comes from: none (true colour),
-// the row's alpha bytes, or the colours themselves, black transparent.
-enum class TLentAlpha : std::uint8_t { None, Memory, BlackKey };
+// the row's alpha bytes, the colours themselves, black transparent, or
+// bits 24-31 of each colour.
+enum class TLentAlpha : std::uint8_t { None, Memory, BlackKey, InColours };
 
 // Rows lent as colours (true colour only): the same samples as the memory
 // encoders above give for the same colours.
@@ -190,6 +191,7 @@ void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
     std::uint8_t alpha = 0;
     if constexpr (kAlpha == TLentAlpha::Memory) alpha = a.Alpha[a.First + std::ptrdiff_t{i} * a.Step];
     if constexpr (kAlpha == TLentAlpha::BlackKey) alpha = *c != 0 ? 255 : 0;
+    if constexpr (kAlpha == TLentAlpha::InColours) alpha = static_cast<std::uint8_t>(*c >> 24);
     const std::uint8_t samples[4] = {a.Table[RedOf(*c)], a.Table[GreenOf(*c)], a.Table[BlueOf(*c)], alpha};
     for (int k = 0; k < (kAlpha != TLentAlpha::None ? 4 : 3); ++k) {
       for (int b = 0; b < kBytesPerSample; ++b) *raw++ = samples[k];
@@ -214,6 +216,11 @@ void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
     const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 4 <= a.Count; i += 4, raw += 32) {
       const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      if constexpr (kAlpha == TLentAlpha::InColours) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw), _mm_unpacklo_epi8(colours, colours));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 16), _mm_unpackhi_epi8(colours, colours));
+        continue;
+      }
       __m128i alphas;  // a << 24 in 32-bit lanes
       if constexpr (kAlpha == TLentAlpha::Memory) {
         std::int32_t fourAlphas;
@@ -236,19 +243,24 @@ void EncodeRgba16ColoursUntabled(const TRowArgs& a, std::uint8_t* raw) {
 }
 
 // The encoder for rows lent as colours, their alpha (for the colour types
-// that have one) from memory or from the black key; null for the colour
-// types that have none.
+// that have one) from memory, from the black key or from the colours' top
+// bits; null for the colour types that have none.
 TRowEncoder SelectColourEncoder(std::uint8_t colourType, std::uint8_t bitDepth, bool identityTable,
-                                bool blackKey = false) {
+                                TLentAlpha alpha = TLentAlpha::Memory) {
   const bool sixteen = bitDepth == 16;
   if (bitDepth != 8 && !sixteen) return nullptr;
   if (colourType == ctTrueColour) {
     return sixteen ? EncodeColourRow<2, TLentAlpha::None> : EncodeColourRow<1, TLentAlpha::None>;
   }
   if (colourType != ctTrueColourAlpha) return nullptr;
-  if (blackKey) {
+  if (alpha == TLentAlpha::BlackKey) {
     if (!sixteen) return EncodeColourRow<1, TLentAlpha::BlackKey>;
     return identityTable ? EncodeRgba16ColoursUntabled<TLentAlpha::BlackKey> : EncodeColourRow<2, TLentAlpha::BlackKey>;
+  }
+  if (alpha == TLentAlpha::InColours) {
+    if (!sixteen) return EncodeColourRow<1, TLentAlpha::InColours>;
+    return identityTable ? EncodeRgba16ColoursUntabled<TLentAlpha::InColours>
+                         : EncodeColourRow<2, TLentAlpha::InColours>;
   }
   if (!sixteen) return EncodeColourRow<1, TLentAlpha::Memory>;
   return identityTable ? EncodeRgba16ColoursUntabled<TLentAlpha::Memory> : EncodeColourRow<2, TLentAlpha::Memory>;
@@ -437,7 +449,8 @@ class TPictureRows {
     const bool identity = std::equal(table, table + 256, kIdentityTable.begin());
     memoryEncoder_ = SelectRowEncoder(source.ColorType, source.BitDepth, source.InterlaceMode == 1, identity);
     coloursEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity);
-    keyedEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity, true);
+    keyedEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity, TLentAlpha::BlackKey);
+    alphaColoursEncoder_ = SelectColourEncoder(source.ColorType, source.BitDepth, identity, TLentAlpha::InColours);
   }
 
   // Row y counted from the top: pixel memory is stored bottom-up, alpha
@@ -448,10 +461,12 @@ class TPictureRows {
     TRowEncoder encode = memoryEncoder_;
     if (source_.RowsLent) {
       const TMemoryRow lent = source_.Rows->LentRow(y);
-      const TRowEncoder coloursEncoder = lent.BlackTransparent ? keyedEncoder_ : coloursEncoder_;
+      const TRowEncoder coloursEncoder = lent.BlackTransparent ? keyedEncoder_
+                                         : lent.AlphaInColours ? alphaColoursEncoder_
+                                                               : coloursEncoder_;
       const bool asColours = lent.Colours != nullptr && coloursEncoder != nullptr;
       const bool alphaKnown = !HasAlphaChannel(source_.ColorType) || lent.Alpha != nullptr ||
-                              (asColours && lent.BlackTransparent);
+                              (asColours && (lent.BlackTransparent || lent.AlphaInColours));
       if ((lent.Pixels == nullptr && !asColours) || !alphaKnown) return std::nullopt;
       args.Pixels = lent.Pixels;
       args.Alpha = lent.Alpha;
@@ -479,6 +494,7 @@ class TPictureRows {
   TRowEncoder memoryEncoder_;
   TRowEncoder coloursEncoder_;
   TRowEncoder keyedEncoder_;  // for colours whose black is transparent
+  TRowEncoder alphaColoursEncoder_;  // for colours that carry their alpha
 };
 
 // One scanline. Where no filter can apply, the raw line is the scanline,

@@ -20,12 +20,14 @@ struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
 // so the pass that turns them into memory bytes. Such a row's alpha may
 // come from its colours instead of alpha bytes: with BlackTransparent, 0
 // where the colour is 0 (black) and fully opaque elsewhere, as a drawing
-// whose transparency key is black would write it.
+// whose transparency key is black would write it; with AlphaInColours,
+// bits 24-31 of each colour, so that black may be opaque.
 struct TMemoryRow {
   const std::uint8_t* Pixels = nullptr;
   const std::uint8_t* Alpha = nullptr;
   const RgbValue* Colours = nullptr;  // in place of Pixels
   bool BlackTransparent = false;      // with Colours: the alpha, in place of Alpha
+  bool AlphaInColours = false;        // with Colours: the alpha, in place of Alpha
 };
 
 // Rows of a picture that are still being made while its image data is

@@ -7,7 +7,8 @@
 
 namespace zarquex {
 
-std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane) {
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane,
+                                         std::uint16_t mask) {
   const bool planeA = plane == TPlane::A;
   const int blockRows = planeA ? kPlaneABlockRows : kPlaneBBlockRows;
   const std::size_t definitions = planeA ? kPlaneADefinitions : kPlaneBDefinitions;
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, s
         const std::size_t source = definition + blockRowBytes * r;
         std::uint8_t* target = table.data() + rowBytes * (kBlockTiles * by + r) + blockRowBytes * bx;
         for (int w = 0; w < kBlockTiles; ++w) {
-          const std::uint16_t word = ReadBE16(layout, source + 2 * w) & kNameWordMask;
+          const std::uint16_t word = ReadBE16(layout, source + 2 * w) & mask;
           StoreBE16(target + 2 * w, word);
         }
       }
@@ -69,24 +70,20 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
   }
 }
 
-TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
-  // Each pattern's colour indices, found once: as DrawTile reads it, bytes
-  // past the end of the resource count as index 0.
-  constexpr std::uint32_t kNotYet = 0x10000;
-  std::array<std::uint32_t, 0x800> indicesOf;
-  indicesOf.fill(kNotYet);
-  const auto indices = [&](std::uint16_t pattern) {
-    std::uint32_t& found = indicesOf[pattern];
-    if (found == kNotYet) {
-      found = 0;
-      for (std::size_t k = 0; k < kPatternBytes; ++k) {
-        const std::uint8_t b = ByteAt(patterns, kPatternBytes * pattern + k);
-        found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
-      }
+std::uint16_t TPatternIndices::operator()(std::uint16_t patternNumber) {
+  std::uint32_t& found = found_[patternNumber & 0x7FFu];
+  if (found == kNotYet) {
+    found = 0;
+    for (std::size_t k = 0; k < kPatternBytes; ++k) {
+      const std::uint8_t b = ByteAt(patterns_, kPatternBytes * (patternNumber & 0x7FFu) + k);
+      found |= (1u << (b >> 4)) | (1u << (b & 0x0F));
     }
-    return static_cast<std::uint16_t>(found);
-  };
+  }
+  return static_cast<std::uint16_t>(found);
+}
 
+TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable) {
+  TPatternIndices indices(patterns);
   TColoursUsed used;
   // The same walk as DrawPlane's, which stops at the first word past the
   // end of a short table and leaves the cells from there on black.
@@ -105,12 +102,6 @@ void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint
                  const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out) {
   const std::vector<std::uint8_t> nameTable = BuildNameTable(layout, strip, plane);
   DrawPlane(patterns, palette, nameTable, out);
-}
-
-void ComposePlanes(std::span<const RgbValue> front, std::span<RgbValue> back) {
-  const std::size_t count = std::min(front.size(), back.size());
-  // A store on every pixel, so that the loop needs no branch and vectorises.
-  for (std::size_t i = 0; i < count; ++i) back[i] = front[i] != 0 ? front[i] : back[i];
 }
 
 }  // namespace zarquex

@@ -29,10 +29,11 @@ constexpr std::size_t kNameTableBytes = 2 * std::size_t{kNameTableSide} * kNameT
 enum class TPlane : std::uint8_t { A, B };
 
 // Builds the strip's 64x64 name table (8192 bytes, big-endian words masked
-// with 0x39FF). Plane B is eight blocks high, so its tile rows 32-63 stay 0.
-// Layout bytes past the end of `layout` read as 0: a missing block number is
-// block 0, missing definition words are 0.
-std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane);
+// with `mask`, 0x39FF for the single planes). Plane B is eight blocks high,
+// so its tile rows 32-63 stay 0. Layout bytes past the end of `layout` read
+// as 0: a missing block number is block 0, missing definition words are 0.
+std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane,
+                                         std::uint16_t mask = kNameWordMask);
 
 // Draws the name table's tiles into `out`, every element of which is written.
 // Tiles whose word lies past the end of a short name table stay black.
@@ -63,15 +64,23 @@ struct TColoursUsed {
 };
 TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable);
 
+// The colour indices of each pattern (bit n: index n occurs), worked out on
+// first asking; as the drawing reads them, bytes past the end of the
+// resource count as index 0.
+class TPatternIndices {
+ public:
+  explicit TPatternIndices(std::span<const std::uint8_t> patterns) : patterns_(patterns) { found_.fill(kNotYet); }
+  std::uint16_t operator()(std::uint16_t patternNumber);
+
+ private:
+  static constexpr std::uint32_t kNotYet = 0x10000;
+  std::span<const std::uint8_t> patterns_;
+  std::array<std::uint32_t, 0x800> found_;
+};
+
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,
 // from a level's unpacked layout and pattern resources.
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
                  const TPalette& palette, std::uint16_t strip, TPlane plane, TStripBuffer& out);
-
-// The level as the player sees it: `back` (plane B) takes `front`'s (plane
-// A's) colour wherever that is not black, black being the colour the game
-// shows through. Spans of equal length, for any run of pixels, a row or a
-// whole strip.
-void ComposePlanes(std::span<const RgbValue> front, std::span<RgbValue> back);
 
 }  // namespace zarquex

@@ -37,17 +37,25 @@ TPalette ConvertPalette(std::span<const std::uint8_t> paletteBytes);
 constexpr int kTileSize = 8;
 static_assert(kPatternBytes * 2 == kTileSize * kTileSize, "two 4-bit pixels a byte");
 
+// The console's two layers of each plane, chosen by bit 15 of a name-table
+// word. The single planes draw both alike.
+enum class TPriority : std::uint8_t { Low, High };
+constexpr std::uint16_t kPriorityBit = 0x8000;
+
 // Name-table word: pattern in bits 0-10, horizontal flip bit 11, vertical
-// flip bit 12, palette line bits 13-14, priority bit 15 (ignored here).
+// flip bit 12, palette line bits 13-14, priority bit 15 (which only the
+// console's layers heed).
 struct TNameWord {
   std::uint16_t patternNumber;
   std::uint8_t paletteLine;
   bool horizontalFlip;
   bool verticalFlip;
+  TPriority priority = TPriority::Low;
 };
 constexpr TNameWord DecodeNameWord(std::uint16_t word) {
   return TNameWord{static_cast<std::uint16_t>(word & 0x07FFu), static_cast<std::uint8_t>((word >> 13) & 3u),
-                   (word & 0x0800u) != 0, (word & 0x1000u) != 0};
+                   (word & 0x0800u) != 0, (word & 0x1000u) != 0,
+                   (word & kPriorityBit) != 0 ? TPriority::High : TPriority::Low};
 }
 
 // The level data only ever places patterns 0-511 on palette lines 0 and 1:

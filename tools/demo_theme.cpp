@@ -6,7 +6,8 @@ namespace zarquex::demo {
 
 namespace {
 
-// Entry 0 of every line stays black: the transparent colour.
+// Entry 0 of every line stays black: the transparent colour. Other
+// entries may be black too (an outline that the console shows opaque).
 constexpr TRgb3 kBlack{0, 0, 0};
 
 const TTheme kThemes[] = {
@@ -52,8 +53,10 @@ const TTheme kThemes[] = {
       {1, 0, 1}, {2, 1, 1}, {4, 1, 1}, {2, 0, 0}, {3, 1, 0}, {7, 5, 2}, {7, 7, 3}},
      TScenery::Peaks, TPlatformStyle::Brick, true, false, 110,
      {16, 45, 30, 0, 5, 11}},
+    // Its outline (index 1) is black: opaque in the composite, where colour
+    // index 0 alone is transparent, and a hole in plane A drawn alone.
     {7, "Twilight Meadow", 0x7111A007u,
-     {kBlack, {1, 0, 1}, {2, 1, 1}, {4, 2, 1}, {5, 3, 2}, {0, 4, 1}, {1, 6, 1}, {4, 7, 2},
+     {kBlack, kBlack, {2, 1, 1}, {4, 2, 1}, {5, 3, 2}, {0, 4, 1}, {1, 6, 1}, {4, 7, 2},
       {2, 2, 3}, {3, 4, 5}, {5, 6, 6}, {4, 1, 2}, {6, 3, 2}, {6, 5, 4}, {7, 7, 0}, {7, 1, 5}},
      {kBlack, {1, 0, 4}, {2, 1, 5}, {4, 1, 5}, {6, 2, 5}, {7, 4, 4}, {7, 6, 3}, {5, 3, 5}, {7, 5, 6},
       {2, 1, 4}, {3, 2, 5}, {5, 3, 6}, {1, 2, 3}, {1, 3, 3}, {6, 5, 7}, {7, 7, 4}},

@@ -41,11 +41,10 @@ int main(int argc, char** argv) {
   // The strips the part covers, drawn once; their colours make the palette.
   const int first = left / kStripSize, last = (left + width - 1) / kStripSize;
   std::vector<std::unique_ptr<TStripBuffer>> strips;
-  auto front = std::make_unique<TStripBuffer>();
-  TMapPalette colours(palette);
+  TMapPalette colours(palette, DrawnAsConsole(TMapPlanes::AB, std::nullopt));
   for (int s = first; s <= last; ++s) {
     strips.push_back(std::make_unique<TStripBuffer>());
-    DrawMapStrip(data, palette, TMapPlanes::AB, s, *strips.back(), front.get());
+    DrawMapStrip(data, palette, TMapPlanes::AB, s, *strips.back());
   }
   std::vector<RgbValue> row(static_cast<std::size_t>(width));
   auto rowOf = [&](int y) {

@@ -96,24 +96,30 @@ struct TSyntheticLevel {
     }
   }
 
-  // The composite: plane A wherever its colour is not black, else plane B.
+  // The composite as the console shows it (every word is of high
+  // priority, so A is in front): plane A wherever its colour index is not
+  // 0, black included, else plane B where its index is not 0, else
+  // transparent. Opaque colours carry alpha 255 in bits 24-31, so that an
+  // opaque black is not 0.
   RgbValue ExpectedComposite(int x, int y) const {
-    const RgbValue front = Expected(true, x, y);
-    return front != 0 ? front : Expected(false, x, y);
+    for (const bool planeA : {true, false}) {
+      if (Entry(planeA, x, y) % 16 != 0) return Expected(planeA, x, y) | 0xFF000000u;
+    }
+    return 0;
   }
 
   RgbValue Expected(bool planeA, int x, int y) const {
-    int entry;
+    return WordToRgb(Palette[static_cast<std::size_t>(Entry(planeA, x, y))]);
+  }
+
+  int Entry(bool planeA, int x, int y) const {
     if (planeA) {
       int b = BlockA(x / 32, y / 32, Salt);
-      entry = 16 * (b / 16) + b % 16;
-    } else if (y >= 256) {
-      entry = 0;  // the lower half of plane B shows name-table word 0
-    } else {
-      int b = BlockB(x / 32, y / 32, Salt);
-      entry = 16 * (b / 16) + (b + 3) % 16;
+      return 16 * (b / 16) + b % 16;
     }
-    return WordToRgb(Palette[static_cast<std::size_t>(entry)]);
+    if (y >= 256) return 0;  // the lower half of plane B shows name-table word 0
+    int b = BlockB(x / 32, y / 32, Salt);
+    return 16 * (b / 16) + (b + 3) % 16;
   }
 };
 
@@ -131,8 +137,9 @@ class EndToEnd : public ::testing::Test {
   testing::TProgramSandbox sandbox_;
 };
 
-// Every pixel against `expected`: 16-bit RGBA, samples v * 257, black
-// transparent, everything else fully opaque.
+// Every pixel against `expected`: 16-bit RGBA, samples v * 257, 0
+// transparent, everything else fully opaque (the composite's opaque black
+// has bits 24-31 set).
 template <class TExpected>
 void ExpectMapPixels(const TDecodedPng& png, TExpected expected) {
   ASSERT_TRUE(png.Ok) << png.Error;
@@ -268,24 +275,27 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
   }
 }
 
-// Plane A over plane B. The synthetic level's black entries (0 and 5) give
-// plane A holes through which B shows, and rows 256-511, where plane B is
-// black, places where both are black and the picture is transparent.
+// Plane A over plane B. The synthetic level's index-0 tiles give plane A
+// holes through which B shows, and rows 256-511, where plane B is index 0,
+// places where both are and the picture is transparent; entry 5 is black
+// and opaque.
 TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
   TSyntheticLevel level(1);
   TRomBuilder rom;
   rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
   const std::string romPath = WriteRom(rom.Build());
 
-  int showsB = 0, transparent = 0;
+  int showsB = 0, transparent = 0, opaqueBlack = 0;
   for (int y = 0; y < 512; y += 32) {
     for (int x = 0; x < 16384; x += 32) {
-      showsB += level.Expected(true, x, y) == 0 && level.Expected(false, x, y) != 0 ? 1 : 0;
+      showsB += level.Entry(true, x, y) % 16 == 0 && level.Entry(false, x, y) % 16 != 0 ? 1 : 0;
       transparent += level.ExpectedComposite(x, y) == 0 ? 1 : 0;
+      opaqueBlack += level.ExpectedComposite(x, y) == 0xFF000000u ? 1 : 0;
     }
   }
   ASSERT_GT(showsB, 0);
   ASSERT_GT(transparent, 0);
+  ASSERT_GT(opaqueBlack, 0);
 
   const fs::path file = sandbox_.Bin() / "Level_07_PlaneAB.png";
   for (const char* text : {"AB", "ab", "Ab", "aB"}) {
@@ -336,7 +346,8 @@ TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
     EXPECT_EQ(png.Height, 512u);
     EXPECT_EQ(png.Interlace, 0);
 
-    // The PLTE holds each colour the picture uses once, and no other.
+    // The PLTE holds each colour the picture uses once, and no other; the
+    // composite's opaque black has an entry beside the transparent one.
     const std::string text = plane;
     auto expected = [&](int x, int y) {
       return text == "AB" ? level.ExpectedComposite(x, y) : level.Expected(text == "A", x, y);
@@ -346,6 +357,8 @@ TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
       for (int x = 0; x < 16384; x += 8) used.push_back(expected(x, y));  // blocks are solid 32 x 32
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
+    for (RgbValue& colour : used) colour &= 0x00FFFFFFu;
+    std::sort(used.begin(), used.end());
     std::vector<RgbValue> palette = png.Palette;
     std::sort(palette.begin(), palette.end());
     EXPECT_EQ(palette, used);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/extract_map.h"
@@ -28,27 +29,44 @@ TLevelData RandomLevel() {
   return level;
 }
 
+// What a map shows: its planes and, for a layer picture, the priority.
+struct TView {
+  TMapPlanes Planes;
+  std::optional<TPriority> Layer;
+};
+const TView kViews[] = {
+    {TMapPlanes::A, {}},  {TMapPlanes::B, {}},  {TMapPlanes::AB, {}},
+    {TMapPlanes::A, TPriority::Low}, {TMapPlanes::B, TPriority::High}, {TMapPlanes::AB, TPriority::Low},
+    {TMapPlanes::AB, TPriority::High},
+};
+
+::testing::Message Describe(TView view) {
+  ::testing::Message m;
+  m << "planes " << static_cast<int>(view.Planes);
+  if (view.Layer) m << (*view.Layer == TPriority::Low ? ", low" : ", high");
+  return m;
+}
+
 // The map as it was drawn before bands: all 32 strips into a picture that
 // keeps it.
-void DrawWhole(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
+void DrawWhole(const TLevelData& level, const TPalette& palette, TView view, const TMapPalette* indexed,
                TPNGPicture& picture) {
   ASSERT_TRUE(indexed ? CreateIndexedMapPicture(picture, *indexed) : CreateMapPicture(picture));
   auto strip = std::make_unique<TStripBuffer>();
-  auto front = std::make_unique<TStripBuffer>();
   for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(level, palette, planes, s, *strip, front.get());
+    DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
     if (indexed) {
       CopyStripIndices(*strip, s, *indexed, picture);
     } else {
-      CopyStrip(*strip, s, picture);
+      CopyStrip(*strip, s, picture, {}, DrawnAsConsole(view.Planes, view.Layer));
     }
   }
 }
 
 // Row y as lent, against the same row of the whole map: indices as the
 // palette picture keeps them, or colours whose alpha comes from the black
-// key.
-void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed) {
+// key or, by the console's rules, from the colours' top bits.
+void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed, bool console) {
   const TMemoryRow lent = drawing.LentRow(y);
   if (indexed) {
     ASSERT_NE(lent.Pixels, nullptr) << "row " << y;
@@ -57,25 +75,26 @@ void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, boo
     return;
   }
   ASSERT_NE(lent.Colours, nullptr) << "row " << y;
-  ASSERT_TRUE(lent.BlackTransparent) << "row " << y;  // its alpha is the one the black key gives
+  ASSERT_EQ(lent.BlackTransparent, !console) << "row " << y;  // its alpha is the one the black key gives
+  ASSERT_EQ(lent.AlphaInColours, console) << "row " << y;
   const std::uint8_t* bgr = whole.RowPointer(y);
   std::vector<RgbValue> colours(kMapWidth);
   std::vector<std::uint8_t> keyed(kMapWidth);
   for (std::size_t x = 0; x < colours.size(); ++x) {
     colours[x] = MakeRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
-    keyed[x] = lent.Colours[x] != 0 ? 255 : 0;
+    keyed[x] = console ? static_cast<std::uint8_t>(lent.Colours[x] >> 24) : lent.Colours[x] != 0 ? 255 : 0;
+    if (console) colours[x] |= lent.Colours[x] & kOpaque;
   }
   ASSERT_TRUE(std::equal(colours.begin(), colours.end(), lent.Colours)) << "row " << y;
   ASSERT_TRUE(std::equal(keyed.begin(), keyed.end(), whole.AlphaRowPointer(y))) << "row " << y;
 }
 
 // The colours noted from the drawn map, by drawing it.
-std::vector<RgbValue> DrawnColours(const TLevelData& level, const TPalette& palette, TMapPlanes planes) {
-  TMapPalette colours(palette);
+std::vector<RgbValue> DrawnColours(const TLevelData& level, const TPalette& palette, TView view) {
+  TMapPalette colours(palette, DrawnAsConsole(view.Planes, view.Layer));
   auto strip = std::make_unique<TStripBuffer>();
-  auto front = std::make_unique<TStripBuffer>();
   for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(level, palette, planes, s, *strip, front.get());
+    DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
     colours.Note(*strip);
   }
   colours.AssignIndices();
@@ -94,12 +113,11 @@ TEST(MapDrawing, TheNotedColoursAreTheDrawnMapsColours) {
   }();
   for (const TLevelData* level : {&whole, &cut}) {
     const TPalette palette = ConvertPalette(level->Palette);
-    for (const TMapPlanes planes : {TMapPlanes::A, TMapPlanes::B, TMapPlanes::AB}) {
-      SCOPED_TRACE(::testing::Message() << "planes " << static_cast<int>(planes)
-                                        << (level == &cut ? ", patterns cut short" : ""));
-      const TMapPalette noted = NoteMapColours(*level, palette, planes);
+    for (const TView view : kViews) {
+      SCOPED_TRACE(Describe(view) << (level == &cut ? ", patterns cut short" : ""));
+      const TMapPalette noted = NoteMapColours(*level, palette, view.Planes, view.Layer);
       EXPECT_EQ(std::vector<RgbValue>(noted.Colours().begin(), noted.Colours().end()),
-                DrawnColours(*level, palette, planes));
+                DrawnColours(*level, palette, view));
     }
   }
 }
@@ -107,36 +125,36 @@ TEST(MapDrawing, TheNotedColoursAreTheDrawnMapsColours) {
 TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
   const TLevelData level = RandomLevel();
   const TPalette palette = ConvertPalette(level.Palette);
-  for (const TMapPlanes planes : {TMapPlanes::A, TMapPlanes::B, TMapPlanes::AB}) {
+  for (const TView view : kViews) {
     for (const bool indexed : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "planes " << static_cast<int>(planes) << (indexed ? ", indexed" : ""));
+      SCOPED_TRACE(Describe(view) << (indexed ? ", indexed" : ""));
+      const bool console = DrawnAsConsole(view.Planes, view.Layer);
       std::unique_ptr<TMapPalette> colours;
       if (indexed) {
-        colours = std::make_unique<TMapPalette>(palette);
+        colours = std::make_unique<TMapPalette>(palette, console);
         auto strip = std::make_unique<TStripBuffer>();
-        auto front = std::make_unique<TStripBuffer>();
         for (int s = 0; s < kStripCount; ++s) {
-          DrawMapStrip(level, palette, planes, s, *strip, front.get());
+          DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
           colours->Note(*strip);
         }
         colours->AssignIndices();
       }
       TPNGPicture whole;
-      DrawWhole(level, palette, planes, colours.get(), whole);
+      DrawWhole(level, palette, view, colours.get(), whole);
 
-      TMapDrawing drawing(level, palette, planes, colours.get(), false);
+      TMapDrawing drawing(level, palette, view.Planes, colours.get(), false, view.Layer);
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // nothing drawn yet
       EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);
       for (std::int32_t y = 0; y < kMapHeight; ++y) {
         drawing.PrepareRows(y + 1);
-        ExpectLentRow(drawing, whole, y, indexed);
+        ExpectLentRow(drawing, whole, y, indexed, console);
       }
       EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);  // only the last band is kept
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);
       // A second writing from the top draws the bands again.
       for (const std::int32_t y : {0, 17, 300}) {
         drawing.PrepareRows(y + 1);
-        ExpectLentRow(drawing, whole, y, indexed);
+        ExpectLentRow(drawing, whole, y, indexed, console);
       }
     }
   }

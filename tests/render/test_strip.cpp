@@ -374,39 +374,5 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
   }
 }
 
-// Plane A over plane B, pixel by pixel: A's colour wherever it is not black
-// (the darkest colours included), B's where A is black, black only where
-// both are. The runs are long and odd enough for any unrolled or vector
-// loop to meet every case in its body and in its tail.
-TEST(ComposePlanes, PlaneAOverPlaneBWithBlackShowingThrough) {
-  const RgbValue red = MakeRgb(224, 0, 0), green = MakeRgb(0, 224, 0), darkest = MakeRgb(32, 0, 0),
-                 blueish = MakeRgb(0, 0, 32);
-  struct Case {
-    RgbValue front, back, want;
-  };
-  const Case cases[] = {
-      {red, green, red},         // A covers B
-      {0, green, green},         // black in A shows B
-      {0, 0, 0},                 // black in both stays black
-      {darkest, blueish, darkest},
-      {blueish, 0, blueish},     // A over B's black
-      {0, darkest, darkest},
-  };
-  for (const std::size_t length : {std::size_t{1}, std::size_t{6}, std::size_t{517}}) {
-    SCOPED_TRACE(::testing::Message() << "run of " << length);
-    std::vector<RgbValue> front(length), back(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      front[i] = cases[(i * 5) % std::size(cases)].front;
-      back[i] = cases[(i * 5) % std::size(cases)].back;
-    }
-    const std::vector<RgbValue> frontBefore = front;
-    ComposePlanes(front, back);
-    EXPECT_EQ(front, frontBefore);
-    for (std::size_t i = 0; i < length; ++i) {
-      ASSERT_EQ(back[i], cases[(i * 5) % std::size(cases)].want) << "pixel " << i;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace zarquex
