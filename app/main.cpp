@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     const TProgressText progress = line->Options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
+    const TDeflateEngine engine = line->Options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
     if (const auto& dir = line->Options.OutputDir) {
       std::string cause;
       if (const TFileKind kind = FileKindOf(*dir, &cause); kind != TFileKind::Directory) {
@@ -72,14 +73,14 @@ int main(int argc, char** argv) {
         ReportError("cannot write into " + Quoted(*dir) + ": " + cause);
         return kFailureStatus;
       }
-      return ExtractMapInto(DirectoryPrefix(*dir), *args, format, progress);
+      return ExtractMapInto(DirectoryPrefix(*dir), *args, format, progress, engine);
     }
     // An installed copy's folder belongs to the system's packages: even
     // where it takes a file (as root), the picture goes where the user is.
     if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
-      return ExtractMapInto(CurrentDirectory(), *args, format, progress);
+      return ExtractMapInto(CurrentDirectory(), *args, format, progress, engine);
     }
-    return ExtractMap(*args, format, progress);
+    return ExtractMap(*args, format, progress, engine);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

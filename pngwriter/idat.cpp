@@ -25,6 +25,7 @@ bool TChunkIDAT::DescribeImageData(const TPNGPicture& picture, TImageDataSource&
   source.DeflateLevel = picture.DeflateLevel;
   source.IdatChunkSize = picture.IdatChunkSize;
   source.CompressionThreads = picture.CompressionThreads;
+  source.Engine = picture.DeflateEngine;
   source.PixelMemory = header->PixelMemory();
   source.RowStride = memory.RowStride;
   source.AlphaMemory = header->AlphaMemory();

@@ -36,6 +36,7 @@ void TPNGPicture::CreateEmpty() {
   IdatChunkSize = kDefaultIdatChunkSize;
   InterlaceMode = 0;
   CompressionThreads = 1;
+  DeflateEngine = TDeflateEngine::Zlib;
   RowSource = nullptr;
 }
 

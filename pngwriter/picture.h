@@ -51,6 +51,9 @@ class TPNGPicture {
   // 0 takes every processor the process may use. The bytes written do not
   // depend on it.
   unsigned CompressionThreads = 1;
+  // TileMap compresses in the fixed blocks of the multi-threaded path even
+  // on one thread, so its bytes do not depend on CompressionThreads.
+  TDeflateEngine DeflateEngine = TDeflateEngine::Zlib;
   // Where rows still to be made come from while the picture is written
   // (see TRowSource); null when the memory is complete. Not owned.
   TRowSource* RowSource = nullptr;
