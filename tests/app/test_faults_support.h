@@ -47,7 +47,8 @@ inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)}, TMapFormat::Rgba16, engine);
+  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)}, TMapFormat::Rgba16,
+                              TProgressText::Shown, engine);
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();
   return run;
