@@ -2,8 +2,10 @@
 # The packages, as a packager and a user meet them: installs a finished build
 # with `cmake --install` into a scratch prefix and checks what lands there,
 # makes the .deb and the .tar.gz with cpack, installs the .deb with dpkg -i
-# and draws the demo map with the installed zarquex from another directory,
-# then removes the package again.
+# and draws the demo map with the installed zarquex and its installed demo
+# ROM from another directory, as root and as an ordinary user (the picture
+# lands in the current directory, never in /usr/bin), then removes the
+# package again.
 #
 #   bash .ci/package.sh BUILD_DIR
 #
@@ -51,7 +53,8 @@ expect_files() {
 echo "== cmake --install into a scratch prefix"
 if cmake --install "$BUILD" --prefix "$SCRATCH/prefix" >"$SCRATCH/install.log" 2>&1; then
   expect_files "cmake --install" "$(cd "$SCRATCH/prefix" && find . -type f | sort)" \
-    "$(printf '%s\n' ./bin/zarquex ./share/doc/zarquex/README.md ./share/man/man1/zarquex.1)"
+    "$(printf '%s\n' ./bin/zarquex ./share/bash-completion/completions/zarquex ./share/doc/zarquex/README.md \
+      ./share/man/man1/zarquex.1 ./share/zarquex/demo.rom | sort)"
 else
   cat "$SCRATCH/install.log"
   fail "cmake --install"
@@ -81,7 +84,8 @@ if [ -z "$DEB" ] || [ -z "$TGZ" ]; then
   finish
 fi
 expect_files "$(basename "$DEB")" "$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $NF}' | sort)" \
-  "$(printf '%s\n' ./usr/bin/zarquex ./usr/share/doc/zarquex/README.md ./usr/share/man/man1/zarquex.1)"
+  "$(printf '%s\n' ./usr/bin/zarquex ./usr/share/bash-completion/completions/zarquex ./usr/share/doc/zarquex/README.md \
+    ./usr/share/man/man1/zarquex.1 ./usr/share/zarquex/demo.rom | sort)"
 depends=$(dpkg-deb -f "$DEB" Depends)
 if echo "$depends" | grep -q zlib1g && echo "$depends" | grep -q libc6; then
   pass "dependencies found by dpkg-shlibdeps: $depends"
@@ -90,7 +94,8 @@ else
 fi
 top=$(basename "$TGZ" .tar.gz)
 expect_files "$(basename "$TGZ")" "$(tar tzf "$TGZ" | grep -v '/$' | sort)" \
-  "$(printf '%s\n' "$top/bin/zarquex" "$top/share/doc/zarquex/README.md" "$top/share/man/man1/zarquex.1")"
+  "$(printf '%s\n' "$top/bin/zarquex" "$top/share/bash-completion/completions/zarquex" \
+    "$top/share/doc/zarquex/README.md" "$top/share/man/man1/zarquex.1" "$top/share/zarquex/demo.rom" | sort)"
 
 # ---- dpkg -i and the installed program ----------------------------------------
 echo "== dpkg -i $(basename "$DEB")"
@@ -126,22 +131,49 @@ else
   fail "installed zarquex -o maps: exit $rc, stderr '$(cat "$SCRATCH/o.err")', picture $(ls "$SCRATCH/user/maps")"
 fi
 
-# Where an ordinary user may not write beside the program, the picture goes
-# into the current directory, with one line on standard error.
+# The installed copy writes into the current directory, even as root, who
+# could write into /usr/bin: nothing may land there that no package owns.
+if cmp -s /usr/share/zarquex/demo.rom "$BUILD/demo.rom"; then
+  pass "the installed demo ROM is the build's"
+else
+  fail "/usr/share/zarquex/demo.rom is missing or differs from the build's"
+fi
+usr_bin_before=$(ls -A /usr/bin)
+mkdir -p "$SCRATCH/root"
+(cd "$SCRATCH/root" && "$ZARQUEX" /usr/share/zarquex/demo.rom 7 A >"$SCRATCH/root.out" 2>"$SCRATCH/root.err")
+rc=$?
+if [ $rc = 0 ] && [ ! -s "$SCRATCH/root.err" ] && grep -q 'Done!' "$SCRATCH/root.out" &&
+  cmp -s "$SCRATCH/root/Level_07_PlaneA.png" "$SCRATCH/reference/Level_07_PlaneA.png" &&
+  [ "$(ls -A /usr/bin)" = "$usr_bin_before" ]; then
+  pass "installed zarquex as root: the picture in the current directory, nothing new in /usr/bin"
+else
+  fail "installed zarquex as root: exit $rc, stderr '$(cat "$SCRATCH/root.err")', current directory: $(ls "$SCRATCH/root"), new in /usr/bin: $(comm -13 <(echo "$usr_bin_before") <(ls -A /usr/bin) | tr '\n' ' ')"
+  rm -f /usr/bin/Level_07_PlaneA.png
+fi
+
+# And as an ordinary user, with no message.
 if command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
   chmod 777 "$SCRATCH/user"
   (cd "$SCRATCH/user" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     "$ZARQUEX" demo.rom 7 A >"$SCRATCH/user.out" 2>"$SCRATCH/user.err")
   rc=$?
-  if [ $rc = 0 ] && [ "$(wc -l <"$SCRATCH/user.err")" = 1 ] && grep -q "$SCRATCH/user/Level_07_PlaneA.png" "$SCRATCH/user.err" &&
+  if [ $rc = 0 ] && [ ! -s "$SCRATCH/user.err" ] &&
     cmp -s "$SCRATCH/user/Level_07_PlaneA.png" "$SCRATCH/reference/Level_07_PlaneA.png" &&
-    [ ! -e /usr/bin/Level_07_PlaneA.png ] && grep -q 'Done!' "$SCRATCH/user.out"; then
-    pass "installed zarquex as an ordinary user: picture in the current directory; '$(cat "$SCRATCH/user.err")'"
+    grep -q 'Done!' "$SCRATCH/user.out"; then
+    pass "installed zarquex as an ordinary user: the picture in the current directory, no message"
   else
     fail "installed zarquex as an ordinary user: exit $rc, stderr '$(cat "$SCRATCH/user.err")'"
   fi
 else
   echo "note: package: no setpriv or no user nobody: the ordinary user's run is left out"
+fi
+
+# The completion loads into bash and completes the options.
+if bash -c 'source /usr/share/bash-completion/completions/zarquex && COMP_WORDS=(zarquex --ind) COMP_CWORD=1 &&
+    _zarquex && [ "${COMPREPLY[*]}" = --indexed ]' 2>"$SCRATCH/completion.err"; then
+  pass "the bash completion completes --ind to --indexed"
+else
+  fail "the bash completion: $(cat "$SCRATCH/completion.err")"
 fi
 
 if dpkg -r zarquex >/dev/null 2>&1 && [ ! -e "$ZARQUEX" ]; then

@@ -246,8 +246,10 @@ else
 fi
 run_linux version-linux --version
 run_windows version-windows --version
-if [ "$(cat "$WORK/version-windows.rc")" = 0 ] && same_file "$WORK/version-linux.out" "$WORK/version-windows.out"; then
-  pass "--version: $(tr -d '\r\n' <"$WORK/version-windows.out"), as on Linux"
+# Each with its system's line end: CR LF on Windows, LF on Linux.
+if [ "$(cat "$WORK/version-windows.rc")" = 0 ] &&
+  [ "$(od -An -c "$WORK/version-windows.out")" = "$(printf '%s\r\n' "$(cat "$WORK/version-linux.out")" | od -An -c)" ]; then
+  pass "--version: $(tr -d '\r\n' <"$WORK/version-windows.out"), as on Linux, ended by CR LF"
 else
   fail "--version: exit $(cat "$WORK/version-windows.rc"), '$(cat "$WORK/version-windows.out")'"
 fi

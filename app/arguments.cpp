@@ -1,6 +1,7 @@
 #include "app/arguments.h"
 
 #include "platform/filesystem.h"
+#include "platform/quoted.h"
 #include "platform/text.h"
 
 namespace zarquex {
@@ -33,9 +34,10 @@ bool PlaneWouldMislabel(const std::string& plane) {
 }
 
 std::string RomPathProblem(const std::string& path) {
-  switch (FileKindOf(path)) {
+  std::string cause;
+  switch (FileKindOf(path, &cause)) {
     case TFileKind::Regular: return "";
-    case TFileKind::Missing: return "no such file";
+    case TFileKind::Missing: return cause;
     case TFileKind::Directory: return "is a directory";
     case TFileKind::Other: break;
   }
@@ -56,18 +58,21 @@ std::uint8_t ParseLevel(const std::string& text) {
 
 std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why) {
   why.clear();
-  if (args.size() != 3) return std::nullopt;
+  if (args.size() != 3) {
+    why = "expected 3 arguments (ROM LEVEL PLANE), got " + IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1);
+    return std::nullopt;
+  }
   if (const std::string problem = RomPathProblem(args[0]); !problem.empty()) {
-    why = "cannot open ROM image '" + args[0] + "': " + problem;
+    why = "cannot open ROM image " + Quoted(args[0]) + ": " + problem;
     return std::nullopt;
   }
   if (!PlaneFitsFileName(args[2])) {
     why = args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
-                          : "the plane '" + args[2] + "' cannot start a file name; it must be A, B or AB";
+                          : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB";
     return std::nullopt;
   }
   if (PlaneWouldMislabel(args[2])) {
-    why = "the plane '" + args[2] + "' would name plane A's file but draw plane B; it must be A, B or AB";
+    why = "the plane " + Quoted(args[2]) + " would name plane A's file but draw plane B; it must be A, B or AB";
     return std::nullopt;
   }
   return TMapArguments{args[0], ParseLevel(args[1]), ChoosePlane(args[2])};

@@ -35,8 +35,7 @@ struct TMapArguments {
 };
 
 // The arguments when they fit; otherwise nothing, with `why` holding a
-// one-line reason for standard error when there is more to say than the
-// usage text (empty when the count alone was wrong).
+// one-line reason for standard error.
 std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why);
 
 // The level as the tool reads it: the low 8 bits of the decimal value.

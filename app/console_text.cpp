@@ -26,12 +26,61 @@ void PrintUsage() {
       "-----------------------------\r\n");
 }
 
-void PrintHelp() {
-  PrintUsage();
-  ConsoleWrite(OptionsHelpText());
+std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd) {
+  const std::string name(programName);
+  // The demo ROM's path in the examples only where their lines stay short.
+  constexpr std::size_t kLongestExampleRest = 30;
+  const bool demoFits = !demoRom.empty() && name.size() + demoRom.size() + kLongestExampleRest <= 80;
+  const std::string rom = demoFits ? std::string(demoRom) : std::string("vektorion.bin");
+  std::string text;
+  auto line = [&](std::string_view words) {
+    text += words;
+    text += lineEnd;
+  };
+  line("Usage: " + name + " [OPTION]... ROM LEVEL PLANE");
+  line("Draw the map of a level of Vektorion as one 16384 x 512 PNG picture, black");
+  line("transparent. Options may come before, between or after the arguments.");
+  line("");
+  line("Arguments:");
+  line("  ROM    the game's ROM image: a plain .bin, an interleaved .smd or a");
+  line("         byte-swapped dump");
+  line("  LEVEL  the level (planet) number, 0 to 255; 0 selects the last level");
+  line("  PLANE  A  the foreground");
+  line("         B  the background");
+  line("         AB the foreground over the background, as the player sees it");
+  line("");
+  line("Options:");
+  text += OptionsHelpText(lineEnd);
+  line("  --                    end the options: a ROM path may start with '-' after it");
+  line("");
+  line("The picture is named after the level and the plane (Level_07_PlaneA.png)");
+  line("and written beside the program; an installed copy writes it into the current");
+  line("directory.");
+  line("");
+  line("Examples:");
+  line("  " + name + " " + rom + " 7 A");
+  line("  " + name + " " + rom + " 7 AB -o maps");
+  line("  " + name + " --indexed " + rom + " 12 B");
+  line("");
+  line("Exit status: 0 the picture was saved, 1 the run failed, 2 the arguments did");
+  line("not fit (the usage text and one line on standard error say why).");
+  if (!demoRom.empty()) {
+    line("The demo ROM, levels made for trying the tool:");
+    line("  " + std::string(demoRom));
+  }
+  line("Bash completion comes with the installed copy; see also: man zarquex");
+  return text;
 }
 
-void PrintVersion() { ConsoleWriteLine("zarquex " ZARQUEX_VERSION); }
+void PrintHelp(std::string_view programName, std::string_view demoRom) {
+  ConsoleWrite(HelpText(programName, demoRom, NativeLineEnd()));
+}
+
+void PrintVersion() {
+  std::string text = "zarquex " ZARQUEX_VERSION;
+  text += NativeLineEnd();
+  ConsoleWrite(text);
+}
 
 void PrintProgressStart() {
   ConsoleWriteLine("");
@@ -41,7 +90,7 @@ void PrintProgressStart() {
 void PrintProgressStrip() { ConsoleWrite("."); }
 
 void PrintProgressDone() {
-  ConsoleWriteLine("");
+  ConsoleEndLine();  // a note may have ended the line of full stops already
   ConsoleWriteLine("Done!");
 }
 

@@ -2,6 +2,7 @@
 // usage text and the progress text keep their exact bytes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zarquex {
@@ -9,10 +10,15 @@ namespace zarquex {
 // Seven writes, each followed by a line end, give the 19 usage lines.
 void PrintUsage();
 
-// The usage text followed by the options section.
-void PrintHelp();
+// The help of --help, in lines of at most 80 columns ended by `lineEnd`:
+// the program named `programName`, as it was called; examples use
+// `demoRom` when the demo ROM was found, else a ROM of the user's.
+std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd);
 
-// "zarquex" and the version, on one line.
+// HelpText with the system's line end.
+void PrintHelp(std::string_view programName, std::string_view demoRom);
+
+// "zarquex" and the version, on one line with the system's line end.
 void PrintVersion();
 
 // The progress text of a map run.

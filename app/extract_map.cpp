@@ -9,9 +9,11 @@
 #include <stdexcept>
 
 #include "app/console_text.h"
+#include "app/run_notes.h"
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/filesystem.h"
+#include "platform/quoted.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/zeroed_memory.h"
@@ -145,8 +147,9 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
   std::vector<std::uint8_t> front;
   if (planes == TMapPlanes::AB) front = BuildLayerNameTable(level.Layout, s, TPlane::A);
   const std::span<const std::uint8_t> tables[] = {back, front};
-  DrawLayers(level.Patterns, ConsolePalette(palette), std::span(tables, front.empty() ? 1 : 2), layer, out,
-             kStripSize, 0, kNameTableSide);
+  // A strip always holds its own rows.
+  static_cast<void>(DrawLayers(level.Patterns, ConsolePalette(palette), std::span(tables, front.empty() ? 1 : 2),
+                               layer, out, kStripSize, 0, kNameTableSide));
 }
 
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
@@ -157,7 +160,8 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
       showProgress_(showProgress),
       layer_(layer),
       console_(DrawnAsConsole(planes, layer)),
-      consolePalette_(ConsolePalette(palette)) {
+      consolePalette_(ConsolePalette(palette)),
+      colourCheck_(level.Patterns, palette) {
   // The band (and the strip the palette picture's band is drawn through)
   // are taken now, before the deflater's workers: where memory is short,
   // fewer workers start rather than the drawing failing. A band takes a
@@ -167,7 +171,7 @@ TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapP
     StripBuffer();
     CreateIndexedPicture(bandIndices_, *indexed_, kMapWidth, kBandRows);
   } else {
-    if (FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
+    FailAllocationIfInjected(TFault::PictureMemory);
     bandColours_.resize(std::size_t{kMapWidth} * kBandRows);
   }
   const TPlane back = planes == TMapPlanes::A ? TPlane::A : TPlane::B;
@@ -217,31 +221,40 @@ void TMapDrawing::DrawBand(int band) {
   const int firstRow = band * kBandRows;
   const int firstTileRow = band * kBandTileRows;
   for (std::size_t s = 0; s < backTables_.size(); ++s) {
+    // Asked of the name table, tile by tile, only until a first colour
+    // shows, so that a map with colours pays for a few tiles' lookups. A
+    // map drawn by the console's rules keeps black opaque: not asked.
+    if (!coloured_ && !console_) {
+      coloured_ = colourCheck_.DrawsColour(backTables_[s], firstTileRow, firstTileRow + kBandTileRows);
+    }
     if (indexed_ != nullptr) {
       TStripBuffer& strip = StripBuffer();
-      DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize);
+      if (!DrawStripBand(s, firstTileRow, std::span(strip).subspan(std::size_t(firstRow) * kStripSize), kStripSize)) {
+        bandInMemory_ = -1;
+        return;
+      }
       CopyStripIndices(strip, static_cast<int>(s), *indexed_, bandIndices_, {firstRow, firstRow + kBandRows, 0});
       continue;
     }
     // Drawn straight into the strip's columns of the band.
-    DrawStripBand(s, firstTileRow, std::span(bandColours_).subspan(s * kStripSize), kMapWidth);
+    if (!DrawStripBand(s, firstTileRow, std::span(bandColours_).subspan(s * kStripSize), kMapWidth)) {
+      bandInMemory_ = -1;  // no row of it is lent, and the save fails
+      return;
+    }
   }
   bandInMemory_ = band;
 }
 
-void TMapDrawing::DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out,
+bool TMapDrawing::DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out,
                                 std::ptrdiff_t stride) {
   const int endTileRow = firstTileRow + kBandTileRows;
-  if (!console_) {
-    DrawPlane(level_.Patterns, palette_, backTables_[strip], out, stride, firstTileRow, endTileRow);
-    return;
-  }
+  if (!console_) return DrawPlane(level_.Patterns, palette_, backTables_[strip], out, stride, firstTileRow, endTileRow);
   // Back to front: plane B (or the one plane), then plane A.
   std::span<const std::uint8_t> tables[2] = {backTables_[strip]};
   std::size_t count = 1;
   if (!frontTables_.empty()) tables[count++] = frontTables_[strip];
-  DrawLayers(level_.Patterns, consolePalette_, std::span(tables, count), layer_, out, stride, firstTileRow,
-             endTileRow);
+  return DrawLayers(level_.Patterns, consolePalette_, std::span(tables, count), layer_, out, stride, firstTileRow,
+                    endTileRow);
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -257,16 +270,17 @@ namespace {
 
 // Where the program's own folder refused the picture, as it does when the
 // program is installed among the system's programs, the current directory
-// takes it. False, with one line on standard error, when that fails too.
+// takes it. False, with one line on standard error, when that fails too;
+// else `note` says where the picture went, for after the progress text.
 bool SaveInCurrentDirectory(TPNGPicture& picture, const std::string& refusedPath, const std::string& refusal,
-                            const std::string& fileName) {
+                            const std::string& fileName, std::string& note) {
   const std::string path = CurrentDirectory() + fileName;
   std::string error;
   if (!picture.WritePngFile(path, &error)) {
-    ReportError("cannot write '" + refusedPath + "': " + refusal + "; nor '" + path + "': " + error);
+    ReportError("cannot write " + Quoted(refusedPath) + ": " + refusal + "; nor " + Quoted(path) + ": " + error);
     return false;
   }
-  ReportError("cannot write '" + refusedPath + "': " + refusal + "; the picture went to '" + path + "' instead");
+  note = "cannot write " + Quoted(refusedPath) + ": " + refusal + "; the picture went to " + Quoted(path) + " instead";
   return true;
 }
 
@@ -314,28 +328,37 @@ namespace {
 
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
-int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                TProgressText progress) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
-  PrintProgressStart();
+  const bool showProgress = progress == TProgressText::Shown;
 
   // The ROM is read and the level's resources unpacked once for all strips.
+  // A note on how the ROM is read comes before the progress text, on a line
+  // of its own.
   TLevelData levelData;
   {
-    std::string error, note;
-    const std::unique_ptr<TStream> rom = OpenRomImage(romPath, error, note);
+    const TResult<TRomImage> rom = OpenRomImage(romPath);
     if (!rom) {
-      ReportError("cannot open ROM image '" + romPath + "': " + error);
+      ReportError("cannot open ROM image " + Quoted(romPath) + ": " + rom.Cause());
       return 1;
     }
-    if (!note.empty()) ReportError(note);
-    if (!LoadLevel(*rom, LevelIndex(map.Level), levelData, error)) {
-      ReportError("cannot read ROM image '" + romPath + "': " + error);
+    if (!rom->Note.empty()) ReportError(rom->Note);
+    if (showProgress) PrintProgressStart();
+    TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+    if (!level) {
+      ReportError("cannot read ROM image " + Quoted(romPath) + ": " + level.Cause());
       return 1;
     }
+    levelData = std::move(*level);
   }
 
   const TPalette palette = ConvertPalette(levelData.Palette);
+  // Known before drawing; said once the picture is saved, after the
+  // progress text's last line.
+  const bool console = DrawnAsConsole(map.Plane.Planes, map.Priority);
+  const std::string emptyLevel = EmptyLevelNote(map.Level, romPath, levelData, palette, console);
   std::optional<TMapPalette> colours;
   if (format == TMapFormat::Indexed) colours = NoteMapColours(levelData, palette, map.Plane.Planes, map.Priority);
 
@@ -344,46 +367,53 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   TPNGPicture picture;
   const TImageMemory lent = TImageMemory::Lent;
   if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
-    ReportError("cannot write '" + outputPath + "': the picture cannot be made");
+    ReportError("cannot write " + Quoted(outputPath) + ": the picture cannot be made");
     return 1;
   }
-  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, true, map.Priority);
+  TMapDrawing drawing(levelData, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress,
+                      map.Priority);
   picture.RowSource = &drawing;
 
-  std::string error;
+  // A failure ends the progress text where it stands: the message starts a
+  // line of its own and no full stop follows it.
+  std::string error, note;
   bool refused = false;
   if (!picture.WritePngFile(outputPath, &error, &refused)) {
     if (!refused || !mayFallBack) {
-      drawing.Complete();  // the progress text tells the whole drawing, as when the map is drawn first
-      ReportError("cannot write '" + outputPath + "': " + error);
+      ReportError("cannot write " + Quoted(outputPath) + ": " + error);
       return 1;
     }
-    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map))) {
-      drawing.Complete();
-      return 1;
-    }
+    if (!SaveInCurrentDirectory(picture, outputPath, error, MapFileName(map), note)) return 1;
   }
   picture.RowSource = nullptr;
-  PrintProgressDone();
+  if (showProgress) PrintProgressDone();
+  if (!note.empty()) ReportError(note);
+  if (!emptyLevel.empty()) {
+    ReportError(emptyLevel);
+  } else if (!console && !drawing.DrewColour()) {
+    ReportError(BlankPictureNote(map.Level, romPath, map.Plane.Planes));
+  }
   return 0;
 }
 
-int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format) {
+int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
+                 TProgressText progress) {
   const std::string outputPath = directory + MapFileName(map);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format);
+    return DrawAndSave(outputPath, mayFallBack, map, format, progress);
   } catch (...) {
-    ReportError("cannot write '" + outputPath + "': " + std::string(CurrentExceptionCause()));
+    ReportError("cannot write " + Quoted(outputPath) + ": " + std::string(CurrentExceptionCause()));
     return 1;
   }
 }
 
 }  // namespace
 
-int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(directory, false, map, format);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format,
+                   TProgressText progress) {
+  return ExtractMapIn(directory, false, map, format, progress);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -400,8 +430,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const TMapArguments& map, TMapFormat format) {
-  return ExtractMapIn(ProgramDirectory(), true, map, format);
+int ExtractMap(const TMapArguments& map, TMapFormat format, TProgressText progress) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format, progress);
 }
 
 }  // namespace zarquex

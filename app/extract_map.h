@@ -27,6 +27,9 @@ constexpr int kMapHeight = kStripSize;               // 512
 // it uses (the same image, decoded to 8-bit RGBA, in far fewer bytes).
 enum class TMapFormat : std::uint8_t { Rgba16, Indexed };
 
+// Whether a map run writes its progress text on standard output (-q: not).
+enum class TProgressText : std::uint8_t { Shown, Hidden };
+
 // "Level_07_PlaneA.png": the level with at least two digits and the plane's
 // name ("A", "B", "X", "AB").
 std::string MapFileName(std::uint8_t level, const std::string& planeName);
@@ -44,17 +47,19 @@ constexpr bool DrawnAsConsole(TMapPlanes planes, std::optional<TPriority> layer)
 
 // Draws the map and saves it as `directory` + MapFileName(...), there or
 // nowhere. Writes the progress text; problems go to standard error as one
-// line. Returns the exit status: 0 when the picture was saved, 1 when the run failed, for
+// line, and so does a level that leaves the picture blank (status 0). Returns the exit status: 0 when the picture was saved, 1 when the run failed, for
 // whatever reason (the standard library's exceptions, such as running out
 // of memory, included): then no temporary file is left and an existing
 // picture of the name is unchanged.
-int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
+int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16,
+                   TProgressText progress = TProgressText::Shown);
 
 // The tool's own job: the picture goes beside the running program. When
 // that folder refuses a new file (no permission, a read-only file system),
 // it goes into the current directory instead, and one line on standard
 // error says so; any other failure to save ends the run.
-int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16);
+int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16,
+               TProgressText progress = TProgressText::Shown);
 
 // Inside a handler: the cause of the exception being handled, in a few
 // words for the user ("out of memory"); it allocates nothing.
@@ -148,12 +153,17 @@ class TMapDrawing final : public TRowSource {
   TMemoryRow LentRow(std::int32_t y) override;
   // Draws every band not drawn yet.
   void Complete() { PrepareRows(kMapHeight); }
+  // Whether a band drawn so far has a cell that is not black (and so not
+  // transparent): a finished map without one is a blank picture. Only
+  // asked of a single plane keyed on black; a map drawn by the console's
+  // rules, where black can be opaque, always answers false.
+  bool DrewColour() const { return coloured_; }
 
  private:
   void DrawBand(int band);
   // Strip `strip`'s band of tile rows from firstTileRow on, into `out`
   // (its top left cell), each pixel row `stride` cells after the one above.
-  void DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out, std::ptrdiff_t stride);
+  [[nodiscard]] bool DrawStripBand(std::size_t strip, int firstTileRow, std::span<RgbValue> out, std::ptrdiff_t stride);
 
   const TLevelData& level_;
   const TPalette& palette_;
@@ -170,6 +180,8 @@ class TMapDrawing final : public TRowSource {
   TPNGPicture bandIndices_;
   int bandInMemory_ = -1;
   int bandsDrawn_ = 0;  // the progress text has a full stop for each of them
+  TColourCheck colourCheck_;
+  bool coloured_ = false;
 };
 
 }  // namespace zarquex

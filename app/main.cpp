@@ -4,10 +4,14 @@
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/extract_map.h"
+#include "app/installed.h"
 #include "app/options.h"
+#include "app/run_notes.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
+#include "platform/quoted.h"
 
 namespace {
 
@@ -15,12 +19,24 @@ namespace {
 constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 2;
 
+// The demo ROM an installed copy brings along, else the one a build makes
+// beside the program; "" when neither is there.
+std::string DemoRom(const std::string& programDirectory) {
+  using namespace zarquex;
+  std::string installed = InstalledDataFile(programDirectory, "zarquex/demo.rom");
+  if (!installed.empty() || programDirectory.empty()) return installed;
+  const std::string built = programDirectory + "demo.rom";
+  return FileKindOf(built) == TFileKind::Regular ? built : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zarquex;
   // ExtractMap reports its own failures; this catches what is left (out of
   // memory while the arguments are read, say), so nothing ends in an abort.
+  OpenClosedStandardStreams();
+  InstallInterruptHandlers();
   try {
     std::string why;
     const auto line = ParseOptions(ProgramArguments(argc, argv), why);
@@ -30,7 +46,7 @@ int main(int argc, char** argv) {
       return kUsageStatus;
     }
     if (line->Options.Help) {
-      PrintHelp();
+      PrintHelp(ProgramName(argc, argv), DemoRom(ProgramDirectory()));
       return 0;
     }
     if (line->Options.Version) {
@@ -40,21 +56,30 @@ int main(int argc, char** argv) {
     auto args = CheckArguments(line->Operands, why);
     if (!args) {
       PrintUsage();
-      if (!why.empty()) ReportError(why);
+      ReportError(why);
       return kUsageStatus;
     }
+    if (const std::string hint = SwappedArgumentsHint(line->Operands); !hint.empty()) ReportError(hint);
     if (const auto& priority = line->Options.Priority) {
       args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
     }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+    const TProgressText progress = line->Options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
     if (const auto& dir = line->Options.OutputDir) {
-      if (!DirectoryExists(*dir)) {
-        ReportError("cannot write into '" + *dir + "': " + (FileExists(*dir) ? "not a directory" : "no such directory"));
+      std::string cause;
+      if (const TFileKind kind = FileKindOf(*dir, &cause); kind != TFileKind::Directory) {
+        if (kind != TFileKind::Missing) cause = NotADirectoryCause();
+        ReportError("cannot write into " + Quoted(*dir) + ": " + cause);
         return kFailureStatus;
       }
-      return ExtractMapInto(DirectoryPrefix(*dir), *args, format);
+      return ExtractMapInto(DirectoryPrefix(*dir), *args, format, progress);
     }
-    return ExtractMap(*args, format);
+    // An installed copy's folder belongs to the system's packages: even
+    // where it takes a file (as root), the picture goes where the user is.
+    if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
+      return ExtractMapInto(CurrentDirectory(), *args, format, progress);
+    }
+    return ExtractMap(*args, format, progress);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

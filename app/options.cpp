@@ -1,6 +1,8 @@
 #include "app/options.h"
 
-#include <string_view>
+#include <algorithm>
+
+#include "platform/quoted.h"
 
 namespace zarquex {
 
@@ -17,15 +19,19 @@ struct TOptionSpec {
 // A new option is a field in TOptions and one line here; the parser and the
 // help text take everything else from this table.
 constexpr TOptionSpec kOptionTable[] = {
-    {'o', "output-dir", "DIR", "Write the picture into DIR instead of the program's folder",
+    {'o', "output-dir", "DIR",
+     "write the picture into DIR (default: beside the program, or the current directory for an installed "
+     "copy)",
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
-    {'\0', "indexed", "", "Write a palette picture of the colours the map uses: the same image in fewer bytes",
+    {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
     {'\0', "priority", "low|high",
-     "Draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
+     "draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
      [](TOptions& o, std::string value) { o.Priority = std::move(value); }},
-    {'h', "help", "", "Show this text", [](TOptions& o, std::string) { o.Help = true; }},
-    {'\0', "version", "", "Show the version of zarquex", [](TOptions& o, std::string) { o.Version = true; }},
+    {'q', "quiet", "", "print no progress text; warnings and errors still go to standard error",
+     [](TOptions& o, std::string) { o.Quiet = true; }},
+    {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},
+    {'\0', "version", "", "show the version and exit", [](TOptions& o, std::string) { o.Version = true; }},
 };
 
 const TOptionSpec* FindShort(char name) {
@@ -40,6 +46,12 @@ const TOptionSpec* FindLong(std::string_view name) {
   return nullptr;
 }
 
+// A level such as "-1" is an argument, and so is "-", which names a file.
+bool IsOperand(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return true;
+  return std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, std::string& why) {
@@ -47,7 +59,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
   TCommandLine line;
   std::size_t next = 0;
   // The value of an option that takes one: `attached` when it came in the
-  // same argument, else the following argument.
+  // same argument, else the following argument, whatever it looks like.
   auto takeValue = [&](const TOptionSpec& entry, const std::string& shown, std::optional<std::string> attached) {
     if (attached) {
       entry.Apply(line.Options, std::move(*attached));
@@ -57,32 +69,34 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       entry.Apply(line.Options, args[next++]);
       return true;
     }
-    why = "option '" + shown + "' needs a value: " + shown + " " + std::string(entry.Value);
+    why = "option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value));
     return false;
   };
 
   while (next < args.size()) {
-    const std::string& arg = args[next];
+    const std::string& arg = args[next++];
     if (arg == "--") {
-      ++next;
+      line.Operands.insert(line.Operands.end(), args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the first argument ("-" is one)
-    ++next;
+    if (IsOperand(arg)) {
+      line.Operands.push_back(arg);
+      continue;
+    }
 
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
       const TOptionSpec* entry = FindLong(std::string_view(shown).substr(2));
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
       if (entry->Value.empty()) {
         if (attached) {
-          why = "option '" + shown + "' takes no value";
+          why = "option " + Quoted(shown) + " takes no value";
           return std::nullopt;
         }
         entry->Apply(line.Options, {});
@@ -98,7 +112,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::string shown = std::string("-") + arg[k];
       const TOptionSpec* entry = FindShort(arg[k]);
       if (entry == nullptr) {
-        why = "unknown option '" + shown + "'";
+        why = "unknown option " + Quoted(shown);
         return std::nullopt;
       }
       if (entry->Value.empty()) {
@@ -112,24 +126,64 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     }
   }
   if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
-    why = "option '--priority' takes low or high, not '" + *line.Options.Priority + "'";
+    why = "option '--priority' takes low or high, not " + Quoted(*line.Options.Priority);
     return std::nullopt;
   }
-  line.Operands.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
   return line;
 }
 
-std::string OptionsHelpText() {
-  std::string text = "OPTIONS (before [Filename]):\r\n";
-  for (const auto& entry : kOptionTable) {
-    const std::string value = entry.Value.empty() ? std::string() : " " + std::string(entry.Value);
-    if (entry.Short != '\0') text += std::string("-") + entry.Short + value + ", ";
-    text += "--" + std::string(entry.Long) + value + " - " + std::string(entry.Help) + ";\r\n";
+namespace {
+
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kHelpIndent = 8;  // where an option's text goes on the lines below its forms
+
+// `text` in lines of at most kHelpWidth columns, each but the first begun
+// by `indent` blanks; the first line begins after `used` columns.
+std::string Wrapped(std::string_view text, std::size_t used, std::size_t indent, std::string_view lineEnd) {
+  std::string out;
+  std::size_t column = used;
+  bool lineEmpty = true;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
+      out += lineEnd;
+      out.append(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineEmpty = false;
   }
-  text +=
-      "-- - End the options, as before a [Filename] that starts with \"-\";\r\n"
-      "-----------------------------\r\n"
-      "\r\n";
+  out += lineEnd;
+  return out;
+}
+
+}  // namespace
+
+std::string OptionsHelpText(std::string_view lineEnd) {
+  std::string text;
+  for (const auto& entry : kOptionTable) {
+    std::string forms = "  ";
+    forms += entry.Short != '\0' ? std::string("-") + entry.Short + ", " : std::string("    ");
+    forms += "--" + std::string(entry.Long);
+    if (!entry.Value.empty()) forms += "=" + std::string(entry.Value);
+    // The text beside the forms when they leave room, else on the next line.
+    constexpr std::size_t kTextColumn = 24;
+    if (forms.size() + 2 <= kTextColumn) {
+      forms.append(kTextColumn - forms.size(), ' ');
+      text += forms + Wrapped(entry.Help, kTextColumn, kTextColumn, lineEnd);
+    } else {
+      text += forms + std::string(lineEnd) + std::string(kHelpIndent, ' ');
+      text += Wrapped(entry.Help, kHelpIndent, kHelpIndent, lineEnd);
+    }
+  }
   return text;
 }
 

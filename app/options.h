@@ -1,11 +1,12 @@
-// The options that may come before the three map arguments, GNU style:
-// "-o DIR", "-oDIR", "--output-dir DIR", "--output-dir=DIR", short flags
-// grouped ("-h"), and "--" to end the options. The first argument that is
-// not an option ends them too, so a level such as "-1" stays an argument.
+// The options of a map run, GNU style: "-o DIR", "-oDIR", "--output-dir
+// DIR", "--output-dir=DIR", short flags grouped ("-qh"). Options may come
+// before, between or after the three map arguments; "--" ends them, and a
+// word of "-" and digits ("-1") or "-" alone stays an argument.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarquex {
@@ -14,22 +15,23 @@ struct TOptions {
   std::optional<std::string> OutputDir;  // -o, --output-dir
   bool Indexed = false;                  // --indexed
   std::optional<std::string> Priority;   // --priority: "low" or "high", checked by ParseOptions
+  bool Quiet = false;                    // -q, --quiet
   bool Help = false;                     // -h, --help
   bool Version = false;                  // --version
 };
 
 struct TCommandLine {
   TOptions Options;
-  std::vector<std::string> Operands;  // what follows the options, as given
+  std::vector<std::string> Operands;  // the words that are no options, in their order
 };
 
-// The options and the arguments after them; nothing when an option is
+// The options and the arguments among them; nothing when an option is
 // unknown, lacks its value or has one it does not take, with `why` holding
 // one line for standard error that names the option.
 std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, std::string& why);
 
-// The options section of the help text: one line per option, each ended by
-// CR LF, in the style of the usage text.
-std::string OptionsHelpText();
+// The options section of the help text: each option's forms, its text
+// beside them, wrapped to fit 80 columns; every line ended by `lineEnd`.
+std::string OptionsHelpText(std::string_view lineEnd);
 
 }  // namespace zarquex

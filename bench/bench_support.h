@@ -17,12 +17,11 @@
 namespace zarquex::bench {
 
 inline TLevelData LoadDemoLevel(const std::string& romPath, std::uint8_t level) {
-  std::string error, note;
-  auto rom = OpenRomImage(romPath, error, note);
-  if (!rom) throw std::runtime_error("cannot open " + romPath + ": " + error);
-  TLevelData data;
-  if (!LoadLevel(*rom, LevelIndex(level), data, error)) throw std::runtime_error(romPath + ": " + error);
-  return data;
+  TResult<TRomImage> rom = OpenRomImage(romPath);
+  if (!rom) throw std::runtime_error("cannot open " + romPath + ": " + rom.Cause());
+  TResult<TLevelData> data = LoadLevel(*rom->Stream, LevelIndex(level));
+  if (!data) throw std::runtime_error(romPath + ": " + data.Cause());
+  return std::move(*data);
 }
 
 // Keeps every scanline byte, or only counts them.

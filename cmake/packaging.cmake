@@ -1,6 +1,8 @@
 # What `cmake --install` puts in place and what `cpack` packs: the program,
-# its manual page and the README. The test programs, the benchmarks and the
-# demo ROM tools are for working on zarquex and stay in the build tree.
+# its manual page, the README, the bash completion and the demo ROM, so that
+# an installed user has something to try the tool on. The test programs,
+# the benchmarks and the demo ROM tools are for working on zarquex and stay
+# in the build tree.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -12,6 +14,11 @@ else()
   install(TARGETS zarquex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/zarquex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES docs/zarquex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME zarquex)
+  if(TARGET demo_rom)
+    install(FILES ${PROJECT_BINARY_DIR}/demo.rom DESTINATION ${CMAKE_INSTALL_DATADIR}/zarquex)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME zarquex)

@@ -50,4 +50,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 #endif
 }
 
+std::string ProgramName(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "zarquex";
+  const std::string_view path = argv[0];
+#ifdef _WIN32
+  const std::size_t cut = path.find_last_of("\\/:");
+#else
+  const std::size_t cut = path.find_last_of('/');
+#endif
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  return name.empty() ? std::string("zarquex") : std::string(name);
+}
+
 }  // namespace zarquex

@@ -21,4 +21,8 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // The arguments of this process, without the program name.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The name the program was called by, without its directory ("zarquex"
+// for "/usr/bin/zarquex"); "zarquex" when there is none.
+std::string ProgramName(int argc, char** argv);
+
 }  // namespace zarquex

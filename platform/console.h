@@ -10,6 +10,20 @@ namespace zarquex {
 
 void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
-void ReportError(std::string_view message);    // "zarquex: message" on stderr; allocates nothing
+// CR LF when the text written last did not end a line; else nothing.
+void ConsoleEndLine();
+// "zarquex: message" on stderr; allocates nothing. A line of standard
+// output left open (the progress text) is ended first, so that on a
+// terminal the message starts a line of its own.
+void ReportError(std::string_view message);
+
+// Once, at the start of the program: a standard stream that is closed is
+// opened on the null device, so that no file the program opens takes its
+// number and receives console text. Text for it is then dropped.
+void OpenClosedStandardStreams();
+
+// The system's own line end ("\n", or CR LF on Windows), for texts that are
+// not the tool's console texts: the help and the version.
+std::string_view NativeLineEnd();
 
 }  // namespace zarquex

@@ -1,17 +1,24 @@
 #include "platform/faults.h"
 
+#include <new>
+
 namespace zarquex {
 
 namespace {
 
-FileFaultHook& Hook() {
-  static FileFaultHook hook;
+// The program's one mutable global: tests set it, product code only asks it.
+TFaultRule& Hook() {
+  static TFaultRule hook;
   return hook;
 }
 
 }  // namespace
 
-void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
-bool FileFaultInjected(FileOp op) { return Hook() && Hook()(op); }
+void SetFaultHook(TFaultRule hook) { Hook() = std::move(hook); }
+bool FaultInjected(TFault fault) { return Hook() && Hook()(fault); }
+
+void FailAllocationIfInjected(TFault memory) {
+  if (FaultInjected(memory)) throw std::bad_alloc();
+}
 
 }  // namespace zarquex

@@ -1,6 +1,10 @@
 #include "platform/filesystem.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -11,6 +15,26 @@
 #endif
 
 namespace zarquex {
+
+#ifdef _WIN32
+namespace {
+
+// The system's text for an error code, without the full stop and line end
+// that FormatMessage adds.
+std::string SystemErrorText(DWORD code) {
+  char text[512] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                              message.back() == '.'))
+    message.pop_back();
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return message;
+}
+
+}  // namespace
+#endif
 
 bool FileExists(const std::string& path) {
 #ifdef _WIN32
@@ -32,10 +56,13 @@ bool DirectoryExists(const std::string& path) {
 #endif
 }
 
-TFileKind FileKindOf(const std::string& path) {
+TFileKind FileKindOf(const std::string& path, std::string* cause) {
 #ifdef _WIN32
   const DWORD attrs = ::GetFileAttributesA(path.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return TFileKind::Missing;
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    if (cause != nullptr) *cause = SystemErrorText(::GetLastError());
+    return TFileKind::Missing;
+  }
   if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return TFileKind::Directory;
   // Devices (NUL, COM1, CON) and pipes have attributes too; only the
   // handle's type tells them from a file on disk. Asking for no access
@@ -49,9 +76,20 @@ TFileKind FileKindOf(const std::string& path) {
   return type == FILE_TYPE_DISK ? TFileKind::Regular : TFileKind::Other;
 #else
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return TFileKind::Missing;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (cause != nullptr) *cause = std::strerror(errno);
+    return TFileKind::Missing;
+  }
   if (S_ISREG(st.st_mode)) return TFileKind::Regular;
   return S_ISDIR(st.st_mode) ? TFileKind::Directory : TFileKind::Other;
+#endif
+}
+
+std::string NotADirectoryCause() {
+#ifdef _WIN32
+  return SystemErrorText(ERROR_DIRECTORY);
+#else
+  return std::strerror(ENOTDIR);
 #endif
 }
 
@@ -108,6 +146,21 @@ std::string DirectoryPrefix(const std::string& directory) {
 #else
   if (directory.back() == '/') return directory;
   return directory + "/";
+#endif
+}
+
+std::string ResolvedPath(const std::string& path) {
+#ifdef _WIN32
+  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return "";
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::vector<char> buf(size);
+  const DWORD n = ::GetFullPathNameA(path.c_str(), size, buf.data(), nullptr);
+  if (n == 0 || n >= size) return "";
+  return std::string(buf.data(), n);
+#else
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 #endif
 }
 

@@ -13,8 +13,15 @@ bool DirectoryExists(const std::string& path);
 
 // What `path` names once links are followed. Other is anything that is
 // neither a regular file nor a directory: a FIFO, a device, a socket.
+// Missing covers whatever cannot be reached (no such file, a loop of
+// links, no permission to search a folder); `cause` then receives the
+// system's words for it.
 enum class TFileKind { Missing, Regular, Directory, Other };
-TFileKind FileKindOf(const std::string& path);
+TFileKind FileKindOf(const std::string& path, std::string* cause = nullptr);
+
+// The system's words for a path that names something other than a
+// directory where one is needed.
+std::string NotADirectoryCause();
 
 // The directory of the running program's own file, with its trailing
 // separator, or "" when it cannot be found.
@@ -26,5 +33,10 @@ std::string CurrentDirectory();
 
 // `directory` with a separator at its end, ready to have a file name added.
 std::string DirectoryPrefix(const std::string& directory);
+
+// The absolute path of what `path` names, with every link, "." and ".."
+// resolved, or "" when it does not exist. On Windows links are left as
+// they are.
+std::string ResolvedPath(const std::string& path);
 
 }  // namespace zarquex

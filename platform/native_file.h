@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+namespace zarquex {
+class TInterruptCleanup;
+}
+
 namespace zarquex::native {
 
 using TFileHandle = std::intptr_t;
@@ -24,12 +28,24 @@ inline constexpr TFileHandle kNoFile = -1;
 TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::string& cause);
 // Creates the file or empties an existing one.
 TFileHandle CreateForWriting(const std::string& path, std::string& cause);
-// Creates a new file beside `target` under a name nobody else holds, with
-// the permissions any newly created file would get; `path` receives its name.
-// `refused` tells a directory that takes no new file (no permission, a
-// read-only file system) apart from every other failure.
-TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
-                                  bool& refused);
+// Creates the new file that is to replace `target`, in the target's
+// folder, with the permissions any newly created file would get. Where the
+// system allows, the file has no name at all (`unnamed`) until
+// PublishReplacement names it; elsewhere it has a free temporary name beside
+// the target. Either way `cleanup` holds that temporary name, prepared before
+// the first byte is written: the file's own name, armed at once, or the name
+// under which an unnamed file is linked for a moment to replace an existing
+// target. `refused` tells a directory that takes no new file (no permission,
+// a read-only file system) apart from every other failure.
+TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& cleanup, bool& unnamed,
+                              std::string& cause, bool& refused);
+// Gives the finished unnamed `file` the name `target` and closes it. A new
+// name is linked directly; an existing target is replaced in one step by
+// linking the file under the temporary name of `cleanup`, armed meanwhile,
+// and renaming that over it. On failure nothing of the file is left and the
+// target is unchanged. The handle is gone afterwards, whatever the result.
+bool PublishReplacement(TFileHandle file, const std::string& target, TInterruptCleanup& cleanup,
+                        std::string& cause);
 
 // Moves up to `count` bytes at file offset `offset`; how many, 0 at the
 // end of the file, -1 on failure. A call cut short by a signal is repeated.

@@ -5,6 +5,7 @@
 
 #include "platform/faults.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
 #include "platform/windows_api.h"
 
 namespace zarquex::native {
@@ -48,8 +49,8 @@ bool MoveTo(TFileHandle handle, std::uint64_t offset) {
 }
 
 // True, with `text` as the cause, when the test hook fails this step.
-bool Refused(FileOp op, const char* text, std::string& cause) {
-  if (!FileFaultInjected(op)) return false;
+bool Refused(TFault fault, const char* text, std::string& cause) {
+  if (!FaultInjected(fault)) return false;
   cause = text;
   return true;
 }
@@ -89,34 +90,47 @@ TFileHandle OpenForReading(const std::string& path, std::uint64_t& size, std::st
 }
 
 TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
   const TFileHandle file = OpenWrite(path, CREATE_ALWAYS);
   if (file == kNoFile) cause = LastError();
   return file;
 }
 
-TFileHandle CreateTemporaryBeside(const std::string& target, std::string& path, std::string& cause,
-                                  bool& refused) {
+TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& cleanup, bool& unnamed,
+                              std::string& cause, bool& refused) {
   refused = false;
-  if (Refused(FileOp::Create, "cannot create file: injected failure", cause)) return kNoFile;
-  // A name beside the target that nobody else holds, as mkstemp finds one.
+  unnamed = false;  // Windows has no file without a name to give one later
+  if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
+  // Created and armed as one step for the console control handler, which
+  // runs beside the program. Others may read the file while it is written,
+  // and the handler may delete it while it is open.
+  const TInterruptHoldBack holdBack;
   TFileHandle file = kNoFile;
   for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
-    path = target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
-    file = OpenWrite(path, CREATE_NEW);
+    cleanup.SetPath(target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
+    file = FromHandle(::CreateFileA(cleanup.CPath(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file == kNoFile && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == kNoFile) {
     const DWORD code = ::GetLastError();
     refused = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
     cause = LastError();
-    path.clear();
+    cleanup.SetPath("");
+    return kNoFile;
   }
+  cleanup.Arm();
   return file;
 }
 
+bool PublishReplacement(TFileHandle file, const std::string&, TInterruptCleanup&, std::string& cause) {
+  ReleaseFile(file);
+  cause = "a file without a name cannot be named here";
+  return false;
+}
+
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
-  if (Refused(FileOp::Read, "read failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileRead, "read failed: injected failure", cause)) return -1;
   return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
     return ::ReadFile(AsHandle(file), buffer, part, &done, nullptr);
   });
@@ -124,14 +138,14 @@ long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_
 
 long long WriteAt(TFileHandle file, const void* buffer, std::size_t count, std::uint64_t offset,
                   std::string& cause) {
-  if (Refused(FileOp::Write, "write failed: injected failure", cause)) return -1;
+  if (Refused(TFault::FileWrite, "write failed: injected failure", cause)) return -1;
   return Transfer(file, offset, count, cause, [&](DWORD part, DWORD& done) {
     return ::WriteFile(AsHandle(file), buffer, part, &done, nullptr);
   });
 }
 
 bool CloseFile(TFileHandle file, std::string& cause) {
-  const bool injected = FileFaultInjected(FileOp::Close);
+  const bool injected = FaultInjected(TFault::FileClose);
   const bool closed = ::CloseHandle(AsHandle(file)) != 0;
   if (injected) {
     cause = "close failed: injected failure";
@@ -144,7 +158,7 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
-  if (Refused(FileOp::Rename, "rename failed: injected failure", cause)) return false;
+  if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) return false;
   // Replaces the target in one step, and only once the data is on disk.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   cause = LastError();

@@ -164,7 +164,7 @@ bool TFileWriteStream::Close() {
 
 TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(target) {
   std::string cause;
-  const std::intptr_t handle = native::CreateTemporaryBeside(target, tempPath_, cause, createRefused_);
+  const std::intptr_t handle = native::CreateReplacement(target, cleanup_, unnamed_, cause, createRefused_);
   if (handle == native::kNoFile) {
     Fail(std::move(cause));
     return;
@@ -173,20 +173,36 @@ TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(targ
 }
 
 TReplaceFileStream::~TReplaceFileStream() {
-  if (!committed_ && !tempPath_.empty()) {
-    if (IsOpen()) Close();
-    native::RemoveFile(tempPath_);
-  }
+  if (committed_) return;
+  // An unnamed file goes with its handle; a named one is removed before
+  // the interrupt handler lets go of its name.
+  if (IsOpen()) native::ReleaseFile(TakeHandle());
+  if (!unnamed_ && cleanup_.Armed()) native::RemoveFile(cleanup_.Path());
+  cleanup_.Disarm();
 }
 
 bool TReplaceFileStream::Commit() {
   if (committed_) return true;
-  if (!Close()) return false;
   std::string cause;
-  if (!native::RenameOver(tempPath_, target_, cause)) {
+  if (unnamed_) {
+    if (!IsOpen() || !FlushBuffer()) {
+      if (!Failed()) Fail("file is not open");
+      return false;
+    }
+    if (!native::PublishReplacement(TakeHandle(), target_, cleanup_, cause)) {
+      Fail(std::move(cause));
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+  if (!Close()) return false;
+  const TInterruptHoldBack holdBack;
+  if (!native::RenameOver(cleanup_.Path(), target_, cause)) {
     Fail(std::move(cause));
     return false;
   }
+  cleanup_.Disarm();
   committed_ = true;
   return true;
 }

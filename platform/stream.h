@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupts.h"
+
 namespace zarquex {
 
 class TStream {
@@ -125,6 +127,13 @@ class TFileWriteStream : public TStream {
  protected:
   TFileWriteStream() = default;
   void Adopt(std::intptr_t handle) { handle_ = handle; }
+  // The open handle, which the stream no longer owns (nothing pending is
+  // written: flush first).
+  std::intptr_t TakeHandle() {
+    const std::intptr_t handle = handle_;
+    handle_ = kNoHandle;
+    return handle;
+  }
   bool FlushBuffer();
 
  private:
@@ -136,16 +145,23 @@ class TFileWriteStream : public TStream {
   std::uint64_t pendingStart_ = 0;
 };
 
-// Writes a new temporary file beside `target` and, on Commit(), renames it
-// over the target. Until then the target is untouched; a stream destroyed
-// without a successful Commit() removes its temporary file.
+// Writes the file that is to replace `target` and, on Commit(), gives it
+// the target's name in one step. Until then the target is untouched and
+// nobody sees the new file under the target's name: where the system
+// allows, it has no name at all (Unnamed()), so that nothing of it can be
+// left behind, not even by a killed process; elsewhere it has a temporary
+// name beside the target, which an interrupt (see platform/interrupts.h)
+// or a stream destroyed without a successful Commit() removes.
 class TReplaceFileStream final : public TFileWriteStream {
  public:
   explicit TReplaceFileStream(const std::string& target);
   ~TReplaceFileStream() override;
 
   bool Commit();
-  const std::string& TemporaryPath() const { return tempPath_; }
+  bool Unnamed() const { return unnamed_; }
+  // The name the file has now (empty when it has none), or has for a moment
+  // while Commit() replaces an existing target.
+  const std::string& TemporaryPath() const { return cleanup_.Path(); }
   // True when the target's directory refused the new file: no permission to
   // create files there, or a read-only file system. Every other failure,
   // such as a full disk or a name taken by a directory, leaves it false.
@@ -153,7 +169,8 @@ class TReplaceFileStream final : public TFileWriteStream {
 
  private:
   std::string target_;
-  std::string tempPath_;
+  TInterruptCleanup cleanup_;
+  bool unnamed_ = false;
   bool committed_ = false;
   bool createRefused_ = false;
 };

@@ -15,8 +15,7 @@ std::int32_t StrToInt(std::string_view text);
 // Decimal text of `value` with leading zeros up to at least `digits` digits.
 std::string IntToStrPadded(std::uint32_t value, int digits);
 
-// ASCII case conversion: only A-Z / a-z change.
+// ASCII upper case: only a-z change.
 char UpCase(char c);
-char LowCase(char c);
 
 }  // namespace zarquex

@@ -15,10 +15,11 @@ namespace zarquex {
 // Blocks of kLargeBlockBytes and more are whole 2 MiB pages where the system
 // offers them (Linux's transparent huge pages): the map job's buffers are
 // first written within milliseconds of being taken, and on a virtual
-// machine each 4 KiB page fault can cost ten microseconds, a 2 MiB page
-// fault about as much as 4 KiB ones did. Two blocks of a quarter to a half
-// of a large page (256 KiB to 1 MiB) share one, as a large page is cleared
-// whole when it is first touched. Elsewhere, and for smaller blocks, calloc.
+// machine each 4 KiB page fault can cost ten microseconds, so one fault per
+// 2 MiB saves hundreds of them. Blocks of 256 KiB to 1 MiB (an eighth to a
+// half of a large page) take one half of a large page each, two to a page,
+// as a large page is cleared whole when it is first touched. Elsewhere, and
+// for smaller blocks, calloc.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* AllocateZeroed(std::size_t bytes);
 // Gives back a block of AllocateZeroed(bytes), with the same `bytes`.
@@ -28,9 +29,10 @@ void ReleaseZeroed(void* memory, std::size_t bytes) noexcept;
 // and whose vectors leave it as it comes: vector<T, TZeroedAllocator<T>>(n)
 // holds n zeros without writing them. Growing within the capacity writes
 // nothing either, so elements taken away and added back (resize down and
-// up, clear and resize) keep what they held: only fresh memory is zero. Large blocks are fresh pages that the
-// system zeroes when they are first touched, so a picture's memory costs
-// nothing until it is drawn, and then a page at a time.
+// up, clear and resize) keep what they held: only fresh memory is zero.
+// Large blocks are fresh pages that the system zeroes when they are first
+// touched, so a picture's memory costs nothing until it is drawn, and then
+// a page at a time.
 template <class T>
 struct TZeroedAllocator {
   static_assert(std::is_trivial_v<T>);

@@ -1,30 +1,24 @@
 #include "pngwriter/crc.h"
 
-#include <array>
+#include <algorithm>
+#include <limits>
+
+#include <zlib.h>
 
 namespace zarquex {
 
-namespace {
-
-std::array<std::uint32_t, 256> BuildCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-
-}  // namespace
-
 std::uint32_t AddToCrc(std::uint32_t crc, const void* bytes, std::ptrdiff_t count) {
-  // A function-local static is built once, on first use, and safely so
-  // should frames ever be written from several threads.
-  static const std::array<std::uint32_t, 256> table = BuildCrcTable();
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  for (std::ptrdiff_t i = 0; i < count; ++i) crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
-  return crc;
+  // zlib's crc32 complements the register on the way in and out; the
+  // register here is the bare one, so the two complements are undone.
+  const auto* p = static_cast<const Bytef*>(bytes);
+  uLong value = ~crc & 0xFFFFFFFFu;
+  while (count > 0) {
+    const auto run = static_cast<uInt>(std::min<std::ptrdiff_t>(count, std::numeric_limits<uInt>::max()));
+    value = crc32(value, p, run);
+    p += run;
+    count -= run;
+  }
+  return ~static_cast<std::uint32_t>(value);
 }
 
 }  // namespace zarquex

@@ -7,8 +7,7 @@
 namespace zarquex {
 
 // Runs the CRC register over `count` bytes (count <= 0 leaves it unchanged).
-// Start with 0xFFFFFFFF and complement the end result. The table is built
-// on first use.
+// Start with 0xFFFFFFFF and complement the end result.
 std::uint32_t AddToCrc(std::uint32_t crc, const void* bytes, std::ptrdiff_t count);
 
 }  // namespace zarquex

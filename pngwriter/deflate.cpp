@@ -11,7 +11,7 @@ int ZlibLevel(unsigned deflateLevel) { return static_cast<int>(std::min(deflateL
 
 int OpenDeflateStream(z_stream& stream, int level, int windowBits) {
   stream = z_stream{};  // zero: zlib's default allocator
-  if (FileFaultInjected(FileOp::ZlibStart)) return Z_MEM_ERROR;
+  if (FaultInjected(TFault::ZlibStart)) return Z_MEM_ERROR;
   return deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
 }
 

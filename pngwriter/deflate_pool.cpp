@@ -69,7 +69,7 @@ TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   }
   // Finished blocks wait for their turn to be written, so they keep an
   // exact-size copy rather than a block's worth of memory each.
-  if (FileFaultInjected(FileOp::BlockMemory)) throw std::bad_alloc();  // as the allocator would
+  FailAllocationIfInjected(TFault::BlockMemory);
   result.Output.assign(scratch_.get(), scratch_.get() + produced);
   result.Input = std::move(job.Input);  // handed back for the next block
   return result;
@@ -86,7 +86,7 @@ bool TBlockWorkerPool::AddWorker() {
   if (workers_.size() == workers_.capacity()) return false;
   try {
     auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_);
-    if (!compressor->Ready() || FileFaultInjected(FileOp::ThreadStart)) return false;
+    if (!compressor->Ready() || FaultInjected(TFault::ThreadStart)) return false;
     TBlockCompressor& own = *compressor;
     compressors_.push_back(std::move(compressor));
     try {

@@ -65,7 +65,7 @@ bool TChunkIHDR::AllocateImageMemory(TImageMemory memory) {
   layout.Lent = memory == TImageMemory::Lent && layout.Width > 0;
   const auto width = static_cast<std::size_t>(layout.Width);
   const auto height = layout.Lent ? std::size_t{0} : static_cast<std::size_t>(layout.Height);
-  if (height > 0 && FileFaultInjected(FileOp::PictureMemory)) throw std::bad_alloc();  // as the allocator would
+  if (height > 0) FailAllocationIfInjected(TFault::PictureMemory);
   if (layout.HasAlpha) alpha_ = TZeroedBytes(width * height);
 
   if (layout.UsesPalette) {

@@ -144,7 +144,9 @@ void EncodeRgba8Row(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
-// The map picture's encoder: 67 MB of it per map, so it stays one plain loop.
+// 16-bit RGBA from a picture's own memory, each sample through the table
+// and doubled. Every byte of a large picture passes here, so it stays one
+// plain loop.
 void EncodeRgba16Row(const TRowArgs& a, std::uint8_t* raw) {
   const std::uint8_t* p = a.Pixels + 3 * std::ptrdiff_t{a.First};
   const std::uint8_t* alpha = a.Alpha + a.First;
@@ -157,8 +159,8 @@ void EncodeRgba16Row(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
-// The map picture's encoder where the table changes nothing, as it does for
-// the map: a pixel's four samples, each in the high byte of a 16-bit field
+// The same where the table changes nothing, as the identity OutputTable
+// every picture starts with: a pixel's four samples, each in the high byte of a 16-bit field
 // of one 64-bit word, spread to both bytes by one multiplication and stored
 // at once. Little-endian machines only, where the word's bytes fall in
 // sample order.
@@ -198,7 +200,7 @@ void EncodeColourRow(const TRowArgs& a, std::uint8_t* raw) {
   }
 }
 
-// The map's rows, where the table changes nothing: a colour, 0x00BBGGRR,
+// Rows of colours where the table changes nothing: a colour, 0x00BBGGRR,
 // with its alpha in the top byte is R, G, B, A in memory on a
 // little-endian machine, and interleaving those bytes with themselves gives
 // the four 16-bit samples at once. The pixels past the last four go the

@@ -14,13 +14,11 @@ struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
 
 // One row in the format of a picture's memory (see pngwriter/header.h):
 // its pixel bytes and, for colour types with alpha, its alpha bytes. A true
-// colour row (colour types 2 and 6) may come as colours instead of pixel
-// bytes, as WritePixelRun takes them, which saves a drawing that has them
-// so the pass that turns them into memory bytes. Such a row's alpha may
-// come from its colours instead of alpha bytes: with BlackTransparent, 0
-// where the colour is 0 (black) and fully opaque elsewhere, as a drawing
-// whose transparency key is black would write it; with AlphaInColours,
-// bits 24-31 of each colour, so that black may be opaque.
+// colour row (types 2 and 6) may come as colours instead, as WritePixelRun
+// takes them, which spares a drawing the pass into memory bytes. Its alpha
+// may come from those colours too: with BlackTransparent 0 for black
+// (colour 0) and fully opaque elsewhere; with AlphaInColours bits 24-31 of
+// each colour, so that black may be opaque.
 struct TMemoryRow {
   const std::uint8_t* Pixels = nullptr;
   const std::uint8_t* Alpha = nullptr;
@@ -74,16 +72,14 @@ struct TImageDataSource {
 // (ZlibLevel), and an IdatChunkSize below 1 as 65535.
 //
 // False when zlib or the destination failed (the destination then holds the
-// first cause) or the destination had failed before; nothing more is
-// written then. A picture whose rows are lent fails the destination when it
-// is interlaced, has no row source or a row is not lent. Allocations that fail throw std::bad_alloc, on whichever
-// thread they fail.
+// first cause) or had failed already; nothing more is written then. A
+// picture whose rows are lent fails the destination when it is interlaced,
+// has no row source or a row is not lent. A failed allocation throws
+// std::bad_alloc, on whichever thread it fails.
 //
 // With CompressionThreads other than 1 the data is deflated in fixed blocks
-// on worker threads; the bytes written depend on the data and the settings,
-// never on the number of threads.
-// `timeline`, when given, records when the blocks of a multi-threaded save
-// were deflated (see TDeflateTimeline).
+// on worker threads; the bytes written never depend on the number of
+// threads. `timeline`, when given, records when each block was deflated.
 bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline = nullptr);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte

@@ -96,8 +96,8 @@ class TPNGPicture {
   virtual RgbValue ReadPixel(std::int32_t x, std::int32_t y) const;
   virtual void WritePixel(std::int32_t x, std::int32_t y, RgbValue colour);
   // WritePixel for colours[i] at (x + i, y), each i, with the header found
-  // and the row checked once: the map picture takes 8.4 million pixels. A
-  // class that overrides WritePixel should override this as well.
+  // and the row checked once per run rather than once per pixel. A class
+  // that overrides WritePixel should override this as well.
   virtual void WritePixelRun(std::int32_t x, std::int32_t y, std::span<const RgbValue> colours);
   // Stores indices[i] as the index of pixel (x + i, y) of a palette or grey
   // picture, as they are (their low bits at depths 1 and 4): for a writer

@@ -1,7 +1,7 @@
 // Pixel access by colour type. A single pixel finds the header (entry 0),
 // checks the position against its memory and touches one to three bytes; a
-// run does the finding and checking once per row, which is how the map
-// picture's 8.4 million pixels go in.
+// run does the finding and checking once per row, which is how a picture
+// filled from whole rows of colours should be written.
 #include "pngwriter/picture.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 #include "platform/byteorder.h"
 
@@ -49,16 +48,14 @@ std::vector<std::uint8_t> BuildLayerNameTable(std::span<const std::uint8_t> layo
   return BuildNameTable(layout, strip, plane, kLayerWordMask);
 }
 
-void DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
+bool DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
                 std::span<const std::span<const std::uint8_t>> nameTables, std::optional<TPriority> only,
                 std::span<RgbValue> out, std::ptrdiff_t stride, int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
   const int rows = (endTileRow - firstTileRow) * kTileSize;
-  if (rows == 0) return;
-  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) {
-    throw std::out_of_range("band beyond the picture");
-  }
+  if (rows == 0) return true;
+  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) return false;
 
   constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
   constexpr TPriority kOrder[] = {TPriority::Low, TPriority::High};
@@ -89,6 +86,7 @@ void DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
       }
     }
   }
+  return true;
 }
 
 TColoursUsed LayerColoursUsed(std::span<const std::uint8_t> patterns, std::span<const std::uint8_t> nameTable,

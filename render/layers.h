@@ -50,9 +50,10 @@ std::vector<std::uint8_t> BuildLayerNameTable(std::span<const std::uint8_t> layo
 // transparent. `palette` is a ConsolePalette. Every cell of the band is
 // written: kTransparent where no tile drawn has a colour index other than
 // 0. `out` starts at the band's top left cell, each pixel row `stride`
-// cells after the one above, and must reach the last cell of the band.
-// A word past the end of a short table is no tile.
-void DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
+// cells after the one above; false, with nothing drawn, when it does not
+// reach the last cell of the band. A word past the end of a short table is
+// no tile.
+[[nodiscard]] bool DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
                 std::span<const std::span<const std::uint8_t>> nameTables, std::optional<TPriority> only,
                 std::span<RgbValue> out, std::ptrdiff_t stride, int firstTileRow, int endTileRow);
 

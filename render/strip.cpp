@@ -1,7 +1,6 @@
 #include "render/strip.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/byteorder.h"
 
@@ -39,20 +38,20 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, TStripBuffer& out, int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
-  DrawPlane(patterns, palette, nameTable, std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize),
-            kStripSize, firstTileRow, endTileRow);
+  // A strip always holds its own band.
+  static_cast<void>(DrawPlane(patterns, palette, nameTable,
+                              std::span(out).subspan(std::size_t(firstTileRow) * kTileSize * kStripSize), kStripSize,
+                              firstTileRow, endTileRow));
 }
 
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+bool DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
                int firstTileRow, int endTileRow) {
   firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
   endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
   const int rows = (endTileRow - firstTileRow) * kTileSize;
-  if (rows == 0) return;
-  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) {
-    throw std::out_of_range("band beyond the picture");
-  }
+  if (rows == 0) return true;
+  if (stride < kStripSize || out.size() < std::size_t(stride) * (rows - 1) + kStripSize) return false;
   // Tiles are drawn straight into the picture; only a short table leaves
   // cells that no tile covers, and those must be black.
   if (nameTable.size() < kNameTableBytes) {
@@ -64,10 +63,11 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
     std::size_t position = rowBytes * v;
     RgbValue* tileRow = out.data() + (v - firstTileRow) * kTileSize * stride;
     for (int tx = 0; tx < kStripSize; tx += kTileSize, position += 2) {
-      if (position >= nameTable.size()) return;
+      if (position >= nameTable.size()) return true;
       DrawTileAt(patterns, DecodeNameWord(ReadBE16(nameTable, position)), palette, tileRow + tx, stride);
     }
   }
+  return true;
 }
 
 std::uint16_t TPatternIndices::operator()(std::uint16_t patternNumber) {
@@ -96,6 +96,26 @@ TColoursUsed ColoursUsed(std::span<const std::uint8_t> patterns, std::span<const
     used.Lines[word.paletteLine & 3] |= indices(word.patternNumber);
   }
   return used;
+}
+
+TColourCheck::TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette) : indices_(patterns) {
+  for (std::size_t line = 0; line < colouredIndices_.size(); ++line) {
+    for (std::size_t n = 0; n < 16; ++n) {
+      if (palette[16 * line + n] != 0) colouredIndices_[line] |= static_cast<std::uint16_t>(1u << n);
+    }
+  }
+}
+
+bool TColourCheck::DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow) {
+  firstTileRow = std::clamp(firstTileRow, 0, kNameTableSide);
+  endTileRow = std::clamp(endTileRow, firstTileRow, kNameTableSide);
+  constexpr std::size_t rowBytes = 2 * std::size_t{kNameTableSide};
+  const std::size_t end = std::min(rowBytes * endTileRow, nameTable.size());
+  for (std::size_t position = rowBytes * firstTileRow; position < end; position += 2) {
+    const TNameWord word = DecodeNameWord(ReadBE16(nameTable, position));
+    if ((indices_(word.patternNumber) & colouredIndices_[word.paletteLine & 3]) != 0) return true;
+  }
+  return false;
 }
 
 void RenderStrip(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,

@@ -47,8 +47,9 @@ void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
 // the cell where the band's top left pixel goes (pixel row 8 * firstTileRow
 // of the strip) and each pixel row lies `stride` cells after the one above.
 // So a map's band is drawn straight into the strip's columns of a picture
-// of the map's width. `out` must reach the last cell of the band's last row.
-void DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
+// of the map's width. False, with nothing drawn, when `out` does not reach
+// the last cell of the band's last row or `stride` is shorter than a row.
+[[nodiscard]] bool DrawPlane(std::span<const std::uint8_t> patterns, const TPalette& palette,
                std::span<const std::uint8_t> nameTable, std::span<RgbValue> out, std::ptrdiff_t stride,
                int firstTileRow, int endTileRow);
 
@@ -76,6 +77,21 @@ class TPatternIndices {
   static constexpr std::uint32_t kNotYet = 0x10000;
   std::span<const std::uint8_t> patterns_;
   std::array<std::uint32_t, 0x800> found_;
+};
+
+// Whether DrawPlane gives any cell a colour other than black, found from
+// the name table, the patterns' indices and the palette without drawing.
+// It stops at the first tile that does, so on a map with colours it costs
+// next to nothing; only a blank map has every tile looked at.
+class TColourCheck {
+ public:
+  TColourCheck(std::span<const std::uint8_t> patterns, const TPalette& palette);
+  // For tile rows [firstTileRow, endTileRow) of the name table.
+  bool DrawsColour(std::span<const std::uint8_t> nameTable, int firstTileRow, int endTileRow);
+
+ private:
+  TPatternIndices indices_;
+  std::array<std::uint16_t, 4> colouredIndices_{};  // per palette line: the indices whose colour is not black
 };
 
 // Strip `strip` (0-31, block columns 16*strip to 16*strip + 15) of `plane`,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "platform/byteorder.h"
 #include "rom/lzhtree.h"
@@ -27,13 +28,12 @@ std::vector<std::uint8_t> TakeBytes(std::unique_ptr<TMemoryStream> stream) {
   return std::move(stream->Bytes());
 }
 
-bool CheckRecordPresent(TStream& rom, std::uint32_t record, std::string& error) {
+TResult<void> CheckRecordPresent(TStream& rom, std::uint32_t record) {
   const std::uint64_t start = RecordOffset(record);
-  if (rom.Size() >= start + kRecordFieldsEnd) return true;
-  error = (rom.Size() <= start ? "ROM image ends before resource directory record "
-                               : "ROM image ends inside resource directory record ") +
-          std::to_string(record);
-  return false;
+  if (rom.Size() >= start + kRecordFieldsEnd) return {};
+  return Failure((rom.Size() <= start ? "ROM image ends before resource directory record "
+                                      : "ROM image ends inside resource directory record ") +
+                 std::to_string(record));
 }
 
 }  // namespace
@@ -67,21 +67,19 @@ std::unique_ptr<TMemoryStream> UnpackResource(TStream& rom, std::uint32_t record
   return result;
 }
 
-bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::string& error) {
+TResult<TLevelData> LoadLevel(TStream& rom, std::uint8_t levelIndex) {
   const std::uint32_t patternRecord = PatternRecord(levelIndex);
   const std::uint32_t layoutRecord = LayoutRecord(levelIndex);
-  if (!CheckRecordPresent(rom, patternRecord, error) || !CheckRecordPresent(rom, layoutRecord, error)) {
-    return false;
+  for (const std::uint32_t record : {patternRecord, layoutRecord}) {
+    if (TResult<void> present = CheckRecordPresent(rom, record); !present) return Failure(present.Cause());
   }
-  out.Layout = TakeBytes(UnpackResource(rom, layoutRecord, kLayoutBytesUsed));
-  out.Patterns = TakeBytes(UnpackResource(rom, patternRecord, kPatternBytesUsed));
-  ReadAt(rom, PaletteOffset(levelIndex), out.Palette);
+  TLevelData level;
+  level.Layout = TakeBytes(UnpackResource(rom, layoutRecord, kLayoutBytesUsed));
+  level.Patterns = TakeBytes(UnpackResource(rom, patternRecord, kPatternBytesUsed));
+  ReadAt(rom, PaletteOffset(levelIndex), level.Palette);
 
-  if (rom.Failed()) {
-    error = "read error";
-    return false;
-  }
-  return true;
+  if (rom.Failed()) return Failure("read error");
+  return level;
 }
 
 }  // namespace zarquex

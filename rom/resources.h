@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "format/layout.h"
+#include "platform/result.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -52,10 +52,10 @@ struct TLevelData {
   std::array<std::uint8_t, 128> Palette{};  // raw palette bytes, missing bytes 0
 };
 
-// Reads a level's two resources and its palette once. Returns false with a
-// one-line cause in `error` when the ROM ends before the end of a size or
-// offset field of a directory record the level needs, or when the ROM
-// stream has failed (a read of the file that went wrong).
-bool LoadLevel(TStream& rom, std::uint8_t levelIndex, TLevelData& out, std::string& error);
+// Reads a level's two resources and its palette once. Fails with a
+// one-line cause when the ROM ends before the end of a size or offset field
+// of a directory record the level needs, or when the ROM stream has failed
+// (a read of the file that went wrong).
+TResult<TLevelData> LoadLevel(TStream& rom, std::uint8_t levelIndex);
 
 }  // namespace zarquex

@@ -1,7 +1,10 @@
 #include "rom/romimage.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "platform/quoted.h"
 
 namespace zarquex {
 
@@ -68,32 +71,28 @@ void ByteSwapWords(std::span<std::uint8_t> bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
-std::unique_ptr<TStream> OpenRomImage(const std::string& path, std::string& error, std::string& note) {
-  error.clear();
-  note.clear();
+TResult<TRomImage> OpenRomImage(const std::string& path) {
   auto file = std::make_unique<TFileReadStream>(path);
-  if (!file->IsOpen()) {
-    error = file->OpenError();
-    return nullptr;
-  }
+  if (!file->IsOpen()) return Failure(file->OpenError());
   const std::uint64_t size = file->Size();
-  if (size > kMaxConvertedRomBytes) return file;
+  if (size > kMaxConvertedRomBytes) return TRomImage{std::move(file), {}};
 
   const std::vector<std::uint8_t> head = ReadFromStart(*file, kRomProbeBytes);
-  if (file->Failed()) return file;
+  if (file->Failed()) return TRomImage{std::move(file), {}};
   const bool interleaved = LooksInterleaved(head, size);
-  if (!interleaved && !LooksByteSwapped(head, size)) return file;
+  if (!interleaved && !LooksByteSwapped(head, size)) return TRomImage{std::move(file), {}};
 
   std::vector<std::uint8_t> bytes = ReadFromStart(*file, static_cast<std::size_t>(size));
-  if (file->Failed() || bytes.size() != size) return file;
+  if (file->Failed() || bytes.size() != size) return TRomImage{std::move(file), {}};
+  std::string note;
   if (interleaved) {
     bytes = Deinterleave(bytes);
-    note = "reading '" + path + "' as an interleaved dump";
+    note = "reading " + Quoted(path) + " as an interleaved dump";
   } else {
     ByteSwapWords(bytes);
-    note = "reading '" + path + "' as a byte-swapped dump";
+    note = "reading " + Quoted(path) + " as a byte-swapped dump";
   }
-  return std::make_unique<TMemoryStream>(std::move(bytes));
+  return TRomImage{std::make_unique<TMemoryStream>(std::move(bytes)), std::move(note)};
 }
 
 }  // namespace zarquex

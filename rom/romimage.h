@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -47,13 +48,20 @@ std::vector<std::uint8_t> Deinterleave(std::span<const std::uint8_t> file);
 // Exchanges the bytes of every whole 16-bit word in place; an odd last byte stays.
 void ByteSwapWords(std::span<std::uint8_t> bytes);
 
+// A ROM image opened for reading, as its plain image.
+struct TRomImage {
+  std::unique_ptr<TStream> Stream;
+  // What was done to a dump that was not plain ("reading 'x.smd' as an
+  // interleaved dump"); empty for a plain image.
+  std::string Note;
+};
+
 // Opens the ROM image at `path` for reading. A plain image comes back as
-// the buffered file stream itself, read exactly as before; an interleaved
-// or byte-swapped one as a memory stream holding its plain image, with a
-// one-line description of what was done in `note`. When the file cannot be
-// opened, returns null with the cause in `error`. A failed read while
-// recognising or converting gives back the file stream as it is, failed,
-// so that the caller's read check reports it.
-std::unique_ptr<TStream> OpenRomImage(const std::string& path, std::string& error, std::string& note);
+// the buffered file stream itself, read in place; an interleaved or
+// byte-swapped one as a memory stream holding its plain image, with a
+// Note. Fails with the cause when the file cannot be opened. A failed read
+// while recognising or converting gives back the file stream as it is,
+// failed, so that the caller's read check reports it.
+TResult<TRomImage> OpenRomImage(const std::string& path);
 
 }  // namespace zarquex

@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string error, note;
-  const auto rom = OpenRomImage(romPath, error, note);
-  TLevelData data;
-  if (!rom || !LoadLevel(*rom, LevelIndex(level), data, error)) {
-    std::fprintf(stderr, "zarquex-readme-picture: %s: %s\n", romPath.c_str(), error.c_str());
+  const TResult<TRomImage> rom = OpenRomImage(romPath);
+  const TResult<TLevelData> loaded = rom ? LoadLevel(*rom->Stream, LevelIndex(level)) : Failure(rom.Cause());
+  if (!loaded) {
+    std::fprintf(stderr, "zarquex-readme-picture: %s: %s\n", romPath.c_str(), loaded.Cause().c_str());
     return 1;
   }
+  const TLevelData& data = *loaded;
   const TPalette palette = ConvertPalette(data.Palette);
 
   // The strips the part covers, drawn once; their colours make the palette.
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     colours.ToIndices(rowOf(y), indices);
     picture.WriteIndexRun(0, y, indices);
   }
+  std::string error;
   if (!picture.WritePngFile(argv[5], &error)) {
     std::fprintf(stderr, "zarquex-readme-picture: cannot write '%s': %s\n", argv[5], error.c_str());
     return 1;

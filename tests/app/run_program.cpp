@@ -13,7 +13,7 @@
 namespace zarquex::testing {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      TRunAs as) {
+                      TRunAs as, TStdout stdoutTo) {
   TRunResult result;
   // Looked up before the fork: the child should only make system calls.
   const bool dropRoot = as == TRunAs::Unprivileged && ::geteuid() == 0;
@@ -32,7 +32,7 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
       ::_exit(kCannotRunUnprivileged);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    ::close(out[0]);
+    if (stdoutTo == TStdout::Closed) ::close(1);
     ::close(err[0]);
     ::close(out[1]);
     ::close(err[1]);
@@ -48,9 +48,15 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   }
   ::close(out[1]);
   ::close(err[1]);
+  if (stdoutTo == TStdout::ReaderGone) {
+    // Closed before the program can write: each write then fails with
+    // EPIPE, or SIGPIPE ends the program.
+    ::close(out[0]);
+    out[0] = -1;
+  }
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
-  int open = 2;
+  int open = out[0] >= 0 ? 2 : 1;
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) break;
     for (int i = 0; i < 2; ++i) {
@@ -69,6 +75,7 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 
@@ -79,8 +86,8 @@ TProgramSandbox::TProgramSandbox() {
   std::filesystem::copy_file(ZARQUEX_BINARY, program_);
 }
 
-TRunResult TProgramSandbox::Run(const std::vector<std::string>& args, TRunAs as) const {
-  return RunProgram(program_, args, Work().string(), as);
+TRunResult TProgramSandbox::Run(const std::vector<std::string>& args, TRunAs as, TStdout out) const {
+  return RunProgram(program_, args, Work().string(), as, out);
 }
 
 }  // namespace zarquex::testing

@@ -11,6 +11,7 @@ namespace zarquex::testing {
 
 struct TRunResult {
   int Status = -1;  // exit status, or -1 when it did not exit normally
+  int Signal = 0;   // the signal that ended it, if one did
   std::string Out;
   std::string Err;
 };
@@ -26,9 +27,16 @@ enum class TRunAs {
 };
 constexpr int kCannotRunUnprivileged = 125;
 
+// Where the program's standard output goes.
+enum class TStdout {
+  Captured,     // into TRunResult::Out
+  Closed,       // nowhere: the program starts with it closed
+  ReaderGone,   // into a pipe whose reading end is closed before it starts
+};
+
 // Runs `program` with `args` (no shell involved) in directory `cwd`.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      TRunAs as = TRunAs::Caller);
+                      TRunAs as = TRunAs::Caller, TStdout out = TStdout::Captured);
 
 // A fresh directory for one test: a copy of the program in bin/, where it
 // writes its pictures, and an empty work/ to start it in, so that anything
@@ -40,7 +48,8 @@ class TProgramSandbox {
   std::filesystem::path Bin() const { return dir_.Path() / "bin"; }
   std::filesystem::path Work() const { return dir_.Path() / "work"; }
   // The program with `args`, started in Work().
-  TRunResult Run(const std::vector<std::string>& args, TRunAs as = TRunAs::Caller) const;
+  TRunResult Run(const std::vector<std::string>& args, TRunAs as = TRunAs::Caller,
+                 TStdout out = TStdout::Captured) const;
 
  private:
   testsupport::TTempDir dir_;

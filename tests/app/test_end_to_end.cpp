@@ -130,8 +130,9 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
-  testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller) {
-    return sandbox_.Run(args, as);
+  testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller,
+                          testing::TStdout out = testing::TStdout::Captured) {
+    return sandbox_.Run(args, as, out);
   }
 
   testing::TProgramSandbox sandbox_;
@@ -199,33 +200,42 @@ std::vector<std::uint32_t> DecodedRgba8(const TDecodedPng& png, const std::vecto
 TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
   const std::string rom = WriteRom(std::vector<std::uint8_t>(0x30000, 0));
   fs::create_directory(sandbox_.Work() / "adir");
+  fs::create_symlink("loop", sandbox_.Work() / "loop");
   ASSERT_EQ(::mkfifo((sandbox_.Work() / "fifo").c_str(), 0600), 0);
+  // Every case has one line on standard error besides the usage text,
+  // which holds `says`.
   struct Case {
     std::vector<std::string> args;
-    bool explains;           // one line on standard error besides the usage text
-    const char* says = "";  // ...which holds this
+    const char* says = "";
   };
   const Case cases[] = {
-      {{}, false},
-      {{"a", "b"}, false},
-      {{"a", "b", "c", "d"}, false},
-      {{"adir", "7", "A"}, true, "is a directory"},
-      {{"missing.bin", "7", "A"}, true, "no such file"},
-      {{rom, "7", ""}, true},
-      {{rom, "7", "/A"}, true},
-      {{rom, "7", "\\x"}, true},
-      {{rom, "7", ":"}, true},
-      {{rom, "7", "\x01"}, true},
+      {{}, "expected 3 arguments (ROM LEVEL PLANE), got 0"},
+      {{"a", "b"}, "expected 3 arguments (ROM LEVEL PLANE), got 2"},
+      {{"a", "b", "c", "d"}, "expected 3 arguments (ROM LEVEL PLANE), got 4"},
+      {{rom, "7", "A", "-o", "adir", "B"}, "got 4"},
+      {{"adir", "7", "A"}, "is a directory"},
+      {{"missing.bin", "7", "A"}, "'missing.bin': No such file or directory"},
+      {{"loop", "7", "A"}, "'loop': Too many levels of symbolic links"},
+      // The path is quoted on the one line, its control characters escaped.
+      {{"no\nsuch\x1b[2J.rom", "7", "A"}, "'no\\nsuch\\x1b[2J.rom': No such file"},
+      {{rom, "7", ""}, "empty"},
+      {{rom, "7", "/A"}, "'/A'"},
+      {{rom, "7", "\\x"}, "'\\x'"},
+      {{rom, "7", ":"}, "':'"},
+      {{rom, "7", "\x01"}, "'\\x01'"},
       // Only the whole text "a" draws plane A, and "AB" in any case the
       // composite, but other texts name the file after their first letter.
-      {{rom, "7", "a1"}, true, "'a1'"},
-      {{rom, "7", "Ax"}, true, "'Ax'"},
-      {{rom, "7", "ABC"}, true, "'ABC'"},
-      {{rom, "7", "aB "}, true, "'aB '"},
-      {{rom, "7", "Ab1"}, true, "'Ab1'"},
+      {{rom, "7", "a1"}, "'a1'"},
+      {{rom, "7", "Ax"}, "'Ax'"},
+      {{rom, "7", "ABC"}, "'ABC'"},
+      {{rom, "7", "aB "}, "'aB '"},
+      {{rom, "7", "Ab1"}, "'Ab1'"},
       // Not regular files: reading them could wait for ever.
-      {{"/dev/null", "7", "A"}, true, "is not a regular file"},
-      {{"fifo", "7", "A"}, true, "is not a regular file"},
+      {{"/dev/null", "7", "A"}, "is not a regular file"},
+      {{"fifo", "7", "A"}, "is not a regular file"},
+      // Options anywhere: a refused one is named wherever it stands.
+      {{rom, "7", "A", "--indexd"}, "unknown option '--indexd'"},
+      {{rom, "7", "A", "-o"}, "'-o' needs a value"},
   };
   for (const auto& c : cases) {
     auto r = Run(c.args);
@@ -233,12 +243,9 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
     for (const std::string& arg : c.args) label += "[" + arg + "]";
     EXPECT_EQ(r.Status, 2) << label;
     EXPECT_EQ(r.Out, kUsage) << label;
-    if (c.explains) {
-      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
-      EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
-    } else {
-      EXPECT_EQ(r.Err, "");
-    }
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
+    EXPECT_TRUE(r.Err.starts_with("zarquex: ")) << label << r.Err;
+    EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 }
@@ -425,9 +432,10 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
 
   auto r = Run({romPath, "7", "A"});
   EXPECT_EQ(r.Status, 1);
-  // The map is drawn while it is written, yet a save that fails at once
-  // still shows the whole progress text, without "Done!".
-  EXPECT_EQ(r.Out, kProgress.substr(0, kProgress.find("\r\nDone!")));
+  // The name is found taken when the finished picture is to be named: the
+  // progress text has all its full stops, and its line is ended before the
+  // message, with no "Done!".
+  EXPECT_EQ(r.Out, kProgress.substr(0, kProgress.find("Done!")));
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find("Level_07_PlaneA.png"), std::string::npos) << r.Err;
   EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneA.png", "zarquex"}));
@@ -456,18 +464,21 @@ TEST_F(EndToEndOptions, OutputDirWritesIntoThatFolder) {
   struct Case {
     std::vector<std::string> options;
     fs::path folder;
+    std::size_t at = 0;  // how many of the three arguments come before the options
   };
   const Case cases[] = {
       {{"-o", "out"}, sandbox_.Work() / "out"},  // relative to the current directory
       {{"--output-dir", "out/"}, sandbox_.Work() / "out"},
       {{"--output-dir=" + absolute.string()}, absolute},
       {{"-o.", "--"}, sandbox_.Work()},
+      {{"-o", "out"}, sandbox_.Work() / "out", 3},
+      {{"--output-dir", "out"}, sandbox_.Work() / "out", 1},
   };
   bool checkedPixels = false;
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {romPath_, "7", "A"});
-    SCOPED_TRACE(c.options.front());
+    std::vector<std::string> args = {romPath_, "7", "A"};
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(c.at), c.options.begin(), c.options.end());
+    SCOPED_TRACE(c.options.front() + " after " + std::to_string(c.at));
     auto r = Run(args);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, kProgress);
@@ -495,16 +506,28 @@ TEST_F(EndToEndOptions, OutputDirThatIsNoFolderStopsBeforeAnyWork) {
 }
 
 TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
+  // The help: the name the program was called by, no ".exe", the system's
+  // line ends, 80 columns, every argument and option.
   for (const char* help : {"-h", "--help"}) {
-    auto r = Run({help});
+    auto r = Run({romPath_, help});
     EXPECT_EQ(r.Status, 0) << help;
     EXPECT_EQ(r.Err, "");
-    ASSERT_EQ(r.Out.substr(0, kUsage.size()), kUsage) << help;
-    EXPECT_NE(r.Out.find("--output-dir DIR", kUsage.size()), std::string::npos) << r.Out;
+    EXPECT_TRUE(r.Out.starts_with("Usage: zarquex [OPTION]... ROM LEVEL PLANE\n")) << r.Out;
+    EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+    EXPECT_EQ(r.Out.find(".exe"), std::string::npos);
+    for (const char* names : {"0 to 255", "  A  ", "  B  ", "  AB ", "--output-dir=DIR", "--indexed", "--quiet",
+                              "--help", "--version", "  --  "})
+      EXPECT_NE(r.Out.find(names), std::string::npos) << names;
+    std::size_t start = 0;
+    for (std::size_t end = r.Out.find('\n'); end != std::string::npos; end = r.Out.find('\n', start)) {
+      EXPECT_LE(end - start, 80u) << r.Out.substr(start, end - start);
+      start = end + 1;
+    }
+    EXPECT_EQ(start, r.Out.size());
   }
   auto version = Run({"--version"});
   EXPECT_EQ(version.Status, 0);
-  EXPECT_EQ(version.Out, "zarquex " ZARQUEX_VERSION "\r\n");
+  EXPECT_EQ(version.Out, "zarquex " ZARQUEX_VERSION "\n");
   EXPECT_EQ(version.Err, "");
 
   // A ROM path that begins with "-" is read as options unless "--" comes first.
@@ -531,6 +554,83 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, kProgress);
   EXPECT_TRUE(fs::exists(sandbox_.Bin() / "Level_07_PlaneA.png"));
+}
+
+TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", romPath_, "7", "A"},
+                                               std::vector<std::string>{romPath_, "7", "A", "--quiet"}}) {
+    auto r = Run(args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "");
+    ASSERT_TRUE(fs::exists(sandbox_.Bin() / "Level_07_PlaneA.png"));
+    fs::remove(sandbox_.Bin() / "Level_07_PlaneA.png");
+  }
+  // A failure still says why.
+  auto r = Run({"-q", "-o", "missing", romPath_, "7", "A"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("'missing'"), std::string::npos) << r.Err;
+}
+
+// A level that leaves the picture blank is named on standard error, the
+// picture is written all the same and the status is 0. Level 7 has a map;
+// level 3 nothing in its records; level 4 data but an all-black palette;
+// level 5 data and colours, but its patterns use only index 0, which is
+// black: only the drawing tells.
+TEST_F(EndToEndOptions, BlankPicturesAreNamedOnStandardError) {
+  TSyntheticLevel colourless(7);
+  std::array<std::uint16_t, 64> blackZero = colourless.Palette;  // index 0 black on every line
+  for (std::size_t line = 0; line < 4; ++line) blackZero[16 * line] = 0;
+  TRomBuilder builder;
+  builder.SetLevel(7, level_.Layout, level_.Patterns, level_.Palette);
+  builder.SetLevel(4, colourless.Layout, colourless.Patterns, std::array<std::uint16_t, 64>{});
+  builder.SetLevel(5, colourless.Layout, std::vector<std::uint8_t>(16 * 32, 0), blackZero);
+  const std::string romPath = WriteRom(builder.Build(), "blanks.bin");
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    std::vector<std::string> lines;  // standard error, line by line (each after "zarquex: ")
+  };
+  const Case cases[] = {
+      {{romPath, "7", "AB"}, "Level_07_PlaneAB.png", {}},
+      {{romPath, "3", "A"}, "Level_03_PlaneA.png",
+       {"level 3 has no map data in '" + romPath + "' (directory records 10 and 18 are empty); the picture is blank"}},
+      {{romPath, "4", "B", "--indexed"}, "Level_04_PlaneB.png",
+       {"level 4 has no colours in '" + romPath + "' (its palette at 0x5FD80 is all black); the picture is blank"}},
+      {{romPath, "5", "A"}, "Level_05_PlaneA.png",
+       {"level 5 of '" + romPath + "' has nothing to draw on plane A; the picture is blank"}},
+      // By the console's rules index 0 is transparent whatever its colour,
+      // and other black indices opaque: empty records tell, the palette not.
+      {{romPath, "3", "AB"}, "Level_03_PlaneAB.png",
+       {"level 3 has no map data in '" + romPath + "' (directory records 10 and 18 are empty); the picture is blank"}},
+      {{romPath, "4", "ab", "--priority", "low"}, "Level_04_PlaneAB_Low.png", {}},
+      // The level and the plane swapped: a hint, then what level 0 holds.
+      {{romPath, "A", "7"}, "Level_00_Plane7.png",
+       {"did you mean 'zarquex " + romPath + " 7 A'? (the level comes before the plane)",
+        "level 0 has no map data in '" + romPath + "' (directory records 263 and 271 are empty); the picture is blank"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = Run(c.args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, kProgress);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += "zarquex: " + line + "\n";
+    EXPECT_EQ(r.Err, expected);
+    const TDecodedPng png = DecodePngFile((sandbox_.Bin() / c.file).string());
+    ASSERT_TRUE(png.Ok) << png.Error;
+    if (c.lines.empty()) continue;
+    for (const auto& row : png.Rows) {
+      // Every pixel transparent: the alpha of each 16-bit RGBA or the
+      // palette picture's one black entry.
+      if (png.ColorType == 6) {
+        for (std::size_t x = 0; x < row.size(); x += 8) ASSERT_EQ(row[x + 6] | row[x + 7], 0);
+      } else {
+        ASSERT_TRUE(std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == 0; }));
+      }
+    }
+  }
 }
 
 // Installed among the system's programs, the program's folder refuses new
@@ -579,13 +679,58 @@ TEST_F(EndToEndOptions, RefusingProgramFolderSendsThePictureToTheCurrentDirector
   fs::permissions(sandbox_.Work(), closed);
   r = Run({romPath_, "7", "B"}, testing::TRunAs::Unprivileged);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out.find("Done!"), std::string::npos);
+  EXPECT_EQ(r.Out, "\r\nPlease wait\r\n");  // ended before the message; no full stop follows it
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_NE(r.Err.find((sandbox_.Work() / "Level_07_PlaneB.png").string()), std::string::npos) << r.Err;
 
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
   EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"read-only", "rom.bin"}));
   EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
+// Standard output that nobody reads is no failure of the map: the progress
+// text is dropped, the picture saved, the status 0.
+TEST_F(EndToEndOptions, ClosedStandardOutputStillSavesThePicture) {
+  const fs::path picture = sandbox_.Work() / "Level_07_PlaneA.png";
+  for (const auto out : {testing::TStdout::Closed, testing::TStdout::ReaderGone}) {
+    SCOPED_TRACE(static_cast<int>(out));
+    const auto r = Run({"-o", ".", romPath_, "7", "A"}, testing::TRunAs::Caller, out);
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    ExpectMap(DecodePngFile(picture.string()), level_, true);
+    EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"Level_07_PlaneA.png", "rom.bin"}));
+    fs::remove(picture);
+  }
+}
+
+// Every message is one line, whatever the texts it quotes hold, and says
+// what the system says.
+TEST_F(EndToEndOptions, MessagesQuoteTextsOnOneLineWithTheSystemsCause) {
+  fs::create_symlink("loop", sandbox_.Work() / "loop");
+  const std::string longName(300, 'd');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"-o", "loop", romPath_, "7", "A"}, 1, "cannot write into 'loop': Too many levels of symbolic links"},
+      {{"-o", "no\nsuch", romPath_, "7", "A"}, 1, "'no\\nsuch': No such file or directory"},
+      {{"-o", romPath_, romPath_, "7", "A"}, 1, ": Not a directory"},
+      {{"-o", longName, romPath_, "7", "A"}, 1, "'" + std::string(100, 'd') + "\xE2\x80\xA6" + std::string(100, 'd') + "'"},
+      {{"--out\tput", romPath_, "7", "A"}, 2, "unknown option '--out\\tput'"},
+      {{romPath_, "7", "a\x1b"}, 2, "the plane 'a\\x1b' would name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    const std::string line = r.Err.substr(0, r.Err.find('\n'));
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char ch) { return ch >= 0 && ch < 32; }), 0) << r.Err;
+    EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+  }
 }
 
 }  // namespace

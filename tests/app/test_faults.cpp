@@ -40,9 +40,9 @@ class SaveFaults : public ::testing::Test {
   TMapRun Run() { return RunMap(dir_, RomPath(), TFaultLevel::kLevel, "A"); }
 
   // How often each operation happens in a save that succeeds.
-  std::map<FileOp, int> CountOperations() {
-    std::map<FileOp, int> counts;
-    TFaultHook hook([&counts](FileOp op) {
+  std::map<TFault, int> CountOperations() {
+    std::map<TFault, int> counts;
+    TFaultHook hook([&counts](TFault op) {
       ++counts[op];
       return false;
     });
@@ -55,7 +55,7 @@ class SaveFaults : public ::testing::Test {
   // A run whose `nth` operation `op` fails (and, with `onward`, every one
   // after it), with or without a picture of the same name already there.
   // The hook may be asked from worker threads.
-  void ExpectCleanFailure(FileOp op, int nth, bool existing, const std::string& cause = "", bool onward = false) {
+  void ExpectCleanFailure(TFault op, int nth, bool existing, const std::string& cause = "", bool onward = false) {
     SCOPED_TRACE(::testing::Message() << "operation " << static_cast<int>(op) << " #" << nth
                                       << (existing ? ", existing picture" : ", no picture yet"));
     const std::string output = dir_.File(kOutputName);
@@ -65,7 +65,7 @@ class SaveFaults : public ::testing::Test {
       std::filesystem::remove(output);
     }
     std::atomic<int> seen{0};
-    TFaultHook hook([&](FileOp o) {
+    TFaultHook hook([&](TFault o) {
       if (o != op) return false;
       const int count = ++seen;
       return onward ? count >= nth : count == nth;
@@ -94,36 +94,36 @@ TFaultLevel* SaveFaults::level_ = nullptr;
 TBytes* SaveFaults::rom_ = nullptr;
 
 TEST_F(SaveFaults, EveryStepOfTheSaveFailsCleanly) {
-  const std::map<FileOp, int> counts = CountOperations();
-  ASSERT_EQ(counts.count(FileOp::Create) ? counts.at(FileOp::Create) : 0, 1);
-  ASSERT_EQ(counts.count(FileOp::Close) ? counts.at(FileOp::Close) : 0, 1);
-  ASSERT_EQ(counts.count(FileOp::Rename) ? counts.at(FileOp::Rename) : 0, 1);
-  const int writes = counts.count(FileOp::Write) ? counts.at(FileOp::Write) : 0;
+  const std::map<TFault, int> counts = CountOperations();
+  ASSERT_EQ(counts.count(TFault::FileCreate) ? counts.at(TFault::FileCreate) : 0, 1);
+  ASSERT_EQ(counts.count(TFault::FileClose) ? counts.at(TFault::FileClose) : 0, 1);
+  ASSERT_EQ(counts.count(TFault::FileRename) ? counts.at(TFault::FileRename) : 0, 1);
+  const int writes = counts.count(TFault::FileWrite) ? counts.at(TFault::FileWrite) : 0;
   // First, middle and last write must be three different ones.
   ASSERT_GE(writes, 3) << "the picture is written in too few pieces to fail in the middle";
   const TBytes saved = ReadBytes(dir_.File(kOutputName));
   ASSERT_GT(saved.size(), 8u);
 
   const struct {
-    FileOp Op;
+    TFault Op;
     int Nth;
-  } points[] = {{FileOp::Create, 1}, {FileOp::Write, 1},     {FileOp::Write, writes / 2 + 1},
-                {FileOp::Write, writes}, {FileOp::Close, 1}, {FileOp::Rename, 1}};
+  } points[] = {{TFault::FileCreate, 1}, {TFault::FileWrite, 1},     {TFault::FileWrite, writes / 2 + 1},
+                {TFault::FileWrite, writes}, {TFault::FileClose, 1}, {TFault::FileRename, 1}};
   for (const auto& point : points) {
     for (const bool existing : {true, false}) ExpectCleanFailure(point.Op, point.Nth, existing);
   }
 }
 
 TEST_F(SaveFaults, MemoryOrZlibFailingEndsTheRunCleanly) {
-  const std::map<FileOp, int> counts = CountOperations();
-  const int blocks = counts.count(FileOp::BlockMemory) ? counts.at(FileOp::BlockMemory) : 0;
+  const std::map<TFault, int> counts = CountOperations();
+  const int blocks = counts.count(TFault::BlockMemory) ? counts.at(TFault::BlockMemory) : 0;
   ASSERT_GE(blocks, 3) << "too few deflate blocks to fail in the middle";
   for (const bool existing : {true, false}) {
-    ExpectCleanFailure(FileOp::PictureMemory, 1, existing, "out of memory");
-    ExpectCleanFailure(FileOp::BlockMemory, 1, existing, "out of memory");
-    ExpectCleanFailure(FileOp::BlockMemory, blocks / 2 + 1, existing, "out of memory");
+    ExpectCleanFailure(TFault::PictureMemory, 1, existing, "out of memory");
+    ExpectCleanFailure(TFault::BlockMemory, 1, existing, "out of memory");
+    ExpectCleanFailure(TFault::BlockMemory, blocks / 2 + 1, existing, "out of memory");
     // A worker whose zlib cannot start is done without; only when none can does the run fail.
-    ExpectCleanFailure(FileOp::ZlibStart, 1, existing, "out of memory", true);
+    ExpectCleanFailure(TFault::ZlibStart, 1, existing, "out of memory", true);
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(SaveFaults, WorkerThreadsThatCannotStartChangeNoByte) {
     SCOPED_TRACE(firstRefused);
     std::filesystem::remove(dir_.File(kOutputName));
     std::atomic<int> starts{0};
-    TFaultHook hook([&](FileOp op) { return op == FileOp::ThreadStart && ++starts >= firstRefused; });
+    TFaultHook hook([&](TFault op) { return op == TFault::ThreadStart && ++starts >= firstRefused; });
     const TMapRun run = Run();
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
@@ -162,7 +162,7 @@ class ShortRom : public SaveFaults {
     WriteBytes(RomPath(), TBytes(rom_->begin(), rom_->begin() + cut));
     const TMapRun cutRun = Run();
     EXPECT_EQ(cutRun.Status, 0) << cutRun.Err;
-    EXPECT_EQ(cutRun.Err, "");
+    EXPECT_EQ(cutRun.Err, whole.Err);  // nothing, or the same line for a blank picture
     EXPECT_NE(cutRun.Out.find("Done!"), std::string::npos);
     EXPECT_TRUE(ReadBytes(dir_.File(kOutputName)) == want) << "the cut ROM drew another picture";
   }

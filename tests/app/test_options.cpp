@@ -1,5 +1,5 @@
 // The option parser on its own: what each command line gives, or which
-// option it names when it refuses one.
+// option it names when it refuses one; and the options' help.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,6 +19,7 @@ struct TParsed {
   bool Version = false;
   TArgs Operands;
   bool Indexed = false;
+  bool Quiet = false;
 };
 
 struct TCase {
@@ -31,8 +32,16 @@ const TCase kCases[] = {
     // The three-argument form and its neighbours pass through untouched.
     {{}, TParsed{}, ""},
     {{"rom.bin", "7", "A"}, TParsed{{}, false, false, {"rom.bin", "7", "A"}}, ""},
-    {{"rom.bin", "-1", "-o"}, TParsed{{}, false, false, {"rom.bin", "-1", "-o"}}, ""},
     {{"-", "7", "A"}, TParsed{{}, false, false, {"-", "7", "A"}}, ""},
+    // Options anywhere, as GNU tools take them; a word of "-" and digits
+    // stays a level.
+    {{"rom.bin", "7", "A", "-o", "maps"}, TParsed{"maps", false, false, {"rom.bin", "7", "A"}}, ""},
+    {{"rom.bin", "-o", "maps", "7", "A"}, TParsed{"maps", false, false, {"rom.bin", "7", "A"}}, ""},
+    {{"rom.bin", "-1", "A", "--indexed", "-q"}, TParsed{{}, false, false, {"rom.bin", "-1", "A"}, true, true}, ""},
+    {{"-12", "rom.bin", "--quiet", "-", "-0"}, TParsed{{}, false, false, {"-12", "rom.bin", "-", "-0"}, false, true}, ""},
+    {{"rom.bin", "--", "-7", "-q"}, TParsed{{}, false, false, {"rom.bin", "-7", "-q"}}, ""},
+    {{"rom.bin", "-1x", "A"}, std::nullopt, "'-1'"},
+    {{"rom.bin", "-1", "-o"}, std::nullopt, "'-o'"},
     // Every spelling of the output folder; the last one given counts.
     {{"-o", "out", "rom.bin", "7", "A"}, TParsed{"out", false, false, {"rom.bin", "7", "A"}}, ""},
     {{"-oout", "rom.bin"}, TParsed{"out", false, false, {"rom.bin"}}, ""},
@@ -91,17 +100,30 @@ TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
     EXPECT_EQ(line->Options.Help, c.Want->Help);
     EXPECT_EQ(line->Options.Version, c.Want->Version);
     EXPECT_EQ(line->Options.Indexed, c.Want->Indexed);
+    EXPECT_EQ(line->Options.Quiet, c.Want->Quiet);
     EXPECT_EQ(line->Operands, c.Want->Operands);
   }
 }
 
-TEST(Options, HelpTextShowsEveryFormInCrLfLines) {
-  const std::string text = OptionsHelpText();
-  for (const char* form : {"-o DIR, --output-dir DIR - ", "\n--indexed - ", "-h, --help - ", "\n--version - ", "\n-- - "})
-    EXPECT_NE(text.find(form), std::string::npos) << form;
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-    EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "bare line feed at " << at;
-  EXPECT_TRUE(text.ends_with("\r\n-----------------------------\r\n\r\n"));  // framed as the usage text
+// Each option with its forms and its text, wrapped within 80 columns,
+// with whatever line end is asked for.
+TEST(Options, HelpTextShowsEveryFormWithinEightyColumns) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    const std::string text = OptionsHelpText(lineEnd);
+    for (const char* form : {"  -o, --output-dir=DIR  write", "      --indexed  ", "  -q, --quiet  ",
+                             "  -h, --help  ", "      --version  "})
+      EXPECT_NE(text.find(form), std::string::npos) << form;
+    ASSERT_TRUE(text.ends_with(lineEnd));
+    std::size_t start = 0;
+    for (std::size_t end = text.find(lineEnd); end != std::string::npos; end = text.find(lineEnd, start)) {
+      const std::string line = text.substr(start, end - start);
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+      EXPECT_FALSE(line.ends_with(" ")) << line;
+      start = end + lineEnd.size();
+    }
+    EXPECT_EQ(start, text.size());
+  }
 }
 
 }  // namespace

@@ -89,9 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const std::vector<std::uint8_t> image = BuildImage(input, levelIndex);
 
   TMemoryStream rom(image);
-  TLevelData level;
-  std::string error;
-  const bool loaded = LoadLevel(rom, levelIndex, level, error);
+  const TResult<TLevelData> loadedLevel = LoadLevel(rom, levelIndex);
+  const bool loaded = loadedLevel.Ok();
 
   const std::uint64_t fieldsEnd =
       std::max(RecordOffset(LayoutRecord(levelIndex)), RecordOffset(PatternRecord(levelIndex))) + 10u;
@@ -99,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   if (loaded != recordsPresent) Fail("load result does not follow the records' presence", loaded, image.size());
   if (rom.Size() != image.size()) Fail("loading changed the image's size", rom.Size(), image.size());
   if (!loaded) {
-    if (error.empty() || error.find_first_of("\r\n") != std::string::npos) Fail("cause is not one line");
+    const std::string& cause = loadedLevel.Cause();
+    if (cause.empty() || cause.find_first_of("\r\n") != std::string::npos) Fail("cause is not one line");
     return 0;
   }
+  const TLevelData& level = *loadedLevel;
 
   CheckResourceSize(level.Layout.size(), input.LayoutSize, kLayoutBytesUsed);
   CheckResourceSize(level.Patterns.size(), input.PatternSize, kPatternBytesUsed);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -99,28 +100,122 @@ TEST(ProgramDirectory, EndsWithASeparatorAndHoldsThisProgram) {
   EXPECT_TRUE(DirectoryExists(d));
 }
 
-TEST(ReplaceFileStream, ReplacesTheTargetOnlyOnCommit) {
+// The two ways a new file is made: with no name until it is complete,
+// where the system has such files, and under a temporary name beside the
+// target where it has none (forced through the fault seam).
+enum class TMade { AsTheSystemAllows, Named };
+
+// Sets the hook for one scope: `fail` as given, and the unnamed file
+// refused as well for TMade::Named.
+class TMadeHook {
+ public:
+  explicit TMadeHook(TMade made, TFaultRule fail = nullptr) {
+    SetFaultHook([made, fail](TFault op) {
+      if (op == TFault::FileUnnamed) return made == TMade::Named;
+      return fail && fail(op);
+    });
+  }
+  ~TMadeHook() { SetFaultHook(nullptr); }
+  TMadeHook(const TMadeHook&) = delete;
+  TMadeHook& operator=(const TMadeHook&) = delete;
+};
+
+class ReplaceFileStreamMade : public ::testing::TestWithParam<TMade> {};
+
+TEST_P(ReplaceFileStreamMade, ReplacesOrCreatesTheTargetOnlyOnCommit) {
+  const TMadeHook hook(GetParam());
   TTempDir dir;
   const std::string target = dir.File("out.png");
-  WriteFileContents(target, "old contents");
-  {
-    TReplaceFileStream out(target);
-    ASSERT_TRUE(out.IsOpen());
-    out.Write("new", 3);
-    EXPECT_EQ(ReadFileText(target), "old contents");  // untouched until the commit
-    EXPECT_EQ(dir.Names().size(), 2u);  // target + temporary
-    ASSERT_TRUE(out.Commit()) << out.Error();
-  }
-  EXPECT_EQ(ReadFileText(target), "new");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
+  for (const bool older : {true, false}) {
+    SCOPED_TRACE(older ? "an older file" : "a new file");
+    std::filesystem::remove(target);
+    if (older) WriteFileContents(target, "old contents");
+    const std::vector<std::string> before = dir.Names();
+    {
+      TReplaceFileStream out(target);
+      ASSERT_TRUE(out.IsOpen()) << out.Error();
+      if (GetParam() == TMade::Named) {
+        EXPECT_FALSE(out.Unnamed());
+      }
+      out.Write("new", 3);
+      if (older) {
+        EXPECT_EQ(ReadFileText(target), "old contents");  // untouched until the commit
+      }
+      // Nobody sees the file before it is complete; a named one only under
+      // a name of its own.
+      std::vector<std::string> seen = before;
+      if (!out.Unnamed()) {
+        seen.push_back(fs::path(out.TemporaryPath()).filename().string());
+        std::sort(seen.begin(), seen.end());
+      }
+      EXPECT_EQ(dir.Names(), seen);
+      ASSERT_TRUE(out.Commit()) << out.Error();
+    }
+    EXPECT_EQ(ReadFileText(target), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 
-  {
-    TReplaceFileStream abandoned(target);
-    abandoned.Write("partial", 7);
-  }  // no commit: the temporary goes, the target stays
-  EXPECT_EQ(ReadFileText(target), "new");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
+    {
+      TReplaceFileStream abandoned(target);
+      abandoned.Write("partial", 7);
+    }  // no commit: nothing of the new file stays, the target stays
+    EXPECT_EQ(ReadFileText(target), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
+  }
 }
+
+TEST_P(ReplaceFileStreamMade, EveryFailingStepIsReportedAndLeavesNoTrace) {
+  for (TFault failing : {TFault::FileCreate, TFault::FileWrite, TFault::FileClose, TFault::FileRename}) {
+    for (const bool older : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(failing)) + (older ? " over an older file" : " a new file"));
+      TTempDir dir;
+      const std::string target = dir.File("out.png");
+      if (older) WriteFileContents(target, "old");
+      int writes = 0;
+      const TMadeHook hook(GetParam(), [&](TFault op) {
+        // Fail the second write, so that some bytes did reach the file.
+        if (op == TFault::FileWrite) return failing == TFault::FileWrite && ++writes == 2;
+        return op == failing;
+      });
+      bool committed = false, refused = true;
+      std::string error;
+      {
+        TReplaceFileStream out(target);
+        refused = out.CreateRefused();
+        std::string chunk(300 * 1024, 'z');  // each write hands a full buffer to the system
+        for (int i = 0; i < 4; ++i) out.Write(chunk.data(), chunk.size());
+        committed = out.Commit();
+        error = out.Error();
+      }
+      EXPECT_FALSE(committed);
+      EXPECT_FALSE(refused);
+      EXPECT_FALSE(error.empty());
+      if (older) {
+        EXPECT_EQ(ReadFileText(target), "old");
+      }
+      EXPECT_EQ(dir.Names(), older ? std::vector<std::string>{"out.png"} : std::vector<std::string>{})
+          << "temporary file left behind";
+    }
+  }
+}
+
+TEST_P(ReplaceFileStreamMade, ANameTakenByADirectoryFailsAtTheCommit) {
+  const TMadeHook hook(GetParam());
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("out.png"));
+  {
+    TReplaceFileStream out(dir.File("out.png"));
+    out.Write("x", 1);
+    EXPECT_FALSE(out.Commit());
+    EXPECT_FALSE(out.Error().empty());
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("out.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ReplaceFileStreamMade, ::testing::Values(TMade::AsTheSystemAllows, TMade::Named),
+                         [](const ::testing::TestParamInfo<TMade>& made) {
+                           return made.param == TMade::Named ? "Named" : "AsTheSystemAllows";
+                         });
 
 TEST(ReplaceFileStream, LargeWritesArriveWhole) {
   TTempDir dir;
@@ -129,36 +224,6 @@ TEST(ReplaceFileStream, LargeWritesArriveWhole) {
   for (std::size_t i = 0; i < big.size(); i += 1000) out.Write(big.data() + i, std::min<std::size_t>(1000, big.size() - i));
   ASSERT_TRUE(out.Commit());
   EXPECT_EQ(ReadFileText(dir.File("big")), big);
-}
-
-TEST(ReplaceFileStream, EveryFailingStepIsReportedAndLeavesNoTrace) {
-  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
-    TTempDir dir;
-    const std::string target = dir.File("out.png");
-    WriteFileContents(target, "old");
-    int writes = 0;
-    SetFileFaultHook([&](FileOp op) {
-      // Fail the second write, so that some bytes did reach the file.
-      if (op == FileOp::Write) return failing == FileOp::Write && ++writes == 2;
-      return op == failing;
-    });
-    bool committed = false, refused = true;
-    std::string error;
-    {
-      TReplaceFileStream out(target);
-      refused = out.CreateRefused();
-      std::string chunk(300 * 1024, 'z');  // each write hands a full buffer to the system
-      for (int i = 0; i < 4; ++i) out.Write(chunk.data(), chunk.size());
-      committed = out.Commit();
-      error = out.Error();
-    }
-    SetFileFaultHook(nullptr);
-    EXPECT_FALSE(committed) << static_cast<int>(failing);
-    EXPECT_FALSE(refused) << static_cast<int>(failing);
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadFileText(target), "old");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"}) << "temporary file left behind";
-  }
 }
 
 TEST(ReplaceFileStream, TargetInMissingDirectoryFails) {

@@ -27,16 +27,12 @@ TEST(IntToStrPadded, PadsToAtLeastTheDigits) {
   EXPECT_EQ(IntToStrPadded(255, 2), "255");
 }
 
-TEST(CaseConversion, TouchesOnlyAsciiLetters) {
+TEST(UpCase, TouchesOnlyAsciiLowerCaseLetters) {
   EXPECT_EQ(UpCase('a'), 'A');
   EXPECT_EQ(UpCase('z'), 'Z');
   EXPECT_EQ(UpCase('A'), 'A');
   EXPECT_EQ(UpCase('1'), '1');
   EXPECT_EQ(UpCase('\xE4'), '\xE4');
-  EXPECT_EQ(LowCase('A'), 'a');
-  EXPECT_EQ(LowCase('Z'), 'z');
-  EXPECT_EQ(LowCase('-'), '-');
-  EXPECT_EQ(LowCase('\xC4'), '\xC4');
 }
 
 TEST(SplitCommandLine, SplitsLikeTheWindowsRuntime) {

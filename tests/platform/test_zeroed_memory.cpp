@@ -97,9 +97,13 @@ void Scribble(void* memory, std::size_t bytes) {
   fill(memory, bytes);
 }
 
-// Around the threshold of large blocks, and a large block that is not a
-// whole number of pages.
-const std::size_t kSizes[] = {1, 4095, kMiB - 1, kLargeBlockBytes, kLargeBlockBytes + 1, 3 * kMiB + 5};
+constexpr std::size_t kSmallestShared = kMiB / 4;  // the smallest block that shares a large page
+
+// Either side of each switch (small blocks, blocks sharing a large page,
+// blocks of whole large pages), and a large block that is not a whole
+// number of pages.
+const std::size_t kSizes[] = {1,        4095,             kSmallestShared - 1,  kSmallestShared,
+                              kMiB - 1, kLargeBlockBytes, kLargeBlockBytes + 1, 3 * kMiB + 5};
 
 TEST(AllocateZeroed, GivesZerosThatAreOursToTheLastByteAndTakesThemBack) {
   for (const std::size_t bytes : kSizes) {
@@ -141,42 +145,51 @@ TEST(AllocateZeroed, LargeBlocksTakenAndGivenBackLeaveNoMappingBehind) {
   EXPECT_LT(after - before, 1024) << "KiB still mapped after " << kRounds << " blocks were given back";
 }
 
-// Two blocks of half a large page share one, whichever is given back
-// first; a half given back and taken again reads as zeros although its
-// page stays mapped for the other half; the page goes when both are back.
-TEST(AllocateZeroed, HalfPageBlocksArePairedInOneLargePage) {
-  constexpr std::size_t kHalf = kLargePage / 2;
-  void* first = AllocateZeroed(kHalf);
-  void* second = AllocateZeroed(kHalf);
-  const auto page = std::min(first, second);
-  EXPECT_TRUE(StartsALargePage(page)) << page;
-  EXPECT_EQ(static_cast<std::uint8_t*>(std::max(first, second)) - static_cast<std::uint8_t*>(page),
-            static_cast<std::ptrdiff_t>(kHalf));
-  EXPECT_EQ(MappingFlags(first), MappingFlags(second));
+// Two blocks of 256 KiB to half a large page share one, whichever is
+// given back first: the page stays while either is in use and goes when
+// both are back. A block taken while the other half is in use and written
+// reads as zeros all the same.
+TEST(AllocateZeroed, BlocksUpToHalfALargePageArePairedInOne) {
+  for (const std::size_t bytes : {kSmallestShared, kLargePage / 2}) {
+    SCOPED_TRACE(testing::Message() << bytes << " bytes");
+    void* first = AllocateZeroed(bytes);
+    void* second = AllocateZeroed(bytes);
+    const auto page = std::min(first, second);
+    EXPECT_TRUE(StartsALargePage(page)) << page;
+    EXPECT_EQ(static_cast<std::uint8_t*>(std::max(first, second)) - static_cast<std::uint8_t*>(page),
+              static_cast<std::ptrdiff_t>(kLargePage / 2));
+    EXPECT_EQ(MappingFlags(first), MappingFlags(second));
 
-  Scribble(first, kHalf);
-  Scribble(second, kHalf);
-  ReleaseZeroed(first, kHalf);
-  void* again = AllocateZeroed(kHalf);
-  EXPECT_EQ(again, first) << "the free half of a page in use is taken before a new page";
-  EXPECT_EQ(FirstNonZero(again, kHalf), kHalf);
-  EXPECT_EQ(static_cast<std::uint8_t*>(second)[kHalf - 1], 0xA5) << "the other half left as its owner wrote it";
+    Scribble(first, bytes);
+    Scribble(second, bytes);
+    ReleaseZeroed(first, bytes);
+    EXPECT_FALSE(NoneMapped(page, kLargePage)) << "the page went while a half was still in use";
+    EXPECT_EQ(static_cast<std::uint8_t*>(second)[bytes - 1], 0xA5) << "the other half left as its owner wrote it";
+    void* again = AllocateZeroed(bytes);
+    EXPECT_EQ(FirstNonZero(again, bytes), bytes);
 
-  ReleaseZeroed(second, kHalf);
-  EXPECT_FALSE(NoneMapped(page, kLargePage)) << "the page went while a half was still in use";
-  ReleaseZeroed(again, kHalf);
-  EXPECT_TRUE(NoneMapped(page, kLargePage)) << "the page kept after both halves were given back";
+    ReleaseZeroed(second, bytes);
+    ReleaseZeroed(again, bytes);
+    EXPECT_TRUE(NoneMapped(page, kLargePage)) << "the page kept after both halves were given back";
+  }
 }
 
-TEST(AllocateZeroed, LargeBlocksAreAdvisedToBeLargePages) {
+// From 256 KiB on a block lies in memory advised to be large pages; a
+// smaller one is ordinary heap memory, as a large page would cost it more
+// to clear than its own small pages.
+TEST(AllocateZeroed, BlocksFrom256KiBOnAreAdvisedToBeLargePages) {
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) {
     GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
   }
-  for (const std::size_t bytes : {kLargeBlockBytes, 3 * kMiB + 5}) {
-    void* memory = AllocateZeroed(bytes);
+  const struct {
+    std::size_t Bytes;
+    bool Advised;
+  } cases[] = {{kSmallestShared - 1, false}, {kSmallestShared, true}, {kLargeBlockBytes, true}, {3 * kMiB + 5, true}};
+  for (const auto& c : cases) {
+    void* memory = AllocateZeroed(c.Bytes);
     const std::string flags = MappingFlags(memory);
-    ReleaseZeroed(memory, bytes);
-    EXPECT_NE(flags.find(" hg "), std::string::npos) << bytes << " bytes; flags:" << flags;
+    ReleaseZeroed(memory, c.Bytes);
+    EXPECT_EQ(flags.find(" hg ") != std::string::npos, c.Advised) << c.Bytes << " bytes; flags:" << flags;
   }
 }
 #endif
@@ -244,7 +257,7 @@ TEST(TZeroedAllocator, AGrowingVectorKeepsItsValuesAndAddsZeros) {
     const std::size_t added = (c.to - c.from) * sizeof(TSample);
     EXPECT_EQ(FirstNonZero(samples.data() + c.from, added), added) << "in the added samples";
 
-    // Growing one at a time reallocates too, now with values to carry.
+    // Growing one at a time reallocates too, with values to carry.
     for (std::size_t i = c.from; i < c.to; ++i) samples[i] = SampleAt(i);
     for (std::size_t i = 0; i < c.to; ++i) samples.push_back(SampleAt(c.to + i));
     std::size_t same = 0;

@@ -20,38 +20,28 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-TEST(Gamma, FreshIsOneThenTheAssignedValue) {
-  TChunkgAMA gamma(nullptr);
-  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0, 0, 0, 1}));
-  EXPECT_EQ(gamma.CurrentGamma(), 1u);
-  gamma.AssignGamma(45455);
-  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0x00, 0x00, 0xB1, 0x8F}));
-  EXPECT_EQ(gamma.CurrentGamma(), 45455u);
-
-  TChunkgAMA copy(nullptr);
-  copy.CopyFrom(gamma);
-  EXPECT_EQ(Bytes(copy.Data().begin(), copy.Data().end()), (Bytes{0x00, 0x00, 0xB1, 0x8F}));
-  EXPECT_EQ(copy.CurrentGamma(), 45455u);
-
-  gamma.SetDataSize(2);
-  EXPECT_EQ(gamma.CurrentGamma(), 1u);
-  gamma.AssignGamma(3);
-  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0, 0, 0, 3}));
+// What a chunk writes as its data, and what a copy of it made by CopyFrom
+// writes.
+struct TWrittenAndCopied {
+  Bytes Written, Copied;
+};
+template <class T>
+TWrittenAndCopied WriteAndCopy(T& chunk) {
+  T copy(nullptr);
+  copy.CopyFrom(chunk);
+  return {FrameData(WrittenBy(chunk)), FrameData(WrittenBy(copy))};
 }
 
-TEST(PhysicalSize, NineBytes) {
+// The chunks of fixed fields write each field big-endian, and a copy
+// carries every field.
+TEST(FixedFieldChunks, WriteTheirFieldsBigEndianAndCopiesCarryThem) {
+  TChunkgAMA freshGamma(nullptr);
+  TChunkgAMA gamma(nullptr);
+  gamma.AssignGamma(45455);
   TChunkpHYs size(nullptr);
   size.PixelsPerUnitX = 2835;
-  size.PixelsPerUnitY = 2835;
-  size.UnitSpecifier = 1;
-  EXPECT_EQ(FrameData(WrittenBy(size)), (Bytes{0x00, 0x00, 0x0B, 0x13, 0x00, 0x00, 0x0B, 0x13, 0x01}));
-  TChunkpHYs copy(nullptr);
   size.PixelsPerUnitY = 0xFFFFFFFF;
-  copy.CopyFrom(size);
-  EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{0x00, 0x00, 0x0B, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
-}
-
-TEST(Time, SevenBytesAndCopies) {
+  size.UnitSpecifier = 1;
   TChunktIME time(nullptr);
   time.Year = 2012;
   time.Month = 11;
@@ -59,10 +49,34 @@ TEST(Time, SevenBytesAndCopies) {
   time.Hour = 10;
   time.Minute = 5;
   time.Second = 30;
-  EXPECT_EQ(FrameData(WrittenBy(time)), (Bytes{0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}));
-  TChunktIME copy(nullptr);
-  copy.CopyFrom(time);
-  EXPECT_EQ(FrameData(WrittenBy(copy)), (Bytes{0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}));
+  const struct {
+    const char* What;
+    TWrittenAndCopied Got;
+    Bytes Want;
+  } cases[] = {
+      {"gAMA as made: gamma 1", WriteAndCopy(freshGamma), {0, 0, 0, 1}},
+      {"gAMA", WriteAndCopy(gamma), {0x00, 0x00, 0xB1, 0x8F}},
+      {"pHYs", WriteAndCopy(size), {0x00, 0x00, 0x0B, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+      {"tIME", WriteAndCopy(time), {0x07, 0xDC, 0x0B, 0x1B, 0x0A, 0x05, 0x1E}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(c.Got.Written, c.Want);
+    EXPECT_EQ(c.Got.Copied, c.Want);
+  }
+}
+
+// Data too short to hold a gamma reads as gamma 1; assigning one makes the
+// data whole again.
+TEST(Gamma, ReadsBackItsDataAndOneWhenTheDataIsShort) {
+  TChunkgAMA gamma(nullptr);
+  EXPECT_EQ(gamma.CurrentGamma(), 1u);
+  gamma.AssignGamma(45455);
+  EXPECT_EQ(gamma.CurrentGamma(), 45455u);
+  gamma.SetDataSize(2);
+  EXPECT_EQ(gamma.CurrentGamma(), 1u);
+  gamma.AssignGamma(3);
+  EXPECT_EQ(FrameData(WrittenBy(gamma)), (Bytes{0, 0, 0, 3}));
 }
 
 TEST(Text, KeywordZeroText) {

@@ -42,6 +42,8 @@ TEST(ChunkFrame, LengthTypeDataAndCrcOverTypeAndDataOnly) {
 }
 
 TEST(Crc, AgreesWithZlibOverEveryByteValueAndSplitRuns) {
+  const char check[] = "123456789";  // the CRC-32 check value of ISO 3309
+  EXPECT_EQ(~AddToCrc(0xFFFFFFFFu, check, 9), 0xCBF43926u);
   Bytes bytes(1000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 3));
   const std::uint32_t whole = ~AddToCrc(0xFFFFFFFFu, bytes.data(), 1000);

@@ -18,61 +18,31 @@ std::string Entries(const TPointerList<int>& list) {
   return text;
 }
 
-class PointerListTest : public ::testing::Test {
- protected:
-  int values_[4] = {0, 1, 2, 3};
-  TPointerList<int> list_;
-};
+// What the chunk list is built on: insertion anywhere from the front to
+// the end (AddChunk), null for an index outside the list (the header of an
+// empty picture), the first match's index or -1 (a chunk's place, or none
+// once detached), and emptying (RemoveAllChunks).
+TEST(PointerList, TheOperationsTheChunkListUses) {
+  int values[4] = {0, 1, 2, 3};
+  TPointerList<int> list;
+  EXPECT_EQ(list.ItemAt(0), nullptr);
+  list.InsertAt(&values[2], 0);
+  list.InsertAt(&values[0], 0);
+  list.InsertAt(&values[1], 1);
+  list.InsertAt(&values[3], list.Count());
+  EXPECT_EQ(Entries(list), "0 1 2 3");
+  EXPECT_EQ(list.ItemAt(-1), nullptr);
+  EXPECT_EQ(list.ItemAt(list.Count()), nullptr);
 
-TEST_F(PointerListTest, EmptyListYieldsNoneEverywhere) {
-  EXPECT_EQ(list_.Count(), 0);
-  EXPECT_EQ(list_.ItemAt(-1), nullptr);
-  EXPECT_EQ(list_.ItemAt(0), nullptr);
-  list_.StoreAt(0, &values_[1]);
-  EXPECT_EQ(list_.Count(), 0);
-  EXPECT_EQ(list_.Detach(&values_[1]), nullptr);
-}
+  list.InsertAt(&values[1], 3);
+  EXPECT_EQ(list.IndexOf(&values[1]), 1);
+  EXPECT_EQ(list.Detach(&values[2]), &values[2]);
+  EXPECT_EQ(Entries(list), "0 1 1 3");
+  EXPECT_EQ(list.IndexOf(&values[2]), -1);
+  EXPECT_EQ(list.Detach(&values[2]), nullptr);
 
-TEST_F(PointerListTest, InsertAtFrontMiddleEndAndBeyond) {
-  list_.InsertAt(&values_[2], 0);
-  list_.InsertAt(&values_[0], 0);
-  list_.InsertAt(&values_[1], 1);
-  list_.InsertAt(&values_[3], list_.Count());  // position = count appends
-  EXPECT_EQ(Entries(list_), "0 1 2 3");
-  list_.InsertAt(&values_[0], list_.Count() + 1);
-  list_.InsertAt(&values_[0], -1);
-  EXPECT_EQ(Entries(list_), "0 1 2 3");
-  EXPECT_EQ(list_.ItemAt(list_.Count()), nullptr);
-  EXPECT_EQ(list_.ItemAt(3), &values_[3]);
-}
-
-TEST_F(PointerListTest, StoreAtReplacesOnlyInsideTheList) {
-  list_.Append(&values_[0]);
-  list_.Append(&values_[1]);
-  list_.StoreAt(1, &values_[3]);
-  list_.StoreAt(2, &values_[2]);
-  list_.StoreAt(-1, &values_[2]);
-  EXPECT_EQ(Entries(list_), "0 3");
-}
-
-TEST_F(PointerListTest, SetCountGrowsWithNullAndShrinksFromTheEnd) {
-  list_.Append(&values_[1]);
-  list_.SetCount(3);
-  EXPECT_EQ(Entries(list_), "1 - -");
-  list_.SetCount(1);
-  EXPECT_EQ(Entries(list_), "1");
-  list_.SetCount(0);
-  EXPECT_EQ(list_.Count(), 0);
-}
-
-TEST_F(PointerListTest, DetachRemovesTheLastMatchOnly) {
-  for (int i : {1, 2, 1, 3}) list_.Append(&values_[i]);
-  EXPECT_EQ(list_.Detach(&values_[1]), &values_[1]);
-  EXPECT_EQ(Entries(list_), "1 2 3");
-  EXPECT_EQ(list_.Detach(&values_[0]), nullptr);
-  EXPECT_EQ(Entries(list_), "1 2 3");
-  EXPECT_EQ(list_.IndexOf(&values_[3]), 2);
-  EXPECT_EQ(list_.IndexOf(&values_[0]), -1);
+  list.SetCount(0);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(AddChunk, EndHeaderDataGiveTheFileOrder) {

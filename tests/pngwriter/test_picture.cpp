@@ -362,16 +362,16 @@ TEST(WritePngFile, ReplacesAnExistingFileWholly) {
 }
 
 TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-  for (FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Close, FileOp::Rename}) {
+  for (TFault failing : {TFault::FileCreate, TFault::FileWrite, TFault::FileClose, TFault::FileRename}) {
     TTempDir dir;
     const std::string path = dir.File("out.png");
     WriteFileContents(path, "old");
     TPNGPicture picture;
     ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 40, 40));
-    SetFileFaultHook([failing](FileOp op) { return op == failing; });
+    SetFaultHook([failing](TFault op) { return op == failing; });
     std::string error;
     const bool written = picture.WritePngFile(path, &error);
-    SetFileFaultHook(nullptr);
+    SetFaultHook(nullptr);
     EXPECT_FALSE(written) << static_cast<int>(failing);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));

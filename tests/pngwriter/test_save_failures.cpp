@@ -82,7 +82,7 @@ TEST(SaveFailure, ZlibThatCannotStartFailsTheSaveWithItsCause) {
     SCOPED_TRACE(threads);
     TPNGPicture picture;
     MakeNoise(picture, threads);
-    TFaultHook hook([](FileOp op) { return op == FileOp::ZlibStart; });
+    TFaultHook hook([](TFault op) { return op == TFault::ZlibStart; });
 
     TMemoryStream stream;
     EXPECT_FALSE(picture.WritePng(stream));
@@ -170,7 +170,7 @@ TEST(SaveFailure, AllocationFailingOnAWorkerReachesTheCallerAndLeavesNoFile) {
   for (const int nth : {1, 3}) {
     SCOPED_TRACE(nth);
     std::atomic<int> seen{0};
-    TFaultHook hook([&](FileOp op) { return op == FileOp::BlockMemory && ++seen == nth; });
+    TFaultHook hook([&](TFault op) { return op == TFault::BlockMemory && ++seen == nth; });
     EXPECT_THROW(picture.WritePngFile(dir.File("p.png")), std::bad_alloc);
     EXPECT_GE(seen.load(), nth);
     EXPECT_TRUE(dir.Names().empty());
@@ -184,13 +184,13 @@ TEST(SaveFailure, ThreadsThatCannotStartAreDoneWithoutAndTheBytesStayTheSame) {
   for (const int firstRefused : {1, 2}) {
     SCOPED_TRACE(firstRefused);
     std::atomic<int> starts{0};
-    TFaultHook hook([&](FileOp op) { return op == FileOp::ThreadStart && ++starts >= firstRefused; });
+    TFaultHook hook([&](TFault op) { return op == TFault::ThreadStart && ++starts >= firstRefused; });
     EXPECT_TRUE(Saved(picture) == normal);
     EXPECT_EQ(starts.load(), firstRefused);  // no more starts tried after the first refused
   }
   // A worker whose zlib stream cannot start is not started either.
   std::atomic<int> zlibStarts{0};
-  TFaultHook hook([&](FileOp op) { return op == FileOp::ZlibStart && ++zlibStarts == 1; });
+  TFaultHook hook([&](TFault op) { return op == TFault::ZlibStart && ++zlibStarts == 1; });
   EXPECT_TRUE(Saved(picture) == normal);
 }
 

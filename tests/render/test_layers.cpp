@@ -30,7 +30,7 @@ std::vector<RgbValue> DrawRow(const Bytes& patterns, const TPalette& palette, co
                               std::optional<TPriority> only) {
   std::vector<RgbValue> out(std::size_t{kStripSize} * kTileSize, 0xDEADBEEF);
   std::vector<std::span<const std::uint8_t>> spans(tables.begin(), tables.end());
-  DrawLayers(patterns, ConsolePalette(palette), spans, only, out, kStripSize, 0, 1);
+  EXPECT_TRUE(DrawLayers(patterns, ConsolePalette(palette), spans, only, out, kStripSize, 0, 1));
   return out;
 }
 
@@ -131,8 +131,8 @@ TEST(Layers, RandomStripsFollowTheConsolesRule) {
     out.fill(0xDEADBEEF);
     // In bands of two tile rows, as the map job draws them.
     for (int v = 0; v < kNameTableSide; v += 2) {
-      DrawLayers(patterns, console, tables, only, std::span(out).subspan(std::size_t(v) * kTileSize * kStripSize),
-                 kStripSize, v, v + 2);
+      ASSERT_TRUE(DrawLayers(patterns, console, tables, only,
+                             std::span(out).subspan(std::size_t(v) * kTileSize * kStripSize), kStripSize, v, v + 2));
     }
     for (int y = 0; y < kStripSize; ++y) {
       for (int x = 0; x < kStripSize; ++x) {

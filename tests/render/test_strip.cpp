@@ -312,6 +312,57 @@ TEST(ColoursUsed, AreTheColoursDrawPlaneDraws) {
   }
 }
 
+// Whether a band draws any colour but black, told without drawing, agrees
+// with the drawing: a palette black but for one entry, so that only that
+// line's patterns holding that index show, placed in a few tiles of
+// otherwise black tables; a resource that ends inside a pattern (its
+// missing bytes are index 0); short tables.
+TEST(TColourCheck, TellsWhetherABandDrawsAnyColourAsDrawPlaneDoes) {
+  std::mt19937 random(23);
+  std::vector<std::uint8_t> patterns;
+  for (int p = 0; p < 32; ++p) {
+    const auto a = static_cast<std::uint8_t>(random() % 16), b = static_cast<std::uint8_t>(random() % 16);
+    for (int k = 0; k < 32; ++k) patterns.push_back(static_cast<std::uint8_t>((a << 4) | (k % 5 == 0 ? b : a)));
+  }
+  struct Case {
+    const char* Name;
+    std::size_t ColouredEntry;  // the palette's one colour; 64: none
+    std::size_t Patterns, Table;
+  } cases[] = {
+      {"an index of line 2", 16 * 2 + 7, patterns.size(), kNameTableBytes},
+      {"index 0 of line 0, from past the resource's end", 0, 20 * 32 + 9, kNameTableBytes},
+      {"an index of line 3, short table", 16 * 3 + 4, patterns.size(), 3001},
+      {"all black", 64, patterns.size(), kNameTableBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPalette palette{};
+    if (c.ColouredEntry < palette.size()) palette[c.ColouredEntry] = MakeRgb(32, 0, 0);
+    const std::span<const std::uint8_t> resource(patterns.data(), c.Patterns);
+    for (int trial = 0; trial < 20; ++trial) {
+      // Mostly pattern 31 (one index on line 1, which stays black), and a
+      // handful of random tiles.
+      std::vector<std::uint8_t> table(c.Table);
+      for (std::size_t k = 0; k + 1 < table.size(); k += 2) table[k + 1] = 31;
+      for (std::size_t k = 0; k + 1 < table.size(); k += 2) table[k] = 0x20;
+      for (int n = 0; n < 3; ++n) {
+        const std::size_t at = 2 * (random() % (table.size() / 2));
+        const auto word = static_cast<std::uint16_t>((random() % 36) | (random() % 8) << 11 | (random() % 4) << 13);
+        table[at] = static_cast<std::uint8_t>(word >> 8);
+        table[at + 1] = static_cast<std::uint8_t>(word);
+      }
+      auto strip = GarbageStrip();
+      DrawPlane(resource, palette, table, *strip);
+      TColourCheck check(resource, palette);
+      for (int band = 0; band < 32; ++band) {
+        const auto first = strip->begin() + 512 * 16 * band;
+        const bool drawn = std::any_of(first, first + 512 * 16, [](RgbValue v) { return v != 0; });
+        ASSERT_EQ(check.DrawsColour(table, 2 * band, 2 * band + 2), drawn) << "trial " << trial << ", band " << band;
+      }
+    }
+  }
+}
+
 // A map is drawn a band of tile rows at a time: a band writes every pixel
 // of its rows and nothing else, and the bands together draw the strip that
 // DrawPlane draws at once, short name tables included. Drawn straight into
@@ -354,7 +405,7 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
       constexpr std::ptrdiff_t stride = 3 * 512;
       const int rows = (end - first) * 8, wideRows = std::max(rows, 1);  // an empty band writes nothing
       std::vector<RgbValue> wide(static_cast<std::size_t>(stride) * static_cast<std::size_t>(wideRows), 0xDEADBEEF);
-      DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End);
+      ASSERT_TRUE(DrawPlane(patterns, palette, table, std::span(wide).subspan(512), stride, band.First, band.End));
       for (int y = 0; y < wideRows; ++y) {
         for (int x = 0; x < stride; ++x) {
           const bool inBand = y < rows && x >= 512 && x < 1024;
@@ -370,6 +421,37 @@ TEST(DrawPlane, BandsOfTileRowsTogetherDrawTheWholeStrip) {
           ASSERT_EQ((*banded)[i], inDrawnRow ? (*whole)[i] : RgbValue{0xDEADBEEF}) << "pixel " << x << "," << y;
         }
       }
+    }
+  }
+}
+
+// A band that the picture cannot hold is refused whole: not a cell is
+// written, neither inside the picture nor past its end.
+TEST(DrawPlane, ABandThePictureCannotHoldIsRefusedUntouched) {
+  std::vector<std::uint8_t> patterns;
+  AppendAsymmetricPattern(patterns);
+  const std::vector<std::uint8_t> table = NameTable(8192);
+  constexpr std::ptrdiff_t stride = 1024;
+  const std::size_t fits = stride * 15 + 512;  // rows 0-15 of a two-tile-row band
+  const struct {
+    const char* What;
+    std::ptrdiff_t Stride;
+    std::size_t Cells;
+    bool Drawn;
+  } cases[] = {
+      {"exactly to the band's last cell", stride, fits, true},
+      {"one cell short", stride, fits - 1, false},
+      {"a stride shorter than a strip row", 511, fits, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<RgbValue> picture(c.Cells, 0xDEADBEEF);
+    EXPECT_EQ(DrawPlane(patterns, DistinctPalette(), table, picture, c.Stride, 4, 6), c.Drawn);
+    const auto untouched = std::count(picture.begin(), picture.end(), RgbValue{0xDEADBEEF});
+    if (c.Drawn) {
+      EXPECT_LT(untouched, static_cast<std::ptrdiff_t>(picture.size()));
+    } else {
+      EXPECT_EQ(untouched, static_cast<std::ptrdiff_t>(picture.size()));
     }
   }
 }

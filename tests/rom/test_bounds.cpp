@@ -71,9 +71,9 @@ TEST(LevelBounds, AnyStatedSizeAndOffsetStaysWithinTheCaps) {
       TCountingRom image(rom.Build());
       const std::uint64_t romSize = image.Size();
 
-      TLevelData data;
-      std::string error;
-      ASSERT_TRUE(LoadLevel(image, index, data, error)) << error;
+      const TResult<TLevelData> loaded = LoadLevel(image, index);
+      ASSERT_TRUE(loaded) << loaded.Cause();
+      const TLevelData& data = *loaded;
 
       const struct {
         const Bytes& Got;

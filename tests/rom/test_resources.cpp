@@ -86,9 +86,9 @@ TEST(Resources, LoadLevelFindsTheLevelsRecordsAndPalette) {
     rom.SetPalette(index, colours);
 
     TMemoryStream image(rom.Build());
-    TLevelData data;
-    std::string error;
-    ASSERT_TRUE(LoadLevel(image, index, data, error)) << error;
+    const TResult<TLevelData> loaded = LoadLevel(image, index);
+    ASSERT_TRUE(loaded) << loaded.Cause();
+    const TLevelData& data = *loaded;
     EXPECT_EQ(data.Layout, layout);
     EXPECT_EQ(data.Patterns, patterns);
     EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), PaletteBytes(colours));
@@ -104,11 +104,12 @@ TEST(Resources, LoadLevelFromAFile) {
   const std::string path = dir.File("rom.bin");
   ASSERT_TRUE(testsupport::WriteFileContents(path, builder.Build()));
   TLevelData data;
-  std::string error;
   {
     TFileReadStream rom(path);
     ASSERT_TRUE(rom.IsOpen());
-    EXPECT_TRUE(LoadLevel(rom, LevelIndex(2), data, error)) << error;
+    TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(2));
+    ASSERT_TRUE(loaded) << loaded.Cause();
+    data = std::move(*loaded);
   }
   EXPECT_EQ(data.Layout, layout);
   EXPECT_EQ(data.Patterns, patterns);
@@ -119,11 +120,12 @@ TEST(Resources, LoadLevelFromAFile) {
   for (int failing : {1, 2}) {
     SCOPED_TRACE(failing);
     int reads = 0;
-    TScopedFaultHook hook([&](FileOp op) { return op == FileOp::Read && ++reads == failing; });
+    TScopedFaultHook hook([&](TFault op) { return op == TFault::FileRead && ++reads == failing; });
     TFileReadStream rom(path);
     ASSERT_TRUE(rom.IsOpen());
-    EXPECT_FALSE(LoadLevel(rom, LevelIndex(2), data, error));
-    EXPECT_EQ(error, "read error");
+    const TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(2));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Cause(), "read error");
     EXPECT_GE(reads, failing);
   }
 }
@@ -191,9 +193,9 @@ TEST(Resources, DamagedSizesAreBounded) {
     rom.SetResource(8, RunsAndNoise(100, 4));
     TMemoryStream image(rom.Build());
     const std::uint64_t romSize = image.Size();
-    TLevelData data;
-    std::string error;
-    ASSERT_TRUE(LoadLevel(image, 0, data, error)) << error;
+    const TResult<TLevelData> loaded = LoadLevel(image, 0);
+    ASSERT_TRUE(loaded) << loaded.Cause();
+    const TLevelData& data = *loaded;
     EXPECT_EQ(data.Layout.size(), c.expectedSize);
     if (c.matchesData) {
       EXPECT_EQ(FirstBytes(data.Layout, layout.size()), FirstBytes(layout, c.expectedSize));
@@ -221,9 +223,9 @@ TEST(Resources, PaletteMissingAtTheEndReadsAsZero) {
   Bytes image = builder.Build();
   image.resize(PaletteOffset(255) + 50);
   TMemoryStream rom(image);
-  TLevelData data;
-  std::string error;
-  ASSERT_TRUE(LoadLevel(rom, 255, data, error)) << error;
+  const TResult<TLevelData> loaded = LoadLevel(rom, 255);
+  ASSERT_TRUE(loaded) << loaded.Cause();
+  const TLevelData& data = *loaded;
   Bytes expected = PaletteBytes(Colours(0x0100));
   std::fill(expected.begin() + 50, expected.end(), std::uint8_t{0});
   EXPECT_EQ(Bytes(data.Palette.begin(), data.Palette.end()), expected);
@@ -251,10 +253,9 @@ TEST(Resources, RomEndingInANeededRecordIsAnError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     TMemoryStream rom(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.length)));
-    TLevelData data;
-    std::string error;
-    EXPECT_EQ(LoadLevel(rom, index, data, error), std::string(c.error).empty());
-    EXPECT_EQ(error, c.error);
+    const TResult<TLevelData> loaded = LoadLevel(rom, index);
+    EXPECT_EQ(loaded.Ok(), std::string(c.error).empty());
+    EXPECT_EQ(loaded.Ok() ? "" : loaded.Cause(), c.error);
   }
 }
 

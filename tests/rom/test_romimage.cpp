@@ -206,20 +206,20 @@ TEST_F(RomImageFile, TheThreeFormsOfOneRomLoadTheSameLevel) {
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
     const std::string path = Write(form.name, form.file);
-    std::string error, note;
-    std::unique_ptr<TStream> rom = OpenRomImage(path, error, note);
-    ASSERT_NE(rom, nullptr);
-    EXPECT_EQ(error, "");
+    const TResult<TRomImage> opened = OpenRomImage(path);
+    ASSERT_TRUE(opened) << opened.Cause();
+    TStream& rom = *opened->Stream;
     if (form.note.empty()) {
-      EXPECT_EQ(note, "");
-      EXPECT_NE(dynamic_cast<TFileReadStream*>(rom.get()), nullptr);  // read straight from the file
+      EXPECT_EQ(opened->Note, "");
+      EXPECT_NE(dynamic_cast<TFileReadStream*>(&rom), nullptr);  // read straight from the file
     } else {
-      EXPECT_EQ(note, "reading '" + path + "' " + form.note);
+      EXPECT_EQ(opened->Note, "reading '" + path + "' " + form.note);
     }
-    EXPECT_TRUE(ReadAll(*rom) == plain);
+    EXPECT_TRUE(ReadAll(rom) == plain);
 
-    TLevelData level;
-    ASSERT_TRUE(LoadLevel(*rom, LevelIndex(7), level, error)) << error;
+    const TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(7));
+    ASSERT_TRUE(loaded) << loaded.Cause();
+    const TLevelData& level = *loaded;
     EXPECT_TRUE(level.Layout == layout);
     EXPECT_TRUE(level.Patterns == patterns);
     for (std::size_t k = 0; k < colours.size(); ++k) {
@@ -234,12 +234,11 @@ TEST_F(RomImageFile, InconclusiveFilesAreReadAsTheyAre) {
   const Bytes* files[] = {&halfSmd, &noHeader};
   for (const Bytes* bytes : files) {
     const std::string path = Write("dump.smd", *bytes);
-    std::string error, note;
-    std::unique_ptr<TStream> rom = OpenRomImage(path, error, note);
-    ASSERT_NE(rom, nullptr);
-    EXPECT_EQ(note, "");
-    EXPECT_NE(dynamic_cast<TFileReadStream*>(rom.get()), nullptr);
-    EXPECT_TRUE(ReadAll(*rom) == *bytes);
+    const TResult<TRomImage> opened = OpenRomImage(path);
+    ASSERT_TRUE(opened) << opened.Cause();
+    EXPECT_EQ(opened->Note, "");
+    EXPECT_NE(dynamic_cast<TFileReadStream*>(opened->Stream.get()), nullptr);
+    EXPECT_TRUE(ReadAll(*opened->Stream) == *bytes);
   }
 }
 
@@ -248,22 +247,21 @@ TEST_F(RomImageFile, FilesBeyondTheCapAreReadAsTheyAre) {
   const Bytes start = Interleave(WithSega(PatternImage(1)));
   const std::string path = Write("huge.smd", start);
   fs::resize_file(path, kHeader + (kMaxConvertedRomBytes / kBlock + 1) * kBlock);
-  std::string error, note;
-  std::unique_ptr<TStream> rom = OpenRomImage(path, error, note);
-  ASSERT_NE(rom, nullptr);
-  EXPECT_EQ(note, "");
-  EXPECT_NE(dynamic_cast<TFileReadStream*>(rom.get()), nullptr);
+  const TResult<TRomImage> opened = OpenRomImage(path);
+  ASSERT_TRUE(opened) << opened.Cause();
+  EXPECT_EQ(opened->Note, "");
+  TStream& rom = *opened->Stream;
+  EXPECT_NE(dynamic_cast<TFileReadStream*>(&rom), nullptr);
   Bytes head(start.size());
-  rom->Seek(0);
-  ASSERT_EQ(rom->Read(head), head.size());
+  rom.Seek(0);
+  ASSERT_EQ(rom.Read(head), head.size());
   EXPECT_TRUE(head == start);
 }
 
 TEST_F(RomImageFile, AFileThatCannotBeOpenedGivesItsCause) {
-  std::string error, note;
-  EXPECT_EQ(OpenRomImage(dir_.File("missing.smd"), error, note), nullptr);
-  EXPECT_NE(error, "");
-  EXPECT_EQ(note, "");
+  const TResult<TRomImage> opened = OpenRomImage(dir_.File("missing.smd"));
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.Cause(), "");
 }
 
 }  // namespace

@@ -1,24 +1,36 @@
 // The demo levels are what a newcomer sees first: they must stay within the
-// game's limits and draw a recognisable level in every strip.
+// game's limits, place only blocks and patterns they carry, come back from
+// the demo ROM as they were built, and draw a recognisable level in every
+// strip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "format/layout.h"
 #include "platform/byteorder.h"
+#include "platform/stream.h"
 #include "render/strip.h"
 #include "render/vdp.h"
+#include "rom/resources.h"
 #include "tools/demo_level.h"
 #include "tools/demo_theme.h"
+#include "tools/rombuilder.h"
 
 namespace zarquex {
 namespace {
 
-TPalette PaletteOf(const demo::TLevelData& level) {
+std::vector<std::uint8_t> PaletteBytes(const demo::TLevelData& level) {
   std::vector<std::uint8_t> bytes(128);
   for (std::size_t i = 0; i < 64; ++i) StoreBE16(&bytes[2 * i], level.Palette[i]);
-  return ConvertPalette(bytes);
+  return bytes;
 }
+
+bool IsBlack(RgbValue c) { return c == 0; }
 
 TEST(DemoLevels, AreDeterministicAndWithinTheGamesLimits) {
   ASSERT_GE(demo::DemoThemes().size(), 3u);
@@ -29,31 +41,88 @@ TEST(DemoLevels, AreDeterministicAndWithinTheGamesLimits) {
     EXPECT_EQ(a.Layout, b.Layout);
     EXPECT_EQ(a.Patterns, b.Patterns);
     EXPECT_EQ(a.Palette, b.Palette);
-    EXPECT_EQ(a.Layout.size(), 0x7000u);
-    EXPECT_LE(a.Patterns.size(), 512u * 32u);  // masked pattern numbers stop at 511
+    EXPECT_EQ(a.Layout.size(), kLayoutBytesUsed);
+    EXPECT_EQ(a.Patterns.size(), std::size_t(a.PatternCount) * kPatternBytes);
+    EXPECT_LE(a.Patterns.size(), kPatternBytesUsed);  // masked pattern numbers stop at 511
     EXPECT_LE(a.BlockCountA, 256);
     EXPECT_LE(a.BlockCountB, 256);
+    for (const std::uint16_t colour : a.Palette) EXPECT_EQ(colour & ~0x0EEE, 0) << "not a colour word: " << colour;
+  }
+}
+
+// A block or pattern placed beyond those the level carries would draw as
+// whatever bytes lie there, or black: a hole in the demo map.
+TEST(DemoLevels, PlaceOnlyTheBlocksAndPatternsTheyCarry) {
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    SCOPED_TRACE(theme.Name);
+    const demo::TLevelData level = demo::BuildLevel(theme);
+    const struct {
+      std::size_t Map;
+      int Rows;
+      int Blocks;
+      TPlane Plane;
+    } planes[] = {{kPlaneABlockMap, kPlaneABlockRows, level.BlockCountA, TPlane::A},
+                  {kPlaneBBlockMap, kPlaneBBlockRows, level.BlockCountB, TPlane::B}};
+    for (const auto& plane : planes) {
+      const auto map = level.Layout.begin() + static_cast<std::ptrdiff_t>(plane.Map);
+      const int highest = *std::max_element(map, map + std::ptrdiff_t{plane.Rows} * kLevelBlockColumns);
+      EXPECT_LT(highest, plane.Blocks) << "plane " << (plane.Plane == TPlane::A ? 'A' : 'B');
+      for (std::uint16_t s = 0; s < kStripCount; ++s) {
+        const std::vector<std::uint8_t> table = BuildNameTable(level.Layout, s, plane.Plane);
+        for (std::size_t at = 0; at < table.size(); at += 2) {
+          ASSERT_LT(DecodeNameWord(ReadBE16(table, at)).patternNumber, level.PatternCount)
+              << "strip " << s << ", word " << at / 2;
+        }
+      }
+    }
+  }
+}
+
+// Each theme has a level number of its own, so that none overwrites
+// another in the ROM, and the levels come back from it as they were built.
+TEST(DemoRom, GivesBackEveryLevelAsBuilt) {
+  TRomBuilder builder;
+  std::set<int> numbers;
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    EXPECT_TRUE(numbers.insert(theme.Level).second) << theme.Name << " shares level " << theme.Level;
+    const demo::TLevelData level = demo::BuildLevel(theme);
+    builder.SetLevel(static_cast<std::uint8_t>(theme.Level), level.Layout, level.Patterns, level.Palette);
+  }
+  TMemoryStream rom(builder.Build());
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    SCOPED_TRACE(theme.Name);
+    const demo::TLevelData built = demo::BuildLevel(theme);
+    const TResult<TLevelData> loaded = LoadLevel(rom, LevelIndex(static_cast<std::uint8_t>(theme.Level)));
+    ASSERT_TRUE(loaded) << loaded.Cause();
+    EXPECT_TRUE(loaded->Layout == built.Layout);
+    EXPECT_TRUE(loaded->Patterns == built.Patterns);
+    EXPECT_TRUE(std::equal(loaded->Palette.begin(), loaded->Palette.end(), PaletteBytes(built).begin()));
   }
 }
 
 TEST(DemoLevels, EveryStripShowsScenery) {
   auto strip = std::make_unique<TStripBuffer>();
+  constexpr std::ptrdiff_t kBandCells = std::ptrdiff_t{kStripSize} * 64;  // eight tile rows
   for (const demo::TTheme& theme : demo::DemoThemes()) {
     SCOPED_TRACE(theme.Name);
     const demo::TLevelData level = demo::BuildLevel(theme);
-    const TPalette palette = PaletteOf(level);
+    const TPalette palette = ConvertPalette(PaletteBytes(level));
+    std::vector<RgbValue> previous;
     for (std::uint16_t s = 0; s < kStripCount; ++s) {
-      // Plane A: ground and open air in every strip.
+      // Plane A: open air at the top, ground at the bottom, and a strip of
+      // its own, not the one before it again.
       RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::A, *strip);
-      const auto opaque = std::count_if(strip->begin(), strip->end(), [](RgbValue c) { return c != 0; });
-      EXPECT_GT(opaque, 0) << "strip " << s;
-      EXPECT_LT(opaque, static_cast<std::ptrdiff_t>(strip->size())) << "strip " << s;
+      EXPECT_TRUE(std::all_of(strip->begin(), strip->begin() + kBandCells, IsBlack)) << "strip " << s;
+      const auto ground = kBandCells - std::count_if(strip->end() - kBandCells, strip->end(), IsBlack);
+      EXPECT_GE(ground, kBandCells / 3) << "strip " << s;
+      EXPECT_FALSE(std::equal(strip->begin(), strip->end(), previous.begin(), previous.end())) << "strip " << s;
+      previous.assign(strip->begin(), strip->end());
 
       // Plane B: an opaque sky over its 256 rows, nothing below them.
       RenderStrip(level.Layout, level.Patterns, palette, s, TPlane::B, *strip);
       const auto upper = strip->begin() + kStripSize * 256;
-      EXPECT_TRUE(std::all_of(strip->begin(), upper, [](RgbValue c) { return c != 0; })) << "strip " << s;
-      EXPECT_TRUE(std::all_of(upper, strip->end(), [](RgbValue c) { return c == 0; })) << "strip " << s;
+      EXPECT_TRUE(std::none_of(strip->begin(), upper, IsBlack)) << "strip " << s;
+      EXPECT_TRUE(std::all_of(upper, strip->end(), IsBlack)) << "strip " << s;
     }
   }
 }

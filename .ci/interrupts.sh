@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The map job stopped from outside: SIGINT, SIGTERM and SIGHUP at moments
+# from right after the start to near the end, 10 runs each, half of them
+# over an older picture and half into an empty folder; then runs whose
+# standard output is a pipe that `head -c 1` closes. After every run the
+# folder must hold nothing but the picture: the older one unchanged, or the
+# new one identical to an uninterrupted run's (or none, where there was
+# none). A signal must end the run with status 128 + n, a closed pipe with 0.
+#
+#   bash .ci/interrupts.sh BUILD_DIR
+#
+# BUILD_DIR is a finished build (its zarquex and demo.rom are used). Every
+# check prints one PASS or FAIL line; the script exits 1 if any failed.
+set -uo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: bash .ci/interrupts.sh BUILD_DIR" >&2
+  exit 2
+fi
+BUILD=$(cd "$1" 2>/dev/null && pwd) || { echo "FAIL: interrupts: no build directory '$1'"; exit 1; }
+command -v perl >/dev/null || { echo "FAIL: interrupts: perl is missing"; exit 1; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir "$WORK/bin" "$WORK/out"
+PROGRAM="$WORK/bin/zarquex"
+cp "$BUILD/zarquex" "$PROGRAM"
+ROM="$BUILD/demo.rom"
+OUT="$WORK/out"
+PICTURE="$OUT/Level_07_PlaneA.png"
+OLD="an older picture"
+
+passed=0
+failed=0
+pass() { echo "PASS: interrupts: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: interrupts: $*"; failed=$((failed + 1)); }
+
+# A background job of a shell without job control starts with SIGINT and
+# SIGQUIT ignored, and the program keeps a signal ignored; perl puts the
+# default actions back before it starts the program.
+start() {
+  perl -e '$SIG{INT} = $SIG{QUIT} = $SIG{HUP} = $SIG{TERM} = "DEFAULT"; exec @ARGV or exit 126' \
+    "$PROGRAM" -o "$OUT" "$ROM" 7 A >/dev/null 2>"$WORK/err" &
+  pid=$!
+}
+
+# Uninterrupted runs: the picture every finished run must give, and how
+# long a run takes (the fastest of three, so that "near the end" is).
+took_ms=
+for _ in 1 2 3; do
+  rm -f "$OUT"/*
+  begin=$(date +%s%N)
+  "$PROGRAM" -o "$OUT" "$ROM" 7 A >/dev/null 2>"$WORK/err"
+  status=$?
+  ms=$((($(date +%s%N) - begin) / 1000000))
+  if [ "$status" -ne 0 ] || [ ! -f "$PICTURE" ]; then
+    fail "uninterrupted run: status $status, $(head -c 300 "$WORK/err")"
+    echo "interrupts: $passed passed, $failed failed"
+    exit 1
+  fi
+  if [ -z "$took_ms" ] || [ "$ms" -lt "$took_ms" ]; then took_ms=$ms; fi
+done
+mv "$PICTURE" "$WORK/good.png"
+pass "uninterrupted runs: status 0, the fastest in ${took_ms} ms"
+
+# check WHAT OLDER: the folder after a run; OLDER says whether an older
+# picture was there. Prints why it is wrong, or nothing.
+check_folder() {
+  local others
+  others=$(cd "$OUT" && ls -A | grep -vx Level_07_PlaneA.png)
+  if [ -n "$others" ]; then
+    echo "left behind: $others"
+  elif [ -f "$PICTURE" ] && ! cmp -s "$PICTURE" "$WORK/good.png"; then
+    if [ "$1" = older ] && [ "$(cat "$PICTURE")" = "$OLD" ]; then return; fi
+    echo "the picture is neither the older one nor the complete new one ($(stat -c %s "$PICTURE") bytes)"
+  elif [ ! -f "$PICTURE" ] && [ "$1" = older ]; then
+    echo "the older picture is gone"
+  fi
+}
+
+# The moments, in thousandths of a run: from right after the start (the
+# program has just replaced perl) to near the end.
+MOMENTS=(0 20 50 100 200 350 500 650 800 900)
+for signal in INT TERM HUP; do
+  number=$(kill -l "$signal")
+  bad=0
+  old_kept=0
+  new_saved=0
+  ran_out=0
+  for run in "${!MOMENTS[@]}"; do
+    rm -f "$OUT"/*
+    older=new
+    if [ $((run % 2)) -eq 0 ]; then
+      printf '%s' "$OLD" >"$PICTURE"
+      older=older
+    fi
+    start
+    # Wait for the program itself, not perl, then for the moment.
+    for _ in $(seq 1 2000); do
+      [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$PROGRAM" ] && break
+    done
+    delay_ms=$((took_ms * MOMENTS[run] / 1000))
+    [ "$delay_ms" -gt 0 ] && sleep "$(printf '0.%03d' "$delay_ms")"
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+    kill -s "$signal" "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    status=$?
+    problem=$(check_folder "$older")
+    if [ "$state" = Z ] || [ -z "$state" ]; then
+      # The run had ended before the signal came: it must have succeeded.
+      ran_out=$((ran_out + 1))
+      [ "$status" -ne 0 ] && problem="${problem:+$problem; }ended by itself with status $status"
+    elif [ "$status" -ne $((128 + number)) ]; then
+      problem="${problem:+$problem; }status $status, not $((128 + number))"
+    fi
+    if [ -n "$problem" ]; then
+      fail "SIG$signal after ${delay_ms} ms ($older picture): $problem; stderr '$(head -c 200 "$WORK/err")'"
+      bad=$((bad + 1))
+    elif [ -f "$PICTURE" ] && cmp -s "$PICTURE" "$WORK/good.png"; then
+      new_saved=$((new_saved + 1))
+    elif [ -f "$PICTURE" ]; then
+      old_kept=$((old_kept + 1))
+    fi
+  done
+  [ "$bad" -eq 0 ] && pass "SIG$signal: ${#MOMENTS[@]} runs, nothing left behind, status $((128 + number))" \
+    "($old_kept older pictures kept, $new_saved new ones complete, $ran_out ended before the signal)"
+done
+
+# Standard output closed by its reader after one byte: the progress text is
+# dropped, the picture saved.
+for run in 1 2 3; do
+  rm -f "$OUT"/*
+  [ "$run" -eq 2 ] && printf '%s' "$OLD" >"$PICTURE"
+  "$PROGRAM" -o "$OUT" "$ROM" 7 A 2>"$WORK/err" | head -c 1 >/dev/null
+  status=${PIPESTATUS[0]}
+  others=$(cd "$OUT" && ls -A | grep -vx Level_07_PlaneA.png)
+  if [ "$status" -ne 0 ] || [ -n "$others" ] || ! cmp -s "$PICTURE" "$WORK/good.png" || [ -s "$WORK/err" ]; then
+    fail "closed pipe, run $run: status $status, left '$others', stderr '$(head -c 200 "$WORK/err")'"
+  else
+    pass "closed pipe, run $run: status 0, the complete picture"
+  fi
+done
+
+echo "interrupts: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,34 @@
+// Lines a map run writes on standard error without failing: the picture is
+// still written and the status stays 0, but a blank map or a likely slip
+// of the arguments is named instead of passing in silence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/arguments.h"
+#include "render/vdp.h"
+#include "rom/resources.h"
+
+namespace zarquex {
+
+// When the plane text is a whole number and the level text is not, the
+// two were likely swapped: "did you mean 'zarquex ROM 7 A'? ...". "" when
+// not, or when `operands` are not three.
+std::string SwappedArgumentsHint(const std::vector<std::string>& operands);
+
+// What can be told before drawing that the picture shows nothing: both of
+// the level's resources are empty (an unpacked size of 0 in their
+// directory records), so every cell is colour index 0 of the first palette
+// line (transparent by the console's rules, else when its colour is
+// black), or, for a map keyed on black, the level's palette is all black.
+// The line that says so, or "" when only the drawing can tell.
+std::string EmptyLevelNote(std::uint8_t level, const std::string& romPath, const TLevelData& data,
+                           const TPalette& palette, bool consoleRules);
+
+// For a map drawn without a cell that is not black, where EmptyLevelNote
+// had nothing to say.
+std::string BlankPictureNote(std::uint8_t level, const std::string& romPath, TMapPlanes planes);
+
+}  // namespace zarquex
