@@ -168,7 +168,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
-  const TMapJob job{false, 1};
+  const TMapJob job{false, 1, run.Engine};
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -246,6 +246,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
     run.Levels = std::move(*levels);
   }
   run.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  run.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
   if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
   run.Quiet = options.Quiet;

@@ -17,6 +17,7 @@ struct TAllLevelsRun {
   std::string RomPath;
   std::vector<std::uint8_t> Levels;
   TMapFormat Format = TMapFormat::Rgba16;
+  TDeflateEngine Engine = TDeflateEngine::TileMap;  // --zlib: zlib's deflate
   std::optional<TPriority> Priority;  // one layer of each map, as a single run with --priority draws it
   TSheetChoice Sheets;
   bool Quiet = false;

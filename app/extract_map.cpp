@@ -89,8 +89,9 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 
 namespace {
 
-void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
+void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel, TDeflateEngine engine) {
   picture.DeflateLevel = deflateLevel;
+  picture.DeflateEngine = engine;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every usable processor; the bytes do not depend on it
   picture.DeflateInBlocks = true;  // nor on a single thread
@@ -98,14 +99,17 @@ void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel) {
 
 }  // namespace
 
-bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory) {
+bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory, TDeflateEngine engine) {
   if (!picture.CreateImage(ctTrueColourAlpha, 16, kMapWidth, kMapHeight, memory)) return false;
-  SetMapEncoding(picture, 9);
+  SetMapEncoding(picture, 9, engine);
   return true;
 }
 
-bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, TImageMemory memory) {
-  return CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight, memory);
+bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, TImageMemory memory,
+                             TDeflateEngine engine) {
+  if (!CreateIndexedPicture(picture, colours, kMapWidth, kMapHeight, memory)) return false;
+  picture.DeflateEngine = engine;
+  return true;
 }
 
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
@@ -113,7 +117,7 @@ bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std:
   if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height, memory)) return false;
   // On one-byte indices level 9 searches four times as long as level 8 for
   // files about 4 % smaller: half the job's time for a few kilobytes.
-  SetMapEncoding(picture, 8);
+  SetMapEncoding(picture, 8, TDeflateEngine::Zlib);
   const std::span<const RgbValue> entries = colours.Colours();
   std::vector<RgbValue> plte(entries.size());
   // Without the alpha that the console's colours carry: tRNS has it.
@@ -349,7 +353,8 @@ bool SaveLevelMap(const TLevelData& levelData, const TMapArguments& map, TMapFor
 
   TPNGPicture picture;
   const TImageMemory lent = TImageMemory::Lent;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, job.Engine)
+               : CreateMapPicture(picture, lent, job.Engine))) {
     ReportError("cannot write " + Quoted(directory + fileName) + ": the picture cannot be made");
     return false;
   }
@@ -374,7 +379,7 @@ namespace {
 // The map job proper. Failures it reports itself come back as status 1;
 // the standard library's exceptions pass through to ExtractMapIn.
 int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArguments& map, TMapFormat format,
-                TProgressText progress) {
+                TProgressText progress, TDeflateEngine engine) {
   const TStripClearer clearStrip{format == TMapFormat::Indexed};
   const std::string& romPath = map.RomPath;
   const bool showProgress = progress == TProgressText::Shown;
@@ -411,7 +416,7 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
   // band at a time, as it draws them.
   TPNGPicture picture;
   const TImageMemory lent = TImageMemory::Lent;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent) : CreateMapPicture(picture, lent))) {
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, engine) : CreateMapPicture(picture, lent, engine))) {
     ReportError("cannot write " + Quoted(outputPath) + ": the picture cannot be made");
     return 1;
   }
@@ -442,12 +447,12 @@ int DrawAndSave(const std::string& outputPath, bool mayFallBack, const TMapArgum
 }
 
 int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArguments& map, TMapFormat format,
-                 TProgressText progress) {
+                 TProgressText progress, TDeflateEngine engine) {
   const std::string outputPath = directory + MapFileName(map);
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    return DrawAndSave(outputPath, mayFallBack, map, format, progress);
+    return DrawAndSave(outputPath, mayFallBack, map, format, progress, engine);
   } catch (...) {
     ReportError("cannot write " + Quoted(outputPath) + ": " + std::string(CurrentExceptionCause()));
     return 1;
@@ -457,8 +462,8 @@ int ExtractMapIn(const std::string& directory, bool mayFallBack, const TMapArgum
 }  // namespace
 
 int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format,
-                   TProgressText progress) {
-  return ExtractMapIn(directory, false, map, format, progress);
+                   TProgressText progress, TDeflateEngine engine) {
+  return ExtractMapIn(directory, false, map, format, progress, engine);
 }
 
 std::string_view CurrentExceptionCause() noexcept {
@@ -475,8 +480,8 @@ std::string_view CurrentExceptionCause() noexcept {
   }
 }
 
-int ExtractMap(const TMapArguments& map, TMapFormat format, TProgressText progress) {
-  return ExtractMapIn(ProgramDirectory(), true, map, format, progress);
+int ExtractMap(const TMapArguments& map, TMapFormat format, TProgressText progress, TDeflateEngine engine) {
+  return ExtractMapIn(ProgramDirectory(), true, map, format, progress, engine);
 }
 
 }  // namespace zarquex

@@ -51,8 +51,11 @@ constexpr bool DrawnAsConsole(TMapPlanes planes, std::optional<TPriority> layer)
 // whatever reason (the standard library's exceptions, such as running out
 // of memory, included): then no temporary file is left and an existing
 // picture of the name is unchanged.
+// `engine` compresses the image data: the encoder made for maps, or zlib
+// (level 9, level 8 for the palette picture).
 int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16,
-                   TProgressText progress = TProgressText::Shown);
+                   TProgressText progress = TProgressText::Shown,
+                   TDeflateEngine engine = TDeflateEngine::TileMap);
 
 // How a map is made: whether the drawing writes its full stops of the
 // progress text, and the threads that compress it (0: every usable
@@ -60,6 +63,7 @@ int ExtractMapInto(const std::string& directory, const TMapArguments& map, TMapF
 struct TMapJob {
   bool ShowProgress = true;
   unsigned CompressionThreads = 0;
+  TDeflateEngine Engine = TDeflateEngine::TileMap;
 };
 
 // The map of a loaded level (map.RomPath is not read) saved as `directory` +
@@ -84,7 +88,8 @@ bool SavePicture(TPNGPicture& picture, const std::string& directory, const std::
 // it goes into the current directory instead, and one line on standard
 // error says so; any other failure to save ends the run.
 int ExtractMap(const TMapArguments& map, TMapFormat format = TMapFormat::Rgba16,
-               TProgressText progress = TProgressText::Shown);
+               TProgressText progress = TProgressText::Shown,
+               TDeflateEngine engine = TDeflateEngine::TileMap);
 
 // Inside a handler: the cause of the exception being handled, in a few
 // words for the user ("out of memory"); it allocates nothing.
@@ -94,7 +99,8 @@ std::string_view CurrentExceptionCause() noexcept;
 // deflate level 9, no filtering, compressed on every usable processor. The
 // map job makes it with TImageMemory::Lent: its rows are lent by the
 // drawing (TMapDrawing) a band at a time.
-bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory = TImageMemory::Kept);
+bool CreateMapPicture(TPNGPicture& picture, TImageMemory memory = TImageMemory::Kept,
+                      TDeflateEngine engine = TDeflateEngine::TileMap);
 
 // Rows [First, End) of a strip, stored from row Into of a picture on: the
 // whole strip into a map picture, or a band of it into a picture of the
@@ -118,7 +124,8 @@ void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, 
 // entry 0 transparent and leaves the others opaque. Deflate level 8, no
 // filtering, every usable processor.
 bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours,
-                             TImageMemory memory = TImageMemory::Kept);
+                             TImageMemory memory = TImageMemory::Kept,
+                             TDeflateEngine engine = TDeflateEngine::TileMap);
 // The same for a picture of any size (a part of a map).
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
                           TImageMemory memory = TImageMemory::Kept);

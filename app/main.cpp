@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     }
     const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
     const TProgressText progress = line->Options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
+    const TDeflateEngine engine = line->Options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
     if (const auto& dir = line->Options.OutputDir) {
       std::string cause;
       if (const TFileKind kind = FileKindOf(*dir, &cause); kind != TFileKind::Directory) {
@@ -87,18 +88,18 @@ int main(int argc, char** argv) {
         return kFailureStatus;
       }
       const std::string directory = DirectoryPrefix(*dir);
-      const int status = ExtractMapInto(directory, *args, format, progress);
+      const int status = ExtractMapInto(directory, *args, format, progress, engine);
       if (status != 0 || !sheets->Any()) return status;
       return WriteLevelSheets(*args, format, *sheets, directory, false);
     }
     // An installed copy's folder belongs to the system's packages: even
     // where it takes a file (as root), the picture goes where the user is.
     if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
-      const int status = ExtractMapInto(CurrentDirectory(), *args, format, progress);
+      const int status = ExtractMapInto(CurrentDirectory(), *args, format, progress, engine);
       if (status != 0 || !sheets->Any()) return status;
       return WriteLevelSheets(*args, format, *sheets, CurrentDirectory(), false);
     }
-    const int status = ExtractMap(*args, format, progress);
+    const int status = ExtractMap(*args, format, progress, engine);
     if (status != 0 || !sheets->Any()) return status;
     return WriteLevelSheets(*args, format, *sheets, ProgramDirectory(), true);
   } catch (...) {

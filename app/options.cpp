@@ -25,6 +25,8 @@ constexpr TOptionSpec kOptionTable[] = {
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
     {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
+    {'\0', "zlib", "", "Compress the picture with zlib, as a check of the map encoder and to compare the two",
+     [](TOptions& o, std::string) { o.Zlib = true; }},
     {'\0', "priority", "low|high",
      "draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
      [](TOptions& o, std::string value) { o.Priority = std::move(value); }},

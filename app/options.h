@@ -14,6 +14,7 @@ namespace zarquex {
 struct TOptions {
   std::optional<std::string> OutputDir;  // -o, --output-dir
   bool Indexed = false;                  // --indexed
+  bool Zlib = false;                     // --zlib
   std::optional<std::string> Priority;   // --priority: "low" or "high", checked by ParseOptions
   bool Help = false;                     // -h, --help
   bool Version = false;                  // --version

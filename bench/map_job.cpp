@@ -1,6 +1,10 @@
 // zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N] [--priority low|high]
 // zarquex-mapbench --all [ROM] [--runs N]
 //
+// Both encoders of the map's image data side by side, in turn in every
+// round: the encoder made for tile maps (the default) and zlib level 9
+// (--zlib).
+//
 // The whole map job as a user runs it (wall time, CPU time and peak memory
 // of the program, on all cores and pinned to one), side by side with plain
 // single-threaded zlib level 9 over the same run's scanline bytes; the time
@@ -41,6 +45,7 @@
 #include "pngwriter/idat.h"
 #include "platform/processors.h"
 #include "pngwriter/imagedata.h"
+#include "pngwriter/tile_deflate.h"
 #include "render/vdp.h"
 
 namespace {
@@ -122,7 +127,7 @@ struct TMapView {
 };
 
 TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapView view,
-                      std::vector<std::uint8_t>* scanlines) {
+                      std::vector<std::uint8_t>* scanlines, TDeflateEngine engine = TDeflateEngine::TileMap) {
   const TMapPlanes planes = view.Planes;
   TPhases phases;
   auto start = Clock::now();
@@ -137,7 +142,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapView v
   // Drawn once more, whole into a picture that keeps it, so that the
   // encoding and deflating below are measured apart from the drawing.
   TPNGPicture picture;
-  CreateMapPicture(picture);
+  CreateMapPicture(picture, TImageMemory::Kept, engine);
   for (int s = 0; s < kStripCount; ++s) {
     DrawMapStrip(data, palette, planes, s, StripBuffer(), view.Layer);
     CopyStrip(StripBuffer(), s, picture, {}, DrawnAsConsole(planes, view.Layer));
@@ -180,13 +185,13 @@ struct TPipelineRun {
 // thread. The feeding thread works from start to end except while it
 // waits for a block; a worker works while it deflates a block. Counting
 // the working threads at every moment gives the serial part.
-TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapView view) {
+TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapView view, TDeflateEngine engine) {
   TDeflateTimeline timeline;
   const auto start = Clock::now();
   const TLevelData data = bench::LoadDemoLevel(romPath, level);
   const TPalette palette = ConvertPalette(data.Palette);
   TPNGPicture picture;
-  CreateMapPicture(picture, TImageMemory::Lent);
+  CreateMapPicture(picture, TImageMemory::Lent, engine);
   TMapDrawing drawing(data, palette, view.Planes, nullptr, false, view.Layer);
   picture.RowSource = &drawing;
   TImageDataSource source;
@@ -293,12 +298,58 @@ TZlibRun RunZlib(const std::string& path, int core) {
   return run;
 }
 
+// The tile-map encoder alone over the same scanlines, single-threaded, in
+// fixed blocks as the program cuts them, in a child process like zlib's.
+TZlibRun RunTileEncoder(const std::string& path, int core) {
+  int results[2];
+  TZlibRun run;
+  if (::pipe(results) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(results[0]);
+    if (core != kFree) PinToCore(core);
+    std::vector<std::uint8_t> input;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+      std::uint8_t buffer[1 << 16];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) input.insert(input.end(), buffer, buffer + n);
+      std::fclose(file);
+    }
+    TBlockCoder coder;
+    coder.Engine = TDeflateEngine::TileMap;
+    coder.Layout = TileLayoutFor(static_cast<std::size_t>(kMapWidth) * 8, 64);
+    bench::TCountingStream idat;
+    TZlibRun child;
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    {
+      TBlockDeflater deflater(idat, 9, 65535, 1, kDeflateBlockSize, coder);
+      deflater.Feed(input);
+      deflater.Finish();
+    }
+    child.Cpu = ThreadCpuSeconds() - cpuStart;
+    child.Wall = Seconds(start);
+    const std::uint64_t chunks = (idat.Size() + 65535 + 11) / (65535 + 12);
+    child.Bytes = idat.Size() - 12 * chunks;
+    child.Input = input.size();
+    child.Done = !idat.Failed() && !input.empty();
+    const bool sent = ::write(results[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(results[1]);
+  if (pid > 0 && ::read(results[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run = {};
+  ::close(results[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return run;
+}
+
 // The runs of one kind, the program's or zlib's: median wall and CPU time,
 // largest peak memory, and the size of the picture or stream written.
 struct TJobFigures {
   std::vector<std::string> Options;
   int Core = kFree;     // the core it is pinned to
   bool Zlib = false;    // zlib level 9 over the scanlines, not the program
+  bool Tiles = false;   // the tile-map encoder alone over the scanlines
   std::vector<double> Walls, Cpus;
   double Wall = 0, Cpu = 0, PeakMegabytes = 0;
   std::uint64_t FileBytes = 0, InputBytes = 0;
@@ -313,8 +364,8 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
       outputDir + "/" + MapFileName(TMapArguments{romPath, ParseLevel(levelText), ChoosePlane(plane), layer});
   for (int r = 0; r < runs; ++r) {
     for (TJobFigures* figures : kinds) {
-      if (figures->Zlib) {
-        const TZlibRun zlib = RunZlib(scanlines, figures->Core);
+      if (figures->Zlib || figures->Tiles) {
+        const TZlibRun zlib = figures->Zlib ? RunZlib(scanlines, figures->Core) : RunTileEncoder(scanlines, figures->Core);
         if (!zlib.Done) {
           std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
           return false;
@@ -452,9 +503,13 @@ int main(int argc, char** argv) {
   if (game) return RunGameBench(romPath, runs);
   const std::uint8_t level = ParseLevel(levelText);
 
-  std::vector<double> unpack, render, encode, deflate, pipelineWall, serial, head, feeder, feederBlocks;
-  std::size_t blocks = 0;
-  std::uint64_t idatBytes = 0;
+  // Per encoder of the map's image data: 0 the tile-map encoder, 1 zlib.
+  constexpr TDeflateEngine kEngines[2] = {TDeflateEngine::TileMap, TDeflateEngine::Zlib};
+  struct TInProcess {
+    std::vector<double> Unpack, Render, Encode, Deflate, PipelineWall, Serial, Head, Feeder, FeederBlocks;
+    std::size_t Blocks = 0;
+    std::uint64_t IdatBytes = 0;
+  } inProcess[2];
   // The program and zlib run first, in turn, while this process is still
   // small: a forked child counts its parent's resident pages until it
   // starts the program, and the in-process phases below leave this process
@@ -470,11 +525,15 @@ int main(int argc, char** argv) {
   // zlib on the second core as well: the cores of a shared virtual machine
   // need not be equally fast, and a job on two cores can at best go at
   // their two paces together.
-  TJobFigures full, pinned, indexed, zlib, zlibPinned, zlibSecond;
-  pinned.Core = zlibPinned.Core = 0;
+  TJobFigures full[2], pinned[2], indexed, indexedZlib, zlib, zlibPinned, zlibSecond, tiles;
+  pinned[0].Core = pinned[1].Core = zlibPinned.Core = 0;
+  full[1].Options = pinned[1].Options = {"--zlib"};
   zlib.Zlib = zlibPinned.Zlib = zlibSecond.Zlib = true;
+  tiles.Tiles = true;
   indexed.Options = {"--indexed"};
-  std::vector<TJobFigures*> kinds{&full, &zlib, &pinned, &zlibPinned, &indexed};
+  indexedZlib.Options = {"--indexed", "--zlib"};
+  std::vector<TJobFigures*> kinds{&full[0], &full[1], &zlib,    &pinned[0],  &pinned[1],
+                                  &zlibPinned, &tiles,  &indexed, &indexedZlib};
   const bool twoCores = UsableProcessors() >= 2;
   if (twoCores) {
     zlibSecond.Core = 1;
@@ -485,84 +544,97 @@ int main(int argc, char** argv) {
   ::rmdir(outputDir.c_str());
   if (!ran) return 1;
   for (int r = 0; r < runs; ++r) {
-    const TPipelineRun pipeline = MeasurePipeline(romPath, level, planes);
-    pipelineWall.push_back(pipeline.Wall);
-    serial.push_back(pipeline.Serial);
-    head.push_back(pipeline.Head);
-    feeder.push_back(pipeline.FeederWork);
-    feederBlocks.push_back(static_cast<double>(pipeline.FeederBlocks));
-    blocks = pipeline.Blocks;
+    for (int e = 0; e < 2; ++e) {
+      TInProcess& f = inProcess[e];
+      const TPipelineRun pipeline = MeasurePipeline(romPath, level, planes, kEngines[e]);
+      f.PipelineWall.push_back(pipeline.Wall);
+      f.Serial.push_back(pipeline.Serial);
+      f.Head.push_back(pipeline.Head);
+      f.Feeder.push_back(pipeline.FeederWork);
+      f.FeederBlocks.push_back(static_cast<double>(pipeline.FeederBlocks));
+      f.Blocks = pipeline.Blocks;
 
-    TPhases p = MeasurePhases(romPath, level, planes, nullptr);
-    unpack.push_back(p.Unpack);
-    render.push_back(p.RenderAndCopy);
-    encode.push_back(p.RowEncoding);
-    deflate.push_back(p.EncodeAndDeflate - p.RowEncoding);
-    idatBytes = p.IdatBytes;
+      TPhases p = MeasurePhases(romPath, level, planes, nullptr, kEngines[e]);
+      f.Unpack.push_back(p.Unpack);
+      f.Render.push_back(p.RenderAndCopy);
+      f.Encode.push_back(p.RowEncoding);
+      f.Deflate.push_back(p.EncodeAndDeflate - p.RowEncoding);
+      f.IdatBytes = p.IdatBytes;
+    }
   }
 
-  const double job = full.Wall, cpu = full.Cpu, zlib9 = zlib.Wall, zlib9Cpu = zlib.Cpu;
+  const double zlib9 = zlib.Wall, zlib9Cpu = zlib.Cpu;
   const std::uint64_t zlibBytes = zlib.FileBytes;
-  const double peak = full.PeakMegabytes, serialPart = Median(serial);
+  auto row = [](const char* name, double a, double b, const char* unit) {
+    std::printf("  %-34s %9.3f %-4s %9.3f %s\n", name, a, unit, b, unit);
+  };
   std::printf("map job: zarquex %s %s %s, %d runs, %u usable processors\n", romPath.c_str(), levelText.c_str(),
               plane.c_str(), runs, UsableProcessors());
-  std::printf("  whole job (median wall)           %8.3f s\n", job);
-  std::printf("  whole job, CPU (user + system)    %8.3f s\n", cpu);
-  std::printf("  pinned to one core, wall          %8.3f s   (CPU %.3f s)\n", pinned.Wall, pinned.Cpu);
-  std::printf("  peak memory (largest run)         %8.1f MB   (target <= 48 MB)\n", peak);
-  std::printf("phases in process (medians):\n");
-  std::printf("  unpack                            %8.3f s\n", Median(unpack));
-  std::printf("  drawing the 32 bands              %8.3f s\n", Median(render));
-  std::printf("  row encoding                      %8.3f s\n", Median(encode));
-  std::printf("  deflate (all threads)             %8.3f s\n", Median(deflate));
+  std::printf("  %-34s %14s %14s\n", "", "tile encoder", "zlib 9");
+  row("whole job (median wall)", full[0].Wall, full[1].Wall, "s");
+  row("whole job, CPU (user + system)", full[0].Cpu, full[1].Cpu, "s");
+  row("pinned to one core, wall", pinned[0].Wall, pinned[1].Wall, "s");
+  row("pinned to one core, CPU", pinned[0].Cpu, pinned[1].Cpu, "s");
+  row("peak memory (largest run)", full[0].PeakMegabytes, full[1].PeakMegabytes, "MB");
+  std::printf("  %-34s %9llu %-4s %9llu bytes\n", "file", static_cast<unsigned long long>(full[0].FileBytes), "",
+              static_cast<unsigned long long>(full[1].FileBytes));
+  std::printf("  wall times of the rounds, tile encoder:");
+  for (const double w : full[0].Walls) std::printf(" %.3f", w);
+  std::printf("\nphases in process (medians):\n");
+  row("unpack", Median(inProcess[0].Unpack), Median(inProcess[1].Unpack), "s");
+  row("drawing the 32 bands", Median(inProcess[0].Render), Median(inProcess[1].Render), "s");
+  row("row encoding", Median(inProcess[0].Encode), Median(inProcess[1].Encode), "s");
+  row("deflate (all threads)", Median(inProcess[0].Deflate), Median(inProcess[1].Deflate), "s");
   std::printf("the job in process, drawing while deflating (medians):\n");
-  std::printf("  ROM to image data                 %8.3f s\n", Median(pipelineWall));
-  std::printf("  serial part (one thread working)  %8.3f s   (target <= 0.03 s)\n", serialPart);
-  std::printf("    of it before the first block    %8.3f s\n", Median(head));
-  std::printf("  drawing and encoding thread busy  %8.3f s   (and it deflated %.0f of the %zu blocks)\n",
-              Median(feeder), Median(feederBlocks), blocks);
-  std::printf("zlib level 9, one thread, the same %llu scanline bytes (compress2 alone, in turn with the job):\n",
+  row("ROM to image data", Median(inProcess[0].PipelineWall), Median(inProcess[1].PipelineWall), "s");
+  row("serial part (one thread working)", Median(inProcess[0].Serial), Median(inProcess[1].Serial), "s");
+  row("  of it before the first block", Median(inProcess[0].Head), Median(inProcess[1].Head), "s");
+  row("drawing and encoding thread busy", Median(inProcess[0].Feeder), Median(inProcess[1].Feeder), "s");
+  row("  blocks it deflated itself", Median(inProcess[0].FeederBlocks), Median(inProcess[1].FeederBlocks), "");
+  std::printf("  %-34s %9llu %-4s %9llu bytes\n", "image data", static_cast<unsigned long long>(inProcess[0].IdatBytes),
+              "", static_cast<unsigned long long>(inProcess[1].IdatBytes));
+  std::printf("each encoder alone, one thread, the same %llu scanline bytes (in turn with the job):\n",
               static_cast<unsigned long long>(zlib.InputBytes));
-  std::printf("  time                              %8.3f s\n", zlib9);
-  std::printf("  CPU                               %8.3f s\n", zlib9Cpu);
-  std::printf("  time pinned to the first core     %8.3f s\n", zlibPinned.Wall);
-  if (twoCores) std::printf("  time pinned to the second core    %8.3f s\n", zlibSecond.Wall);
-  std::printf("  compressed                        %8llu bytes\n", static_cast<unsigned long long>(zlibBytes));
-  std::printf("  zarquex's image data              %8llu bytes\n", static_cast<unsigned long long>(idatBytes));
-  std::printf("ratio whole job / zlib level 9      %8.3f     (target <= 0.55)\n", job / zlib9);
+  std::printf("  %-34s %9.3f s    %9.3f s   (CPU %.3f and %.3f s)\n", "time", tiles.Wall, zlib9, tiles.Cpu, zlib9Cpu);
+  std::printf("  %-34s %9llu      %9llu bytes\n", "compressed", static_cast<unsigned long long>(tiles.FileBytes),
+              static_cast<unsigned long long>(zlibBytes));
+  std::printf("  zlib 9 pinned to the first core    %9.3f s\n", zlibPinned.Wall);
+  if (twoCores) std::printf("  zlib 9 pinned to the second core   %9.3f s\n", zlibSecond.Wall);
+  std::printf("ratios against zlib level 9 alone, one thread (tile encoder, zlib 9):\n");
+  auto ratio = [](const char* name, double a, double b, const char* target) {
+    std::printf("  %-34s %9.3f      %9.3f      %s\n", name, a, b, target);
+  };
+  ratio("whole job / zlib 9", full[0].Wall / zlib9, full[1].Wall / zlib9, "(target <= 0.15)");
   if (twoCores) {
-    // The free zlib run lands on either core. Against the faster core's
-    // time the ratio is the strict one; zlib's work split between the two
-    // cores at their own paces, with nothing else to do, is what no job on
-    // two threads can beat.
     const double faster = std::min(zlibPinned.Wall, zlibSecond.Wall);
-    const double bound = 1.0 / (1.0 / zlibPinned.Wall + 1.0 / zlibSecond.Wall);
-    std::printf("ratio whole job / zlib, faster core %8.3f     (the strict reading)\n", job / faster);
-    std::printf("  bound: zlib's work on both cores  %8.3f     (x the faster core's zlib, at the cores' own paces)\n",
-                bound / faster);
+    ratio("whole job / zlib 9, faster core", full[0].Wall / faster, full[1].Wall / faster, "(the strict reading)");
   }
-  std::printf("ratio job CPU / zlib level 9 CPU    %8.3f\n", cpu / zlib9Cpu);
-  std::printf("ratio pinned job / zlib level 9     %8.3f     (target <= 1.04; both on the first core)\n",
-              pinned.Wall / zlibPinned.Wall);
-  std::printf("ratio deflate phase / zlib level 9  %8.3f     (1 / threads at best)\n", Median(deflate) / zlib9);
-  std::printf("size ratio zarquex / zlib level 9   %8.4f     (target <= 1.01)\n",
-              static_cast<double>(idatBytes) / static_cast<double>(zlibBytes));
+  ratio("job CPU / zlib 9 CPU", full[0].Cpu / zlib9Cpu, full[1].Cpu / zlib9Cpu, "");
+  ratio("pinned job / zlib 9 on that core", pinned[0].Wall / zlibPinned.Wall, pinned[1].Wall / zlibPinned.Wall,
+        "(target <= 0.25)");
+  ratio("deflate phase / zlib 9", Median(inProcess[0].Deflate) / zlib9, Median(inProcess[1].Deflate) / zlib9, "");
+  ratio("encoder alone / zlib 9", tiles.Wall / zlib9, 1.0, "");
+  std::printf("  %-34s %9.4f      %9.4f      (target <= 1.00; 1.01 for B, AB and busy maps)\n", "image data size / zlib 9",
+              static_cast<double>(inProcess[0].IdatBytes) / static_cast<double>(zlibBytes),
+              static_cast<double>(inProcess[1].IdatBytes) / static_cast<double>(zlibBytes));
   // Amdahl: the serial part stays, the rest of the job's CPU time divides
   // among the cores. The drawing and encoding thread's own work is a floor
   // that more cores do not lower.
-  std::printf("projected wall time, serial part + (job CPU - serial part) / cores:\n");
+  std::printf("projected wall time, serial part + (job CPU - serial part) / cores (tile encoder, zlib 9):\n");
   for (const int cores : {4, 8, 16}) {
-    const double projected = serialPart + (cpu - serialPart) / cores;
-    std::printf("  %2d cores                          %8.3f s   (%.3f x zlib level 9)\n", cores, projected,
-                projected / zlib9);
+    const double a = Median(inProcess[0].Serial) + (full[0].Cpu - Median(inProcess[0].Serial)) / cores;
+    const double b = Median(inProcess[1].Serial) + (full[1].Cpu - Median(inProcess[1].Serial)) / cores;
+    std::printf("  %2d cores                           %9.3f s    %9.3f s\n", cores, a, b);
   }
-  std::printf("--indexed against the 16-bit picture (whole program, medians):\n");
-  std::printf("  16-bit job                        %8.3f s   %9llu bytes\n", full.Wall,
-              static_cast<unsigned long long>(full.FileBytes));
-  std::printf("  --indexed job                     %8.3f s   %9llu bytes   peak %.1f MB\n", indexed.Wall,
-              static_cast<unsigned long long>(indexed.FileBytes), indexed.PeakMegabytes);
-  std::printf("ratio --indexed / 16-bit, time      %8.3f     (target <= 0.4)\n", indexed.Wall / full.Wall);
-  std::printf("ratio --indexed / 16-bit, size      %8.3f     (target <= 0.333; never above 0.5)\n",
-              static_cast<double>(indexed.FileBytes) / static_cast<double>(full.FileBytes));
+  std::printf("--indexed (whole program, medians; tile encoder, zlib 8):\n");
+  std::printf("  %-34s %9.3f s    %9.3f s\n", "time", indexed.Wall, indexedZlib.Wall);
+  std::printf("  %-34s %9llu      %9llu bytes   (peak %.1f and %.1f MB)\n", "file",
+              static_cast<unsigned long long>(indexed.FileBytes), static_cast<unsigned long long>(indexedZlib.FileBytes),
+              indexed.PeakMegabytes, indexedZlib.PeakMegabytes);
+  std::printf("  %-34s %9.3f      %9.3f      (against the 16-bit job of the tile encoder)\n", "time / 16-bit job",
+              indexed.Wall / full[0].Wall, indexedZlib.Wall / full[0].Wall);
+  std::printf("  %-34s %9.3f      %9.3f\n", "size / 16-bit file",
+              static_cast<double>(indexed.FileBytes) / static_cast<double>(full[0].FileBytes),
+              static_cast<double>(indexedZlib.FileBytes) / static_cast<double>(full[0].FileBytes));
   return 0;
 }

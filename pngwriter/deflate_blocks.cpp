@@ -13,7 +13,7 @@
 namespace zarquex {
 
 TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
-                               std::size_t blockSize)
+                               std::size_t blockSize, const TBlockCoder& coder)
     : destination_(destination),
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
       chunker_(destination, chunkSize) {
@@ -40,7 +40,7 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
   history_.reserve(kDeflateWindow);
   spare_.reserve(std::size_t{threads} + 4);
   for (int k = 0; k < 2; ++k) spare_.push_back(ReservedBuffer());
-  pool_ = std::make_unique<TBlockWorkerPool>(level, blockSize_, threads);
+  pool_ = std::make_unique<TBlockWorkerPool>(level, blockSize_, threads, coder);
   pool_->PrepareCaller();
   for (unsigned i = 1; i < threads; ++i) {
     const std::size_t before = spare_.size();
@@ -100,6 +100,8 @@ void TBlockDeflater::SubmitBlock(bool last) {
   job.Input = std::move(current_);
   job.Input.resize(filled_);  // only the last block is short: no allocation
   job.Last = last;
+  job.Offset = submitted_;
+  submitted_ += filled_;
   filled_ = 0;
 
   const TZeroedBytes& input = job.Input;

@@ -49,8 +49,9 @@ class TBlockDeflater final : public TScanlineSink {
   // many workers. Threads that cannot be started are done without, down to
   // none (all on the caller's thread). `blockSize` is fixed by the caller,
   // never derived from the thread count.
+  // `coder` chooses zlib at `level` or the tile-map encoder for every block.
   TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
-                 std::size_t blockSize = kDeflateBlockSize);
+                 std::size_t blockSize = kDeflateBlockSize, const TBlockCoder& coder = {});
   ~TBlockDeflater() override;
   TBlockDeflater(const TBlockDeflater&) = delete;
   TBlockDeflater& operator=(const TBlockDeflater&) = delete;
@@ -84,6 +85,7 @@ class TBlockDeflater final : public TScanlineSink {
   TIdatChunker chunker_;
   TZeroedBytes current_;               // the block being filled: blockSize_ bytes, filled_ of them so far
   std::size_t filled_ = 0;
+  std::uint64_t submitted_ = 0;        // stream bytes in the blocks submitted so far
   std::size_t claimedInPlace_ = 0;     // bytes claimed in current_, 0 when the claim went elsewhere
   std::vector<std::uint8_t> history_;  // the last kDeflateWindow bytes before current_
   std::uint32_t adler_ = 1;            // Adler-32 of everything written so far

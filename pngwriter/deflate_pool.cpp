@@ -12,21 +12,34 @@
 
 namespace zarquex {
 
-TBlockCompressor::TBlockCompressor(int level, std::size_t blockSize)
-    : start_(OpenDeflateStream(stream_, level, -15)) {
+TBlockCompressor::TBlockCompressor(int level, std::size_t blockSize, const TBlockCoder& coder)
+    : start_(coder.Engine == TDeflateEngine::Zlib ? OpenDeflateStream(stream_, level, -15) : Z_OK) {
+  if (coder.Engine == TDeflateEngine::TileMap) {
+    tiles_ = std::make_unique<TTileDeflater>(coder.Layout);
+    return;
+  }
   if (start_ != Z_OK) return;
   capacity_ = deflateBound(&stream_, static_cast<uLong>(blockSize)) + 16;
   scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
 }
 
 TBlockCompressor::~TBlockCompressor() {
-  if (start_ == Z_OK) deflateEnd(&stream_);
+  if (start_ == Z_OK && !tiles_) deflateEnd(&stream_);
 }
 
 TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   TBlockResult result;
   if (start_ != Z_OK) {
     result.Error = ZlibCause(stream_, start_);
+    return result;
+  }
+  if (tiles_) {
+    result.InputSize = job.Input.size();
+    result.Adler = Adler32(1, job.Input);
+    tiles_->Compress(job.Dictionary, job.Input, job.Offset, job.Last, tileOutput_);
+    FailAllocationIfInjected(TFault::BlockMemory);
+    result.Output.assign(tileOutput_.begin(), tileOutput_.end());
+    result.Input = std::move(job.Input);
     return result;
   }
   int status = deflateReset(&stream_);
@@ -75,8 +88,8 @@ TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   return result;
 }
 
-TBlockWorkerPool::TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads)
-    : level_(level), blockSize_(blockSize) {
+TBlockWorkerPool::TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads, const TBlockCoder& coder)
+    : level_(level), blockSize_(blockSize), coder_(coder) {
   // No reallocation between starts: a started thread is always joined.
   workers_.reserve(maxThreads);
   compressors_.reserve(maxThreads);
@@ -85,7 +98,7 @@ TBlockWorkerPool::TBlockWorkerPool(int level, std::size_t blockSize, unsigned ma
 bool TBlockWorkerPool::AddWorker() {
   if (workers_.size() == workers_.capacity()) return false;
   try {
-    auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_);
+    auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_, coder_);
     if (!compressor->Ready() || FaultInjected(TFault::ThreadStart)) return false;
     TBlockCompressor& own = *compressor;
     compressors_.push_back(std::move(compressor));
@@ -104,7 +117,7 @@ bool TBlockWorkerPool::AddWorker() {
 }
 
 void TBlockWorkerPool::PrepareCaller() {
-  if (!caller_) caller_ = std::make_unique<TBlockCompressor>(level_, blockSize_);
+  if (!caller_) caller_ = std::make_unique<TBlockCompressor>(level_, blockSize_, coder_);
 }
 
 bool TBlockWorkerPool::RunWaitingTask() {

@@ -17,12 +17,22 @@
 #include <zlib.h>
 
 #include "platform/zeroed_memory.h"
+#include "pngwriter/pngtypes.h"
+#include "pngwriter/tile_deflate.h"
 
 namespace zarquex {
+
+// Which encoder deflates the blocks, and for the tile-map encoder the
+// scanline layout it looks for matches in.
+struct TBlockCoder {
+  TDeflateEngine Engine = TDeflateEngine::Zlib;
+  TTileLayout Layout;
+};
 
 struct TBlockJob {
   std::vector<std::uint8_t> Dictionary;  // the input just before the block, at most the window
   TZeroedBytes Input;
+  std::uint64_t Offset = 0;  // of the block's first byte in the whole stream
   bool Last = false;  // ends the deflate stream
 };
 
@@ -42,7 +52,7 @@ class TBlockCompressor {
   // Room for a block's output comes with it, so a worker, once started,
   // needs little memory of its own. A failed zlib set-up is reported by
   // Ready() and by the first block, through its result.
-  TBlockCompressor(int level, std::size_t blockSize);
+  TBlockCompressor(int level, std::size_t blockSize, const TBlockCoder& coder = {});
   ~TBlockCompressor();
   TBlockCompressor(const TBlockCompressor&) = delete;
   TBlockCompressor& operator=(const TBlockCompressor&) = delete;
@@ -52,7 +62,9 @@ class TBlockCompressor {
 
  private:
   z_stream stream_{};
-  int start_;  // deflateInit2's result
+  int start_;  // deflateInit2's result; Z_OK for the tile-map encoder, which needs no zlib stream
+  std::unique_ptr<TTileDeflater> tiles_;  // the tile-map encoder, where it is the one
+  std::vector<std::uint8_t> tileOutput_;
   // Deflate output lands here first; it is never cleared, so only the
   // pages zlib writes are ever touched.
   std::unique_ptr<std::uint8_t[]> scratch_;
@@ -69,7 +81,7 @@ using TBlockTask = std::packaged_task<TBlockResult(TBlockCompressor&)>;
 // the same either way.
 class TBlockWorkerPool {
  public:
-  TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads);
+  TBlockWorkerPool(int level, std::size_t blockSize, unsigned maxThreads, const TBlockCoder& coder = {});
   ~TBlockWorkerPool();
   TBlockWorkerPool(const TBlockWorkerPool&) = delete;
   TBlockWorkerPool& operator=(const TBlockWorkerPool&) = delete;
@@ -94,6 +106,7 @@ class TBlockWorkerPool {
 
   int level_;
   std::size_t blockSize_;
+  TBlockCoder coder_;
   std::vector<std::unique_ptr<TBlockCompressor>> compressors_;  // one per worker
   std::unique_ptr<TBlockCompressor> caller_;  // the submitting thread's
   std::mutex mutex_;

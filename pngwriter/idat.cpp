@@ -26,6 +26,7 @@ bool TChunkIDAT::DescribeImageData(const TPNGPicture& picture, TImageDataSource&
   source.IdatChunkSize = picture.IdatChunkSize;
   source.CompressionThreads = picture.CompressionThreads;
   source.DeflateInBlocks = picture.DeflateInBlocks;
+  source.Engine = picture.DeflateEngine;
   source.PixelMemory = header->PixelMemory();
   source.RowStride = memory.RowStride;
   source.AlphaMemory = header->AlphaMemory();

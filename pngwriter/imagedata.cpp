@@ -16,6 +16,7 @@
 
 #include "pngwriter/deflate.h"
 #include "pngwriter/deflate_blocks.h"
+#include "pngwriter/tile_deflate.h"
 #include "pngwriter/pngtypes.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -596,11 +597,21 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
   }
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
-  if (source.CompressionThreads == 1 && !source.DeflateInBlocks) {
+  if (source.CompressionThreads == 1 && source.Engine == TDeflateEngine::Zlib && !source.DeflateInBlocks) {
     TSingleStreamDeflater sink(destination, level, chunkSize);
     return DeflateImageData(source, destination, sink);
   }
-  TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads);
+  TBlockCoder coder;
+  if (source.Engine == TDeflateEngine::TileMap) {
+    // Interlaced passes have lines of their own sizes: there the grid is
+    // only the pixel's.
+    const auto lineSize = source.InterlaceMode == 0 ? LineSizeFor(source.Width, source.ColorType, source.BitDepth) : 0;
+    coder.Engine = TDeflateEngine::TileMap;
+    coder.Layout = TileLayoutFor(static_cast<std::size_t>(std::max(lineSize, 0)),
+                                 static_cast<std::size_t>(std::max(LineSizeFor(8, source.ColorType, source.BitDepth), 1)));
+    if (lineSize <= 0) coder.Layout.LineSize = 0;
+  }
+  TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads, kDeflateBlockSize, coder);
   sink.Record(timeline);
   return DeflateImageData(source, destination, sink);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/stream.h"
+#include "pngwriter/pngtypes.h"
 #include "platform/types.h"
 
 namespace zarquex {
@@ -55,6 +56,7 @@ struct TImageDataSource {
   std::uint8_t DeflateLevel = 7;
   std::int32_t IdatChunkSize = 65535;
   unsigned CompressionThreads = 1;            // 1 = one zlib stream on the caller's thread; 0 = every usable processor; n = n threads
+  TDeflateEngine Engine = TDeflateEngine::Zlib;  // TileMap: always in fixed blocks, any thread count
   bool DeflateInBlocks = false;               // with CompressionThreads 1: the blocks of more threads, on the caller's
   const std::uint8_t* PixelMemory = nullptr;  // bottom-up rows of RowStride bytes
   std::int32_t RowStride = 0;
@@ -78,9 +80,12 @@ struct TImageDataSource {
 // has no row source or a row is not lent. A failed allocation throws
 // std::bad_alloc, on whichever thread it fails.
 //
-// With CompressionThreads other than 1, or DeflateInBlocks, the data is deflated in fixed blocks
-// on worker threads; the bytes written never depend on the number of
-// threads. `timeline`, when given, records when each block was deflated.
+// With CompressionThreads other than 1, with the TileMap engine, or with
+// DeflateInBlocks, the
+// data is deflated in fixed blocks on worker threads; the bytes written
+// depend on the data and the settings, never on the number of threads.
+// `timeline`, when given, records when the blocks of a multi-threaded save
+// were deflated (see TDeflateTimeline).
 bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline = nullptr);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte

@@ -37,6 +37,7 @@ void TPNGPicture::CreateEmpty() {
   InterlaceMode = 0;
   CompressionThreads = 1;
   DeflateInBlocks = false;
+  DeflateEngine = TDeflateEngine::Zlib;
   RowSource = nullptr;
 }
 

@@ -51,7 +51,10 @@ class TPNGPicture {
   // 0 takes every processor the process may use. The bytes written do not
   // depend on it.
   unsigned CompressionThreads = 1;
-  // With CompressionThreads 1: deflate in the fixed blocks that more
+  // TileMap compresses in the fixed blocks of the multi-threaded path even
+  // on one thread, so its bytes do not depend on CompressionThreads.
+  TDeflateEngine DeflateEngine = TDeflateEngine::Zlib;
+  // With CompressionThreads 1 and the Zlib engine: deflate in the fixed blocks that more
   // threads use, on the caller's thread, so that the bytes are those of a
   // save on any number of threads (many pictures saved side by side, each
   // on one thread, match the same pictures saved one by one on all).

@@ -227,6 +227,17 @@ std::vector<TBuildingColumn> ComposeCity(TPlacer& sky, TRandom& random) {
   return city;
 }
 
+// A pillar through the first middle piece of every platform that lies in
+// plane B's rows, from two rows above it (above its gems) to the bottom.
+std::vector<int> ComposePillars(const TPlanA& planA) {
+  std::vector<int> top(kPlaneColumns, -1);
+  for (const TStamp& stamp : planA.Stamps) {
+    if (stamp.Sprite != TSprite::PlatformLeft || stamp.Row >= kPlaneBRows) continue;
+    top[stamp.Column + 1] = std::max(0, stamp.Row - 2);
+  }
+  return top;
+}
+
 }  // namespace
 
 bool HasGround(const TPlanA& plan, int column, int row) {
@@ -263,7 +274,7 @@ TPlanA ComposePlaneA(const TTheme& theme, const TSpriteSheet& sprites, TRandom& 
   return plan;
 }
 
-TPlanB ComposePlaneB(const TTheme& theme, const TSpriteSheet& sprites, TRandom& random) {
+TPlanB ComposePlaneB(const TTheme& theme, const TSpriteSheet& sprites, const TPlanA& planA, TRandom& random) {
   TPlanB plan;
   const int highest = theme.Scenery == TScenery::Peaks ? 5 : (theme.Scenery == TScenery::City ? 3 : 4);
   plan.Ridge = ComposeRidge(2, highest, random);
@@ -295,6 +306,7 @@ TPlanB ComposePlaneB(const TTheme& theme, const TSpriteSheet& sprites, TRandom& 
       if (front.TryPlace(bump, column, kPlaneBRows - 2, TWordStyle{})) column += sprites.Columns(bump);
     }
   }
+  plan.PillarTop = ComposePillars(planA);
   return plan;
 }
 

@@ -59,9 +59,14 @@ struct TPlanB {
   bool HillBand = false;     // wooded hills across the bottom row
   std::vector<TStamp> Back;  // sun, moon and clouds, behind the mountains
   std::vector<TStamp> Front;
+  // The first row of the pillar standing in each column, down to the
+  // bottom of the plane; -1 where there is none.
+  std::vector<int> PillarTop;
 };
 
 TPlanA ComposePlaneA(const TTheme& theme, const TSpriteSheet& sprites, TRandom& random);
-TPlanB ComposePlaneB(const TTheme& theme, const TSpriteSheet& sprites, TRandom& random);
+// Plane B's pillars stand where they pass behind plane A's high platforms
+// and in front of its low gems.
+TPlanB ComposePlaneB(const TTheme& theme, const TSpriteSheet& sprites, const TPlanA& planA, TRandom& random);
 
 }  // namespace zarquex::demo

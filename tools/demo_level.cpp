@@ -13,8 +13,12 @@ namespace zarquex::demo {
 
 namespace {
 
+// The tiles a pillar fills: tile columns 2 and 3 of every tile row.
+constexpr std::uint16_t kPillarTiles = 0xCCCC;
+static_assert(kPillarLeft == 2 * kTileSize && kPillarWidth == 2 * kTileSize);
+
 // One painting step of a cell and the numbers it is painted from.
-enum class TLayerKind { Sky, Mountain, Building, HillBand, Ground, Buried, Sprite };
+enum class TLayerKind { Sky, Mountain, Building, HillBand, Ground, Buried, Sprite, Pillar };
 struct TLayer {
   TLayerKind Kind;
   std::array<int, 5> Args{};
@@ -26,6 +30,7 @@ struct TLayer {
 struct TCellRecipe {
   std::vector<TLayer> Layers;
   TWordStyle Style;
+  std::uint16_t HighTiles = 0;  // tiles drawn in front of plane A's low tiles, as TBlockSet::Add takes them
   auto operator<=>(const TCellRecipe&) const = default;
 };
 
@@ -36,7 +41,7 @@ class TCellPainter {
   std::uint8_t BlockFor(const TCellRecipe& recipe) {
     if (recipe.Layers.empty()) return 0;
     if (const auto known = known_.find(recipe); known != known_.end()) return known->second;
-    const std::uint8_t block = blocks_.Add(Paint(recipe), recipe.Style);
+    const std::uint8_t block = blocks_.Add(Paint(recipe), recipe.Style, recipe.HighTiles);
     known_.emplace(recipe, block);
     return block;
   }
@@ -53,6 +58,7 @@ class TCellPainter {
         case TLayerKind::HillBand: PaintHillBand(cell); break;
         case TLayerKind::Ground: PaintGround(cell, {a[0], a[1], a[2] != 0, a[3] != 0, a[4] != 0}); break;
         case TLayerKind::Buried: PaintBuriedDetail(cell, a[0]); break;
+        case TLayerKind::Pillar: PaintPillar(cell, a[0] != 0); break;
         case TLayerKind::Sprite: {
           const TImage& sprite = sprites_.Image(static_cast<TSprite>(a[0]));
           cell.Stamp(sprite.Cropped(a[1] * kBlockSize, a[2] * kBlockSize, kBlockSize, kBlockSize), 0, 0);
@@ -142,6 +148,10 @@ void LayOutPlaneB(const TPlanB& plan, const TTheme& theme, const TSpriteSheet& s
       }
       if (plan.HillBand && row == kPlaneBRows - 1) recipe.Layers.push_back({TLayerKind::HillBand, {}});
       AddStampLayers(recipe, front[cell], column, row);
+      if (const int top = plan.PillarTop[column]; top >= 0 && row >= top) {
+        recipe.Layers.push_back({TLayerKind::Pillar, {row == top ? 1 : 0}});
+        recipe.HighTiles = kPillarTiles;
+      }
       layout[kPlaneBBlockMap + cell] = painter.BlockFor(recipe);
     }
   }
@@ -153,7 +163,7 @@ TLevelData BuildLevel(const TTheme& theme) {
   TRandom random(theme.Seed);
   const TSpriteSheet sprites(theme);
   const TPlanA planA = ComposePlaneA(theme, sprites, random);
-  const TPlanB planB = ComposePlaneB(theme, sprites, random);
+  const TPlanB planB = ComposePlaneB(theme, sprites, planA, random);
 
   TTileSheet tiles;
   TBlockSet blocksA(tiles);

@@ -517,6 +517,23 @@ void PaintHillBand(TImage& cell) {
   }
 }
 
+void PaintPillar(TImage& cell, bool capital) {
+  for (int y = 0; y < kBlockSize; ++y) {
+    for (int dx = 0; dx < kPillarWidth; ++dx) {
+      int index = kSnow;  // the shaft: lit from the left, fluted, shaded on the right
+      if (dx < 2) {
+        index = kCloud;
+      } else if (dx >= kPillarWidth - 1) {
+        index = kFarDark;
+      } else if (dx >= kPillarWidth - 4 || dx == 6 || dx == 10) {
+        index = kCloudShade;
+      }
+      if (capital && y < 8) index = y < 2 ? kCloud : (y < 6 ? kSnow : (y == 6 ? kCloudShade : kFarDark));
+      cell.Set(kPillarLeft + dx, y, Back(index));
+    }
+  }
+}
+
 void PaintGround(TImage& cell, const TGroundCell& ground) {
   static constexpr int kGrassWave[8] = {0, 2, 4, 3, 3, 4, 2, 0};
   static constexpr bool kBladeGap[8] = {false, true, false, false, false, false, true, false};

@@ -33,6 +33,12 @@ struct TBuildingCell {
 };
 void PaintBuilding(TImage& cell, const TBuildingCell& building);
 void PaintHillBand(TImage& cell);
+// A marble pillar in front of the whole level: it fills tile columns 2 and 3
+// of its cells exactly, so its tiles can take the priority bit without
+// carrying any sky in front of plane A. `capital` tops it.
+constexpr int kPillarLeft = 2 * kTileSize;
+constexpr int kPillarWidth = 2 * kTileSize;
+void PaintPillar(TImage& cell, bool capital);
 
 // Plane A.
 struct TGroundCell {

@@ -79,11 +79,13 @@ TBlockSet::TBlockSet(TTileSheet& sheet) : sheet_(sheet) {
   numbers_.emplace(definitions_.back(), 0);
 }
 
-std::uint8_t TBlockSet::Add(const TImage& block, TWordStyle style) {
+std::uint8_t TBlockSet::Add(const TImage& block, TWordStyle style, std::uint16_t highTiles) {
   TDefinition definition{};
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
-      definition[row * 4 + column] = sheet_.Place(block, column * kTileSize, row * kTileSize, style);
+      TWordStyle tileStyle = style;
+      tileStyle.Priority = style.Priority || ((highTiles >> (row * 4 + column)) & 1) != 0;
+      definition[row * 4 + column] = sheet_.Place(block, column * kTileSize, row * kTileSize, tileStyle);
     }
   }
   if (const auto known = numbers_.find(definition); known != numbers_.end()) return known->second;

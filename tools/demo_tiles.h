@@ -45,7 +45,9 @@ class TBlockSet {
   explicit TBlockSet(TTileSheet& sheet);  // block 0 is the blank block
 
   // The block number of a 32x32 image; identical blocks share a number.
-  std::uint8_t Add(const TImage& block, TWordStyle style);
+  // Bit 4 * row + column of `highTiles` gives that tile the priority bit
+  // whatever `style` says.
+  std::uint8_t Add(const TImage& block, TWordStyle style, std::uint16_t highTiles = 0);
 
   int Count() const { return static_cast<int>(definitions_.size()); }
   // 256 definitions of 16 big-endian words, unused ones zero.

@@ -213,17 +213,29 @@ TEST_F(ConsoleLayers, DemoLayersStackToTheComposite) {
     return Draw(args, file);
   };
   const TPixels composite = draw("AB", {}, "Level_07_PlaneAB.png");
-  const TPixels stacked = Stack({draw("B", {"--priority", "low"}, "Level_07_PlaneB_Low.png"),
-                                 draw("A", {"--priority", "low"}, "Level_07_PlaneA_Low.png"),
-                                 draw("B", {"--priority", "high"}, "Level_07_PlaneB_High.png"),
-                                 draw("A", {"--priority", "high"}, "Level_07_PlaneA_High.png")});
-  ExpectSamePixels(stacked, composite);
+  const TPixels bLow = draw("B", {"--priority", "low"}, "Level_07_PlaneB_Low.png");
+  const TPixels aLow = draw("A", {"--priority", "low"}, "Level_07_PlaneA_Low.png");
+  const TPixels bHigh = draw("B", {"--priority", "high"}, "Level_07_PlaneB_High.png");
+  const TPixels aHigh = draw("A", {"--priority", "high"}, "Level_07_PlaneA_High.png");
+  ExpectSamePixels(Stack({bLow, aLow, bHigh, aHigh}), composite);
   ExpectSamePixels(draw("AB", {"--indexed"}, "Level_07_PlaneAB.png"), composite);
 
-  // The demo shows what the rules change: its outlines are opaque black.
-  std::size_t opaqueBlack = 0;
-  for (const std::uint32_t pixel : composite) opaqueBlack += pixel == 0xFF000000u ? 1 : 0;
+  // The demo shows what the rules change: its outlines are opaque black,
+  // high plane B art hides low plane A art, and high plane A art lies in
+  // front of high plane B art. Pixels where the two layers have the same
+  // colour would show neither, so they do not count.
+  auto opaque = [](std::uint32_t pixel) { return (pixel >> 24) != 0; };
+  std::size_t opaqueBlack = 0, bHighOverALow = 0, aHighOverBHigh = 0;
+  for (std::size_t i = 0; i < composite.size(); ++i) {
+    opaqueBlack += composite[i] == 0xFF000000u ? 1 : 0;
+    if (opaque(bHigh[i]) && opaque(aLow[i]) && bHigh[i] != aLow[i] && composite[i] == bHigh[i] &&
+        !opaque(aHigh[i]))
+      ++bHighOverALow;
+    if (opaque(aHigh[i]) && opaque(bHigh[i]) && aHigh[i] != bHigh[i] && composite[i] == aHigh[i]) ++aHighOverBHigh;
+  }
   EXPECT_GT(opaqueBlack, 0u);
+  EXPECT_GT(bHighOverALow, 0u);
+  EXPECT_GT(aHighOverBHigh, 0u);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class SaveFaults : public ::testing::Test {
     WriteBytes(dir_.File("rom.bin"), *rom_);
   }
   std::string RomPath() const { return dir_.File("rom.bin"); }
-  TMapRun Run() { return RunMap(dir_, RomPath(), TFaultLevel::kLevel, "A"); }
+  TMapRun Run() { return RunMap(dir_, RomPath(), TFaultLevel::kLevel, "A", engine_); }
+  TDeflateEngine engine_ = TDeflateEngine::TileMap;  // what compresses the map's image data
 
   // How often each operation happens in a save that succeeds.
   std::map<TFault, int> CountOperations() {
@@ -115,15 +116,20 @@ TEST_F(SaveFaults, EveryStepOfTheSaveFailsCleanly) {
 }
 
 TEST_F(SaveFaults, MemoryOrZlibFailingEndsTheRunCleanly) {
-  const std::map<TFault, int> counts = CountOperations();
-  const int blocks = counts.count(TFault::BlockMemory) ? counts.at(TFault::BlockMemory) : 0;
-  ASSERT_GE(blocks, 3) << "too few deflate blocks to fail in the middle";
-  for (const bool existing : {true, false}) {
-    ExpectCleanFailure(TFault::PictureMemory, 1, existing, "out of memory");
-    ExpectCleanFailure(TFault::BlockMemory, 1, existing, "out of memory");
-    ExpectCleanFailure(TFault::BlockMemory, blocks / 2 + 1, existing, "out of memory");
-    // A worker whose zlib cannot start is done without; only when none can does the run fail.
-    ExpectCleanFailure(TFault::ZlibStart, 1, existing, "out of memory", true);
+  for (const TDeflateEngine engine : {TDeflateEngine::TileMap, TDeflateEngine::Zlib}) {
+    SCOPED_TRACE(engine == TDeflateEngine::Zlib ? "zlib" : "tile-map encoder");
+    engine_ = engine;
+    const std::map<TFault, int> counts = CountOperations();
+    const int blocks = counts.count(TFault::BlockMemory) ? counts.at(TFault::BlockMemory) : 0;
+    ASSERT_GE(blocks, 3) << "too few deflate blocks to fail in the middle";
+    for (const bool existing : {true, false}) {
+      ExpectCleanFailure(TFault::PictureMemory, 1, existing, "out of memory");
+      ExpectCleanFailure(TFault::BlockMemory, 1, existing, "out of memory");
+      ExpectCleanFailure(TFault::BlockMemory, blocks / 2 + 1, existing, "out of memory");
+      // A worker whose zlib cannot start is done without; only when none can
+      // does the run fail. The map encoder starts no zlib stream.
+      if (engine == TDeflateEngine::Zlib) ExpectCleanFailure(TFault::ZlibStart, 1, existing, "out of memory", true);
+    }
   }
 }
 

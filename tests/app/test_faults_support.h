@@ -42,11 +42,13 @@ struct TMapRun {
 };
 
 // ExtractMapInto in this process, with standard output and error captured.
-inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint8_t level, const std::string& plane) {
+inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint8_t level, const std::string& plane,
+                      TDeflateEngine engine = TDeflateEngine::TileMap) {
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)});
+  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)}, TMapFormat::Rgba16,
+                              TProgressText::Shown, engine);
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();
   return run;

@@ -153,4 +153,52 @@ struct TBlockDeflateInput {
   }
 };
 
+// The tile-map encoder behind the block deflater: the scanline layout it
+// looks for matches in is part of the input, as are the block size and the
+// pieces the data is fed in.
+struct TTileDeflateInput {
+  unsigned Threads = 1;          // 1 to 3
+  std::size_t BlockSize = 1;     // 1 to 65536
+  std::size_t LineSize = 0;      // 0 to 65535: the scanline layout (0: none)
+  std::size_t GridStride = 1;    // 1 to 8
+  std::uint32_t ChunkSize = 1;   // 1 to 65536
+  std::size_t FirstPiece = 1;    // the first Feed's size, 1 to 65536
+  std::size_t PieceFactor = 0;   // the next piece size is 1 + (previous x factor) mod 7001
+  unsigned Repeats = 1;          // 1 to 256
+  std::vector<std::uint8_t> Data;
+
+  static TTileDeflateInput Parse(std::span<const std::uint8_t> bytes) {
+    TInputReader in(bytes);
+    TTileDeflateInput r;
+    r.Threads = 1u + in.Byte() % 3u;
+    r.BlockSize = 1u + in.BE16();
+    r.LineSize = in.BE16();
+    r.GridStride = 1u + in.Byte() % 8u;
+    r.ChunkSize = 1u + in.BE16();
+    r.FirstPiece = 1u + in.BE16();
+    r.PieceFactor = in.Byte();
+    r.Repeats = 1u + in.Byte();
+    const auto rest = in.Rest();
+    r.Data.assign(rest.begin(), rest.end());
+    return r;
+  }
+  // Fields as Parse reads them; values out of range wrap as Parse maps them.
+  std::vector<std::uint8_t> Serialize() const {
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(Threads - 1)};
+    auto be16 = [&](std::size_t v) {
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+      out.push_back(static_cast<std::uint8_t>(v));
+    };
+    be16(BlockSize - 1);
+    be16(LineSize);
+    out.push_back(static_cast<std::uint8_t>(GridStride - 1));
+    be16(ChunkSize - 1);
+    be16(FirstPiece - 1);
+    out.push_back(static_cast<std::uint8_t>(PieceFactor));
+    out.push_back(static_cast<std::uint8_t>(Repeats - 1));
+    out.insert(out.end(), Data.begin(), Data.end());
+    return out;
+  }
+};
+
 }  // namespace zarquex::fuzz

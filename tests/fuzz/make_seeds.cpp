@@ -235,6 +235,72 @@ void MakeBlockDeflateSeeds(const fs::path& dir) {
   }
 }
 
+// The tile-map encoder: map-like scanlines of 16-bit pixels and of palette
+// indices with their own line layouts, the same bytes with a layout that
+// does not fit them, noise, and zeros across the window.
+void MakeTileDeflateSeeds(const fs::path& dir) {
+  TRandom random(7);
+  std::vector<std::uint8_t> tiles;  // 8 tiles of 8 x 8 random pixels, 8 bytes each
+  for (int i = 0; i < 8 * 64; ++i) {
+    const std::uint8_t v = random.Byte() % 4 == 0 ? 0 : static_cast<std::uint8_t>(random.Byte() & 0xE0);
+    for (int sample = 0; sample < 4; ++sample) {
+      tiles.push_back(sample == 3 ? (v == 0 ? 0 : 0xFF) : static_cast<std::uint8_t>(v ^ (sample * 0x20)));
+      tiles.push_back(0);
+    }
+  }
+  // 4 scanlines of 64 pixels; 8 columns of tiles, some flipped.
+  std::vector<std::uint8_t> scanlines;
+  for (int row = 0; row < 4; ++row) {
+    scanlines.push_back(0);
+    for (int column = 0; column < 8; ++column) {
+      const int tile = (column * 3 + row / 2) % 8;
+      const bool flipped = column % 3 == 1;
+      for (int x = 0; x < 8; ++x) {
+        const int from = (tile * 64 + row * 8 + (flipped ? 7 - x : x)) * 8;
+        scanlines.insert(scanlines.end(), tiles.begin() + from, tiles.begin() + from + 8);
+      }
+    }
+  }
+  std::vector<std::uint8_t> indices;
+  for (int row = 0; row < 8; ++row) {
+    indices.push_back(0);
+    for (int x = 0; x < 256; ++x) indices.push_back(static_cast<std::uint8_t>((x / 8 + row) % 3 == 0 ? 0 : (x % 8) ^ row));
+  }
+  std::vector<std::uint8_t> noise(3000);
+  for (std::uint8_t& b : noise) b = random.Byte();
+  const std::vector<std::uint8_t> zeros(5000, 0);
+
+  struct Seed {
+    const char* Name;
+    const std::vector<std::uint8_t>* Data;
+    unsigned Threads;
+    std::size_t BlockSize, LineSize, GridStride;
+    std::uint32_t ChunkSize;
+    unsigned Repeats;
+  };
+  const Seed seeds[] = {
+      {"map_rgba16", &scanlines, 3, 65536, 513, 8, 65536, 64},
+      {"map_rgba16_blocks", &scanlines, 2, 4096, 513, 8, 8192, 32},
+      {"map_layout_misfit", &scanlines, 2, 10000, 77, 3, 100, 16},
+      {"map_indices", &indices, 3, 20000, 257, 8, 65536, 40},
+      {"noise_blocks", &noise, 2, 700, 0, 1, 7, 3},
+      {"zeros_window", &zeros, 3, 32768, 1001, 8, 65536, 26},
+  };
+  for (const Seed& seed : seeds) {
+    fuzz::TTileDeflateInput input;
+    input.Threads = seed.Threads;
+    input.BlockSize = seed.BlockSize;
+    input.LineSize = seed.LineSize;
+    input.GridStride = seed.GridStride;
+    input.ChunkSize = seed.ChunkSize;
+    input.FirstPiece = 1025;
+    input.PieceFactor = 13;
+    input.Repeats = seed.Repeats;
+    input.Data = *seed.Data;
+    Save(dir, seed.Name, input.Serialize());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,5 +313,6 @@ int main(int argc, char** argv) {
   MakeLzhSeeds(root / "fuzz_lzh_unpack", root / "fuzz_lzh_roundtrip", ZARQUEX_TEST_DATA);
   MakePngSeeds(root / "fuzz_png_roundtrip");
   MakeBlockDeflateSeeds(root / "fuzz_block_deflate");
+  MakeTileDeflateSeeds(root / "fuzz_tile_deflate");
   return 0;
 }
