@@ -8,7 +8,7 @@ namespace zarquex {
 
 namespace {
 
-struct TOptionSpec {
+struct TOptionRule {
   char Short;              // '\0' when there is no short form
   std::string_view Long;   // without its leading "--"
   std::string_view Value;  // the value's name in the help text; empty for a flag
@@ -18,14 +18,14 @@ struct TOptionSpec {
 
 // A new option is a field in TOptions and one line here; the parser and the
 // help text take everything else from this table.
-constexpr TOptionSpec kOptionTable[] = {
+constexpr TOptionRule kOptionTable[] = {
     {'o', "output-dir", "DIR",
      "write the picture into DIR (default: beside the program, or the current directory for an installed "
      "copy)",
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
     {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
-    {'\0', "zlib", "", "Compress the picture with zlib, as a check of the map encoder and to compare the two",
+    {'\0', "zlib", "", "compress the picture with zlib, as a check of the map encoder and to compare the two",
      [](TOptions& o, std::string) { o.Zlib = true; }},
     {'\0', "priority", "low|high",
      "draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
@@ -48,13 +48,13 @@ constexpr TOptionSpec kOptionTable[] = {
     {'\0', "version", "", "show the version and exit", [](TOptions& o, std::string) { o.Version = true; }},
 };
 
-const TOptionSpec* FindShort(char name) {
+const TOptionRule* FindShort(char name) {
   for (const auto& entry : kOptionTable)
     if (entry.Short != '\0' && entry.Short == name) return &entry;
   return nullptr;
 }
 
-const TOptionSpec* FindLong(std::string_view name) {
+const TOptionRule* FindLong(std::string_view name) {
   for (const auto& entry : kOptionTable)
     if (entry.Long == name) return &entry;
   return nullptr;
@@ -74,7 +74,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
   std::size_t next = 0;
   // The value of an option that takes one: `attached` when it came in the
   // same argument, else the following argument, whatever it looks like.
-  auto takeValue = [&](const TOptionSpec& entry, const std::string& shown, std::optional<std::string> attached) {
+  auto takeValue = [&](const TOptionRule& entry, const std::string& shown, std::optional<std::string> attached) {
     if (attached) {
       entry.Apply(line.Options, std::move(*attached));
       return true;
@@ -101,7 +101,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
-      const TOptionSpec* entry = FindLong(std::string_view(shown).substr(2));
+      const TOptionRule* entry = FindLong(std::string_view(shown).substr(2));
       if (entry == nullptr) {
         why = "unknown option " + Quoted(shown);
         return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     // with the rest of it as the value ("-oDIR").
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const std::string shown = std::string("-") + arg[k];
-      const TOptionSpec* entry = FindShort(arg[k]);
+      const TOptionRule* entry = FindShort(arg[k]);
       if (entry == nullptr) {
         why = "unknown option " + Quoted(shown);
         return std::nullopt;
