@@ -220,7 +220,12 @@ struct TTileDeflater::TState {
     std::uint64_t key = 0;
     std::ptrdiff_t k = 0;
     for (; k + 8 <= ShortBytes; k += 8) key = (key ^ Load64(p + k)) * kUnitMix;
-    if (k < ShortBytes) key = (key ^ (Load64(p + k) & ShortMask)) * kUnitMix;
+    if (k < ShortBytes) {
+      // Only the key's own bytes: the key may end at the end of the data.
+      std::uint64_t tail = 0;
+      std::memcpy(&tail, p + k, static_cast<std::size_t>(ShortBytes - k));
+      key = (key ^ (tail & ShortMask)) * kUnitMix;
+    }
     return Slot(key);
   }
   std::uint32_t ShortSlot(std::ptrdiff_t position) const { return ShortSlot(At(position)); }
