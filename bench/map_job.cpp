@@ -257,18 +257,31 @@ bool WriteScanlines(const std::string& romPath, std::uint8_t level, TMapView pla
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Plain single-threaded zlib level 9 (compress2) over the scanlines of
-// `path`, in a child process of its own like the program's runs, and
-// pinned like them where asked: the time of the compression alone.
-struct TZlibRun {
+// An encoder's run over the scanlines of a file, in a child process of its
+// own like the program's runs, pinned like them where asked: the time of
+// the encoding alone, and the bytes it wrote.
+struct TEncoderRun {
   double Wall = 0, Cpu = 0;
   std::uint64_t Bytes = 0, Input = 0;
   bool Done = false;
 };
 
-TZlibRun RunZlib(const std::string& path, int core) {
+// Times `work` into run.Wall and run.Cpu.
+template <class TWork>
+void Timed(TEncoderRun& run, TWork work) {
+  const auto start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  work();
+  run.Cpu = ThreadCpuSeconds() - cpuStart;
+  run.Wall = Seconds(start);
+}
+
+// Reads the file in a child and has encode(input, run) encode it, timing
+// the encoding itself with Timed and setting run.Bytes and run.Done.
+template <class TEncode>
+TEncoderRun RunEncoderInChild(const std::string& path, int core, TEncode encode) {
   int results[2];
-  TZlibRun run;
+  TEncoderRun run;
   if (::pipe(results) != 0) return run;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -280,16 +293,10 @@ TZlibRun RunZlib(const std::string& path, int core) {
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) input.insert(input.end(), buffer, buffer + n);
       std::fclose(file);
     }
-    std::vector<std::uint8_t> packed(compressBound(input.size()));
-    uLongf packedSize = packed.size();
-    TZlibRun child;
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    child.Done = compress2(packed.data(), &packedSize, input.data(), input.size(), 9) == Z_OK && !input.empty();
-    child.Cpu = ThreadCpuSeconds() - cpuStart;
-    child.Wall = Seconds(start);
-    child.Bytes = packedSize;
+    TEncoderRun child;
+    encode(input, child);
     child.Input = input.size();
+    child.Done = child.Done && !input.empty();
     const bool sent = ::write(results[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
     ::_exit(sent ? 0 : 1);
   }
@@ -301,49 +308,33 @@ TZlibRun RunZlib(const std::string& path, int core) {
   return run;
 }
 
-// The tile-map encoder alone over the same scanlines, single-threaded, in
-// fixed blocks as the program cuts them, in a child process like zlib's.
-TZlibRun RunTileEncoder(const std::string& path, int core) {
-  int results[2];
-  TZlibRun run;
-  if (::pipe(results) != 0) return run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(results[0]);
-    if (core != kFree) PinToCore(core);
-    std::vector<std::uint8_t> input;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-      std::uint8_t buffer[1 << 16];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) input.insert(input.end(), buffer, buffer + n);
-      std::fclose(file);
-    }
+// Plain single-threaded zlib level 9 (compress2).
+TEncoderRun RunZlib(const std::string& path, int core) {
+  return RunEncoderInChild(path, core, [](const std::vector<std::uint8_t>& input, TEncoderRun& run) {
+    std::vector<std::uint8_t> packed(compressBound(input.size()));
+    uLongf packedSize = packed.size();
+    Timed(run, [&] { run.Done = compress2(packed.data(), &packedSize, input.data(), input.size(), 9) == Z_OK; });
+    run.Bytes = packedSize;
+  });
+}
+
+// The tile-map encoder alone, single-threaded, in fixed blocks as the
+// program cuts them: the zlib stream's bytes, without the IDAT framing.
+TEncoderRun RunTileEncoder(const std::string& path, int core) {
+  return RunEncoderInChild(path, core, [](const std::vector<std::uint8_t>& input, TEncoderRun& run) {
     TBlockCoder coder;
     coder.Engine = TDeflateEngine::TileMap;
     coder.Layout = TileLayoutFor(static_cast<std::size_t>(kMapWidth) * 8, 64);
     bench::TCountingStream idat;
-    TZlibRun child;
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    {
+    Timed(run, [&] {
       TBlockDeflater deflater(idat, 9, 65535, 1, kDeflateBlockSize, coder);
       deflater.Feed(input);
       deflater.Finish();
-    }
-    child.Cpu = ThreadCpuSeconds() - cpuStart;
-    child.Wall = Seconds(start);
+    });
     const std::uint64_t chunks = (idat.Size() + 65535 + 11) / (65535 + 12);
-    child.Bytes = idat.Size() - 12 * chunks;
-    child.Input = input.size();
-    child.Done = !idat.Failed() && !input.empty();
-    const bool sent = ::write(results[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(results[1]);
-  if (pid > 0 && ::read(results[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) run = {};
-  ::close(results[0]);
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  return run;
+    run.Bytes = idat.Size() - 12 * chunks;
+    run.Done = !idat.Failed();
+  });
 }
 
 // The runs of one kind, the program's or zlib's: median wall and CPU time,
@@ -368,7 +359,7 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
   for (int r = 0; r < runs; ++r) {
     for (TJobFigures* figures : kinds) {
       if (figures->Zlib || figures->Tiles) {
-        const TZlibRun zlib = figures->Zlib ? RunZlib(scanlines, figures->Core) : RunTileEncoder(scanlines, figures->Core);
+        const TEncoderRun zlib = figures->Zlib ? RunZlib(scanlines, figures->Core) : RunTileEncoder(scanlines, figures->Core);
         if (!zlib.Done) {
           std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
           return false;
@@ -435,7 +426,7 @@ int RunGameBench(const std::string& romPath, int runs) {
           std::fprintf(stderr, "zarquex-mapbench: cannot write the scanlines to %s\n", scanlinePath.c_str());
           return 1;
         }
-        const TZlibRun packed = RunZlib(scanlinePath, kFree);
+        const TEncoderRun packed = RunZlib(scanlinePath, kFree);
         if (!packed.Done) {
           std::fprintf(stderr, "zarquex-mapbench: zlib's run over the scanlines failed\n");
           return 1;

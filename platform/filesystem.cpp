@@ -16,26 +16,6 @@
 
 namespace zarquex {
 
-#ifdef _WIN32
-namespace {
-
-// The system's text for an error code, without the full stop and line end
-// that FormatMessage adds.
-std::string SystemErrorText(DWORD code) {
-  char text[512] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
-                              message.back() == '.'))
-    message.pop_back();
-  if (message.empty()) message = "system error " + std::to_string(code);
-  return message;
-}
-
-}  // namespace
-#endif
-
 bool FileExists(const std::string& path) {
 #ifdef _WIN32
   DWORD attrs = ::GetFileAttributesA(path.c_str());

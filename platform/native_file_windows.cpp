@@ -20,20 +20,8 @@ TFileHandle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<TFileHandle>(handle);
 }
 
-// The system's text for the calling thread's last error, without the
-// trailing full stop and line end that FormatMessage adds.
-std::string LastError() {
-  DWORD code = ::GetLastError();
-  char text[512] = {};
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
-                              message.back() == '.'))
-    message.pop_back();
-  if (message.empty()) message = "system error " + std::to_string(code);
-  return message;
-}
+// The system's text for the calling thread's last error.
+std::string LastError() { return SystemErrorText(::GetLastError()); }
 
 // `disposition` is CREATE_ALWAYS (create or truncate) or CREATE_NEW (fail
 // if the name is taken); readers may look at the file while it is written.
