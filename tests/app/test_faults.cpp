@@ -2,7 +2,8 @@
 // memory or zlib fail it, and when the ROM ends early. A failed save must
 // leave the directory as it was: no temporary file, an existing picture
 // untouched, one line on standard error, status 1 and no "Done!". Worker
-// threads that cannot start are no failure at all. A short ROM either stops with one line
+// threads that cannot start are no failure at all. In the whole game, a full
+// disk fails only the pictures it hits. A short ROM either stops with one line
 // (when a directory record is cut) or draws its picture as if every missing
 // byte were zero.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "app/all_levels.h"
 #include "platform/faults.h"
 #include "test_faults_support.h"
 
@@ -146,6 +148,59 @@ TEST_F(SaveFaults, WorkerThreadsThatCannotStartChangeNoByte) {
     EXPECT_EQ(run.Err, "");
     EXPECT_NE(run.Out.find("Done!"), std::string::npos);
     EXPECT_TRUE(ReadBytes(dir_.File(kOutputName)) == normal) << "another picture without threads";
+  }
+}
+
+// A disk that fills up in the middle of the whole game: every picture is
+// saved whole, with the bytes of its single run, or not at all with one
+// line naming it; no temporary file is left and the status is 1.
+TEST_F(SaveFaults, AFullDiskInTheWholeGameFailsThePicturesItHitsAlone) {
+  const std::vector<std::string> maps = {"Level_07_PlaneA.png", "Level_07_PlaneAB.png", "Level_07_PlaneB.png"};
+  std::map<std::string, TBytes> single;
+  int writes = 0;
+  {
+    TFaultHook count([&writes](TFault op) {
+      writes += op == TFault::FileWrite ? 1 : 0;
+      return false;
+    });
+    for (const char* plane : {"A", "B", "AB"}) {
+      const TMapRun run = RunMap(dir_, RomPath(), TFaultLevel::kLevel, plane);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+    }
+  }
+  for (const std::string& name : maps) {
+    single[name] = ReadBytes(dir_.File(name));
+    std::filesystem::remove(dir_.File(name));
+  }
+  ASSERT_GE(writes, 6);
+
+  for (const int full : {1, writes / 2, writes - 1}) {
+    SCOPED_TRACE(::testing::Message() << "full from write " << full << " of " << writes);
+    std::atomic<int> seen{0};
+    TFaultHook hook([&](TFault op) { return op == TFault::FileWrite && ++seen >= full; });
+    TAllLevelsRun run;
+    run.RomPath = RomPath();
+    run.Levels = {TFaultLevel::kLevel};
+    run.Quiet = true;
+    run.Place = TOutputPlace{Prefix(dir_)};
+    ::testing::internal::CaptureStderr();
+    const int status = DrawAllLevels(run);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+
+    std::size_t failed = 0;
+    for (const std::string& name : maps) {
+      if (!std::filesystem::exists(dir_.File(name))) {
+        ++failed;
+        EXPECT_NE(err.find("cannot write '" + dir_.File(name) + "': "), std::string::npos) << err;
+        continue;
+      }
+      EXPECT_TRUE(ReadBytes(dir_.File(name)) == single[name]) << name << " differs from its single run";
+      std::filesystem::remove(dir_.File(name));
+    }
+    EXPECT_GE(failed, 1u);
+    EXPECT_EQ(LineCount(err), failed) << err;
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"rom.bin"});
   }
 }
 
