@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <set>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -81,10 +82,10 @@ int BlockB(int col, int row, int salt) { return (col * 5 + row + salt) % 32; }
 int PatternIndex(int pattern, int x, int y) { return (pattern + x + 2 * y) % 16; }
 
 // Word w (tile row w / 4, tile column w % 4) of block b. Within each block
-// the four flip settings meet both palette lines, and pattern, flips, line
-// and priority change from word to word and block to block, with no two
-// changing in step. Some words carry bits 9, 10 and 14, which the level
-// data leaves unused and the drawing masks off.
+// the four flip settings meet both palette lines; pattern, flips, line and
+// priority change from word to word and block to block, each on a rhythm of
+// its own. Some words carry bits 9, 10 and 14, which the level data leaves
+// unused and the drawing masks off.
 std::uint16_t BlockWord(bool planeA, int b, int w) {
   const int pattern = (5 * b + w + (planeA ? 0 : 3)) % 16;
   const int flips = (w + b + (planeA ? 0 : 1)) % 4;  // 1: horizontal, 2: vertical
@@ -211,10 +212,12 @@ class EndToEnd : public ::testing::Test {
     const auto r = Run(args, testing::TRunAs::Caller, want.Stdout);
     const bool written = fs::is_regular_file(picture);
     if (r.Status == 0 && r.Out == want.Out && r.Err == want.Err && written) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "status " << r.Status << " (signal " << r.Signal << "), stdout "
-                                         << ::testing::PrintToString(r.Out) << ", stderr "
-                                         << ::testing::PrintToString(r.Err) << ", " << picture
-                                         << (written ? " written" : " not written");
+    auto failure = ::testing::AssertionFailure() << "status " << r.Status << " (signal " << r.Signal << ")";
+    for (const auto& [stream, got, wanted] : {std::tuple{"stdout", &r.Out, &want.Out}, {"stderr", &r.Err, &want.Err}})
+      if (*got != *wanted)
+        failure << ", " << stream << ' ' << ::testing::PrintToString(*got) << " instead of "
+                << ::testing::PrintToString(*wanted);
+    return failure << ", " << picture << (written ? " written" : " not written");
   }
 
   testing::TProgramSandbox sandbox_;
@@ -365,15 +368,15 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
 // A's low one, both planes at index 0 (transparent), and the black of
 // entry 5 opaque.
 TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
-  const TSyntheticLevel& level = level_;
   int showsB = 0, bInFront = 0, transparent = 0, opaqueBlack = 0;
   for (int y = 0; y < 512; ++y) {
     for (int x = 0; x < 16384; ++x) {
-      const TTilePixel a = level.Pixel(true, x, y), b = level.Pixel(false, x, y);
+      const TTilePixel a = level_.Pixel(true, x, y), b = level_.Pixel(false, x, y);
       showsB += a.Index == 0 && b.Index != 0 ? 1 : 0;
       bInFront += a.Index != 0 && !a.High && b.Index != 0 && b.High ? 1 : 0;
-      transparent += level.ExpectedComposite(x, y) == 0 ? 1 : 0;
-      opaqueBlack += level.ExpectedComposite(x, y) == 0xFF000000u ? 1 : 0;
+      const RgbValue composite = level_.ExpectedComposite(x, y);
+      transparent += composite == 0 ? 1 : 0;
+      opaqueBlack += composite == 0xFF000000u ? 1 : 0;
     }
   }
   ASSERT_GT(showsB, 0);
@@ -388,7 +391,7 @@ TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
     EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneAB.png", "zarquex"}));
     // One full check; the spellings are the same request.
     if (std::string(text) == "AB") {
-      ExpectMapPixels(DecodePngFile(file.string()), [&](int x, int y) { return level.ExpectedComposite(x, y); });
+      ExpectMapPixels(DecodePngFile(file.string()), [&](int x, int y) { return level_.ExpectedComposite(x, y); });
     }
     fs::remove(file);
   }
