@@ -151,6 +151,19 @@ else
   rm -f /usr/bin/Level_07_PlaneA.png
 fi
 
+# The whole game follows the same rule.
+mkdir -p "$SCRATCH/root-all"
+(cd "$SCRATCH/root-all" && "$ZARQUEX" -q --all --levels 7 /usr/share/zarquex/demo.rom >"$SCRATCH/root-all.out" 2>"$SCRATCH/root-all.err")
+rc=$?
+if [ $rc = 0 ] && [ ! -s "$SCRATCH/root-all.err" ] &&
+  cmp -s "$SCRATCH/root-all/Level_07_PlaneA.png" "$SCRATCH/reference/Level_07_PlaneA.png" &&
+  [ "$(ls -A /usr/bin)" = "$usr_bin_before" ]; then
+  pass "installed zarquex --all as root: the pictures in the current directory, nothing new in /usr/bin"
+else
+  fail "installed zarquex --all as root: exit $rc, stderr '$(cat "$SCRATCH/root-all.err")', current directory: $(ls "$SCRATCH/root-all"), new in /usr/bin: $(comm -13 <(echo "$usr_bin_before") <(ls -A /usr/bin) | tr '\n' ' ')"
+  rm -f /usr/bin/Level_07_Plane*.png
+fi
+
 # And as an ordinary user, with no message.
 if command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
   chmod 777 "$SCRATCH/user"

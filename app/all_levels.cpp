@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/console_text.h"
+#include "app/failure_cause.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/processors.h"
@@ -109,12 +110,11 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
 
 std::vector<std::uint8_t> GameLevels() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
 
-std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text, std::string& why) {
-  why.clear();
+TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text) {
   std::vector<std::uint8_t> levels;
   auto fail = [&](const std::string& cause) {
-    why = "the level list " + Quoted(text) + " " + cause + "; it must be levels from 0 to 255 such as 1-8 or 3,5,7";
-    return std::nullopt;
+    return Failure("the level list " + Quoted(text) + " " + cause +
+                   "; it must be levels from 0 to 255 such as 1-8 or 3,5,7");
   };
   // A number of one to three digits at `pos`, at most 255.
   auto number = [&](std::size_t& pos) -> int {
@@ -168,7 +168,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
-  const TMapJob job{false, 1, run.Engine};
+  TMapJob job = run.Job;
+  job.Progress = TProgressText::Hidden;
+  job.CompressionThreads = 1;
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -190,12 +192,15 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       try {
         readLevel(slot);
         if (slot.Ok) {
-          saved = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Format, run.Directory, run.MayFallBack, job)
-                             : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Format, run.Sheets,
-                                              run.Directory, run.MayFallBack, job);
+          const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
+                                                  : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
+                                                                   run.Place, job);
+          saved = result.Ok();
+          if (!saved) ReportError(result.Cause());
         }
       } catch (...) {
-        ReportError("cannot write " + Quoted(run.Directory + task.FileName) + ": " + std::string(CurrentExceptionCause()));
+        ReportError("cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
+                    std::string(CurrentExceptionCause()));
       }
       if (saved) {
         progress.Saved(task.FileName);
@@ -240,26 +245,21 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.RomPath = operands[0];
   run.Levels = GameLevels();
   if (options.Levels) {
-    std::string why;
-    auto levels = ParseLevelList(*options.Levels, why);
-    if (!levels) return usage(why);
+    TResult<std::vector<std::uint8_t>> levels = ParseLevelList(*options.Levels);
+    if (!levels) return usage(levels.Cause());
     run.Levels = std::move(*levels);
   }
-  run.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
-  run.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
+  run.Job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  run.Job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
   if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
   run.Quiet = options.Quiet;
-  if (const auto& dir = options.OutputDir) {
-    if (!DirectoryExists(*dir)) {
-      ReportError("cannot write into " + Quoted(*dir) + ": " + (FileExists(*dir) ? "not a directory" : "no such directory"));
-      return 1;
-    }
-    run.Directory = DirectoryPrefix(*dir);
-  } else {
-    run.Directory = ProgramDirectory();
-    run.MayFallBack = true;
+  TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
+  if (!place) {
+    ReportError(place.Cause());
+    return 1;
   }
+  run.Place = std::move(*place);
   return DrawAllLevels(run);
 }
 

@@ -7,31 +7,33 @@
 #include <string>
 #include <vector>
 
-#include "app/extract_map.h"
+#include "app/map_job.h"
 #include "app/options.h"
+#include "app/output_place.h"
 #include "app/sheets.h"
+#include "platform/result.h"
 
 namespace zarquex {
 
 struct TAllLevelsRun {
   std::string RomPath;
   std::vector<std::uint8_t> Levels;
-  TMapFormat Format = TMapFormat::Rgba16;
-  TDeflateEngine Engine = TDeflateEngine::TileMap;  // --zlib: zlib's deflate
+  // Each picture's format and engine; its progress text is the run's own
+  // and each picture is compressed on one thread.
+  TMapJob Job;
   std::optional<TPriority> Priority;  // one layer of each map, as a single run with --priority draws it
   TSheetChoice Sheets;
   bool Quiet = false;
-  std::string Directory;     // ends in a separator, as DirectoryPrefix gives it
-  bool MayFallBack = false;  // the current directory takes what Directory refuses
+  TOutputPlace Place;
 };
 
 // The game's levels: 1 to 8, the eight planets.
 std::vector<std::uint8_t> GameLevels();
 
 // A list such as "1-8", "3,5,7" or "1-3,7": levels from 0 to 255, each
-// once, in the order first named. Nothing, with `why` set, for anything
-// else (an empty item, a range that runs backwards, a number past 255).
-std::optional<std::vector<std::uint8_t>> ParseLevelList(const std::string& text, std::string& why);
+// once, in the order first named. A failure for anything else (an empty
+// item, a range that runs backwards, a number past 255).
+TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text);
 
 // Draws and saves every picture of the run: at most one per usable
 // processor at a time, each compressed on the thread that draws it. Each is

@@ -56,24 +56,20 @@ std::uint8_t ParseLevel(const std::string& text) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(StrToInt(text)) & 0xFFu);
 }
 
-std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why) {
-  why.clear();
+TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args) {
   if (args.size() != 3) {
-    why = "expected 3 arguments (ROM LEVEL PLANE), got " + IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1);
-    return std::nullopt;
+    return Failure("expected 3 arguments (ROM LEVEL PLANE), got " +
+                   IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1));
   }
   if (const std::string problem = RomPathProblem(args[0]); !problem.empty()) {
-    why = "cannot open ROM image " + Quoted(args[0]) + ": " + problem;
-    return std::nullopt;
+    return Failure("cannot open ROM image " + Quoted(args[0]) + ": " + problem);
   }
   if (!PlaneFitsFileName(args[2])) {
-    why = args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
-                          : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB";
-    return std::nullopt;
+    return Failure(args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
+                                   : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB");
   }
   if (PlaneWouldMislabel(args[2])) {
-    why = "the plane " + Quoted(args[2]) + " would name plane A's file but draw plane B; it must be A, B or AB";
-    return std::nullopt;
+    return Failure("the plane " + Quoted(args[2]) + " would name plane A's file but draw plane B; it must be A, B or AB");
   }
   return TMapArguments{args[0], ParseLevel(args[1]), ChoosePlane(args[2])};
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "render/vdp.h"
 
 namespace zarquex {
@@ -34,9 +35,9 @@ struct TMapArguments {
   std::optional<TPriority> Priority = std::nullopt;  // --priority: only the tiles of that layer
 };
 
-// The arguments when they fit; otherwise nothing, with `why` holding a
-// one-line reason for standard error.
-std::optional<TMapArguments> CheckArguments(const std::vector<std::string>& args, std::string& why);
+// The arguments when they fit; otherwise a failure with a one-line reason
+// for standard error.
+TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args);
 
 // Why `path` cannot be the ROM image ("no such file", "is a directory",
 // "is not a regular file"); empty when it can.

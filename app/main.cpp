@@ -4,9 +4,11 @@
 #include "app/all_levels.h"
 #include "app/arguments.h"
 #include "app/console_text.h"
-#include "app/extract_map.h"
+#include "app/failure_cause.h"
+#include "app/map_job.h"
 #include "app/installed.h"
 #include "app/options.h"
+#include "app/output_place.h"
 #include "app/run_notes.h"
 #include "app/sheets.h"
 #include "platform/cmdline.h"
@@ -40,68 +42,46 @@ int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   InstallInterruptHandlers();
   try {
-    std::string why;
-    const auto line = ParseOptions(ProgramArguments(argc, argv), why);
-    if (!line) {
+    auto usage = [](const std::string& why) {
       PrintUsage();
       ReportError(why);
       return kUsageStatus;
-    }
-    if (line->Options.Help) {
+    };
+    const TResult<TCommandLine> line = ParseOptions(ProgramArguments(argc, argv));
+    if (!line) return usage(line.Cause());
+    const TOptions& options = line->Options;
+    if (options.Help) {
       PrintHelp(ProgramName(argc, argv), DemoRom(ProgramDirectory()));
       return 0;
     }
-    if (line->Options.Version) {
+    if (options.Version) {
       PrintVersion();
       return 0;
     }
-    const auto sheets = SheetChoiceFromOptions(line->Options, why);
-    if (!sheets) {
-      PrintUsage();
-      ReportError(why);
-      return kUsageStatus;
-    }
-    if (line->Options.All) return RunAllLevels(line->Options, *sheets, line->Operands);
-    if (line->Options.Levels) {
-      PrintUsage();
-      ReportError("option '--levels' chooses the levels of --all: it needs --all");
-      return kUsageStatus;
-    }
-    auto args = CheckArguments(line->Operands, why);
-    if (!args) {
-      PrintUsage();
-      ReportError(why);
-      return kUsageStatus;
-    }
+    const TResult<TSheetChoice> sheets = SheetChoiceFromOptions(options);
+    if (!sheets) return usage(sheets.Cause());
+    if (options.All) return RunAllLevels(options, *sheets, line->Operands);
+    if (options.Levels) return usage("option '--levels' chooses the levels of --all: it needs --all");
+    TResult<TMapArguments> args = CheckArguments(line->Operands);
+    if (!args) return usage(args.Cause());
     if (const std::string hint = SwappedArgumentsHint(line->Operands); !hint.empty()) ReportError(hint);
-    if (const auto& priority = line->Options.Priority) {
-      args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
+    if (const auto& priority = options.Priority) args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
+
+    const TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
+    if (!place) {
+      ReportError(place.Cause());
+      return kFailureStatus;
     }
-    const TMapFormat format = line->Options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
-    const TProgressText progress = line->Options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
-    const TDeflateEngine engine = line->Options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
-    if (const auto& dir = line->Options.OutputDir) {
-      std::string cause;
-      if (const TFileKind kind = FileKindOf(*dir, &cause); kind != TFileKind::Directory) {
-        if (kind != TFileKind::Missing) cause = NotADirectoryCause();
-        ReportError("cannot write into " + Quoted(*dir) + ": " + cause);
-        return kFailureStatus;
-      }
-      const std::string directory = DirectoryPrefix(*dir);
-      const int status = ExtractMapInto(directory, *args, format, progress, engine);
-      if (status != 0 || !sheets->Any()) return status;
-      return WriteLevelSheets(*args, format, *sheets, directory, false);
+    TMapJob job;
+    job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+    job.Progress = options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
+    job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
+    if (const TResult<void> saved = ExtractMap(*args, *place, job); !saved) {
+      ReportError(saved.Cause());
+      return kFailureStatus;
     }
-    // An installed copy's folder belongs to the system's packages: even
-    // where it takes a file (as root), the picture goes where the user is.
-    if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
-      const int status = ExtractMapInto(CurrentDirectory(), *args, format, progress, engine);
-      if (status != 0 || !sheets->Any()) return status;
-      return WriteLevelSheets(*args, format, *sheets, CurrentDirectory(), false);
-    }
-    const int status = ExtractMap(*args, format, progress, engine);
-    if (status != 0 || !sheets->Any()) return status;
-    return WriteLevelSheets(*args, format, *sheets, ProgramDirectory(), true);
+    if (!sheets->Any()) return 0;
+    return WriteLevelSheets(*args, *sheets, *place, job);
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

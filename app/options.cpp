@@ -68,23 +68,22 @@ bool IsOperand(std::string_view word) {
 
 }  // namespace
 
-std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, std::string& why) {
-  why.clear();
+TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
   TCommandLine line;
   std::size_t next = 0;
   // The value of an option that takes one: `attached` when it came in the
   // same argument, else the following argument, whatever it looks like.
-  auto takeValue = [&](const TOptionRule& entry, const std::string& shown, std::optional<std::string> attached) {
+  auto takeValue = [&](const TOptionRule& entry, const std::string& shown,
+                       std::optional<std::string> attached) -> TResult<void> {
     if (attached) {
       entry.Apply(line.Options, std::move(*attached));
-      return true;
+      return {};
     }
     if (next < args.size()) {
       entry.Apply(line.Options, args[next++]);
-      return true;
+      return {};
     }
-    why = "option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value));
-    return false;
+    return Failure("option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value)));
   };
 
   while (next < args.size()) {
@@ -102,20 +101,14 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
       const std::size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
       const TOptionRule* entry = FindLong(std::string_view(shown).substr(2));
-      if (entry == nullptr) {
-        why = "unknown option " + Quoted(shown);
-        return std::nullopt;
-      }
+      if (entry == nullptr) return Failure("unknown option " + Quoted(shown));
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
       if (entry->Value.empty()) {
-        if (attached) {
-          why = "option " + Quoted(shown) + " takes no value";
-          return std::nullopt;
-        }
+        if (attached) return Failure("option " + Quoted(shown) + " takes no value");
         entry->Apply(line.Options, {});
-      } else if (!takeValue(*entry, shown, std::move(attached))) {
-        return std::nullopt;
+      } else if (TResult<void> taken = takeValue(*entry, shown, std::move(attached)); !taken) {
+        return Failure(taken.Cause());
       }
       continue;
     }
@@ -125,23 +118,19 @@ std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, s
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const std::string shown = std::string("-") + arg[k];
       const TOptionRule* entry = FindShort(arg[k]);
-      if (entry == nullptr) {
-        why = "unknown option " + Quoted(shown);
-        return std::nullopt;
-      }
+      if (entry == nullptr) return Failure("unknown option " + Quoted(shown));
       if (entry->Value.empty()) {
         entry->Apply(line.Options, {});
         continue;
       }
       std::optional<std::string> attached;
       if (k + 1 < arg.size()) attached = arg.substr(k + 1);
-      if (!takeValue(*entry, shown, std::move(attached))) return std::nullopt;
+      if (TResult<void> taken = takeValue(*entry, shown, std::move(attached)); !taken) return Failure(taken.Cause());
       break;
     }
   }
   if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
-    why = "option '--priority' takes low or high, not " + Quoted(*line.Options.Priority);
-    return std::nullopt;
+    return Failure("option '--priority' takes low or high, not " + Quoted(*line.Options.Priority));
   }
   return line;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace zarquex {
 
 struct TOptions {
@@ -32,10 +34,9 @@ struct TCommandLine {
   std::vector<std::string> Operands;  // the words that are no options, in their order
 };
 
-// The options and the arguments among them; nothing when an option is
-// unknown, lacks its value or has one it does not take, with `why` holding
-// one line for standard error that names the option.
-std::optional<TCommandLine> ParseOptions(const std::vector<std::string>& args, std::string& why);
+// The options and the arguments among them; a failure whose cause names the
+// option when one is unknown, lacks its value or has one it does not take.
+TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args);
 
 // The options section of the help text: each option's forms, its text
 // beside them, wrapped to fit 80 columns; every line ended by `lineEnd`.

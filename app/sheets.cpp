@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "app/failure_cause.h"
 #include "platform/console.h"
 #include "platform/quoted.h"
 #include "platform/text.h"
@@ -157,38 +158,35 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid) {
   return sheet;
 }
 
-bool SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind, TMapFormat format,
-                    const TSheetChoice& choice, const std::string& directory, bool mayFallBack, const TMapJob& job) {
+TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+                             const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job) {
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
   const TSheetView view{choice.View.Scale, choice.View.Grid && kind != TSheetKind::Tiles};
-  return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), format,
-                   job.CompressionThreads, directory, fileName, mayFallBack);
+  return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
 }
 
-bool SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, TMapFormat format,
-               unsigned compressionThreads, const std::string& directory, const std::string& fileName,
-               bool mayFallBack) {
+TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+                        const std::string& fileName, const TMapJob& job) {
   std::optional<TSheetColours> colours;
-  if (format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
+  if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 
   TPNGPicture picture;
   if (!CreateSheetPicture(picture, ViewWidth(sheet, view), ViewHeight(sheet, view), colours ? &*colours : nullptr)) {
-    ReportError("cannot write " + Quoted(directory + fileName) + ": the picture cannot be made");
-    return false;
+    return Failure("cannot write " + Quoted(place.Directory + fileName) + ": the picture cannot be made");
   }
-  picture.CompressionThreads = compressionThreads;
+  picture.CompressionThreads = job.CompressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
   picture.RowSource = &rows;
-  std::string note;
-  const bool saved = SavePicture(picture, directory, fileName, mayFallBack, note);
+  const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
-  if (!note.empty()) ReportError(note);
-  return saved;
+  if (!saved) return Failure(saved.Cause());
+  if (!saved->Note.empty()) ReportError(saved->Note);
+  return {};
 }
 
-int WriteLevelSheets(const TMapArguments& map, TMapFormat format, const TSheetChoice& choice,
-                     const std::string& directory, bool mayFallBack) {
+int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
+                     const TMapJob& job) {
   const TResult<TRomImage> rom = OpenRomImage(map.RomPath);
   if (!rom) {
     ReportError("cannot open ROM image " + Quoted(map.RomPath) + ": " + rom.Cause());
@@ -199,43 +197,37 @@ int WriteLevelSheets(const TMapArguments& map, TMapFormat format, const TSheetCh
     ReportError("cannot read ROM image " + Quoted(map.RomPath) + ": " + loaded.Cause());
     return 1;
   }
-  const TLevelData& level = *loaded;
   int status = 0;
   for (const TSheetKind kind : SheetKinds(choice)) {
-    const std::string fileName = SheetFileName(map.Level, kind);
     try {
-      if (!SaveLevelSheet(level, map.Level, kind, format, choice, directory, mayFallBack, TMapJob{false, 0})) status = 1;
+      if (const TResult<void> saved = SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); !saved) {
+        ReportError(saved.Cause());
+        status = 1;
+      }
     } catch (...) {
-      ReportError("cannot write " + Quoted(directory + fileName) + ": " + std::string(CurrentExceptionCause()));
+      ReportError("cannot write " + Quoted(place.Directory + SheetFileName(map.Level, kind)) + ": " +
+                  std::string(CurrentExceptionCause()));
       status = 1;
     }
   }
   return status;
 }
 
-std::optional<int> ParseSheetScale(const std::string& text, std::string& why) {
+TResult<int> ParseSheetScale(const std::string& text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '0' + kMaxSheetScale) return text[0] - '0';
-  why = "the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale);
-  return std::nullopt;
+  return Failure("the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale));
 }
 
-std::optional<TSheetChoice> SheetChoiceFromOptions(const TOptions& options, std::string& why) {
-  why.clear();
+TResult<TSheetChoice> SheetChoiceFromOptions(const TOptions& options) {
   TSheetChoice choice;
   choice.Tiles = options.Tiles;
   choice.Blocks = options.Blocks;
   choice.View.Grid = options.Grid;
-  if (options.Grid && !options.Blocks) {
-    why = "option '--grid' marks the block sheets: it needs --blocks";
-    return std::nullopt;
-  }
+  if (options.Grid && !options.Blocks) return Failure("option '--grid' marks the block sheets: it needs --blocks");
   if (options.Scale) {
-    const auto scale = ParseSheetScale(*options.Scale, why);
-    if (!scale) return std::nullopt;
-    if (!choice.Any()) {
-      why = "option '--scale' sizes the sheets: it needs --tiles or --blocks";
-      return std::nullopt;
-    }
+    const TResult<int> scale = ParseSheetScale(*options.Scale);
+    if (!scale) return Failure(scale.Cause());
+    if (!choice.Any()) return Failure("option '--scale' sizes the sheets: it needs --tiles or --blocks");
     choice.View.Scale = *scale;
   }
   return choice;

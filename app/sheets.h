@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/extract_map.h"
+#include "app/map_job.h"
+#include "app/output_place.h"
 #include "app/options.h"
+#include "platform/result.h"
 #include "render/sheets.h"
 #include "rom/resources.h"
 
@@ -37,34 +39,31 @@ std::vector<TSheetKind> SheetKinds(const TSheetChoice& choice);
 // or a plane's blocks, numbered where the view has a grid.
 TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid);
 
-// Draws the sheet and saves it as `directory` + SheetFileName(...), as a
-// map is saved (see SavePicture): 16-bit RGBA whose alpha is 0 exactly for
-// colour index 0, or a palette picture of the colours it shows. True when
-// saved; otherwise one line on standard error has said why. The standard
-// library's exceptions pass through. Only job.CompressionThreads counts.
-bool SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind, TMapFormat format,
-                    const TSheetChoice& choice, const std::string& directory, bool mayFallBack,
-                    const TMapJob& job);
+// Draws the sheet and saves it as SheetFileName(...) in `place`, as a map
+// is saved: 16-bit RGBA whose alpha is 0 exactly for colour index 0, or a
+// palette picture of the colours it shows (job.Format). A failure's cause
+// is the one line for standard error. The standard library's exceptions
+// pass through. Of the job, the format and the compression threads count.
+TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+                             const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job);
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of
 // `palette`, the same way (see SaveLevelSheet).
-bool SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, TMapFormat format,
-               unsigned compressionThreads, const std::string& directory, const std::string& fileName,
-               bool mayFallBack);
+TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+                        const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets.
 // Returns the exit status, 0 when every sheet was saved, else 1 (each
 // failure said in one line on standard error).
-int WriteLevelSheets(const TMapArguments& map, TMapFormat format, const TSheetChoice& choice,
-                     const std::string& directory, bool mayFallBack);
+int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
+                     const TMapJob& job);
 
-// The sheets the options ask for (--tiles, --blocks, --grid, --scale);
-// nothing, with `why` set, when --scale is not a scale or --grid or
-// --scale come without a sheet to apply to.
-std::optional<TSheetChoice> SheetChoiceFromOptions(const TOptions& options, std::string& why);
+// The sheets the options ask for (--tiles, --blocks, --grid, --scale); a
+// failure when --scale is not a scale or --grid or --scale come without a
+// sheet to apply to.
+TResult<TSheetChoice> SheetChoiceFromOptions(const TOptions& options);
 
-// The value of --scale: a whole number from 1 to kMaxSheetScale; nothing,
-// with `why` set, for anything else.
-std::optional<int> ParseSheetScale(const std::string& text, std::string& why);
+// The value of --scale: a whole number from 1 to kMaxSheetScale.
+TResult<int> ParseSheetScale(const std::string& text);
 
 }  // namespace zarquex

@@ -1,5 +1,5 @@
-// What the benchmarks share: the demo level loaded once, and sinks that
-// count or keep what the encoder produces.
+// What the benchmarks share: the demo level loaded once, a whole map kept
+// in a picture, and sinks that count or keep what the encoder produces.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "pngwriter/deflate.h"
+#include "pngwriter/picture.h"
 #include "platform/stream.h"
 #include "rom/resources.h"
+#include "render/strip.h"
 #include "rom/romimage.h"
 
 namespace zarquex::bench {
@@ -22,6 +24,22 @@ inline TLevelData LoadDemoLevel(const std::string& romPath, std::uint8_t level) 
   TResult<TLevelData> data = LoadLevel(*rom->Stream, LevelIndex(level));
   if (!data) throw std::runtime_error(romPath + ": " + data.Cause());
   return std::move(*data);
+}
+
+// Stores a drawn strip into its columns of a picture that keeps the whole
+// map (CreateMapPicture with TImageMemory::Kept), as the map was made before
+// it was drawn while written: its colours, and an alpha of 0 for black (or,
+// with `alphaInColours`, bits 24-31 of each colour).
+inline void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, bool alphaInColours = false) {
+  const int left = stripIndex * kStripSize;
+  for (int y = 0; y < kStripSize; ++y) {
+    const RgbValue* row = strip.data() + static_cast<std::size_t>(y) * kStripSize;
+    picture.WritePixelRun(left, y, std::span(row, kStripSize));
+    std::uint8_t* alpha = picture.AlphaRowPointer(y) + left;
+    for (int x = 0; x < kStripSize; ++x) {
+      alpha[x] = alphaInColours ? static_cast<std::uint8_t>(row[x] >> 24) : row[x] != 0 ? 255 : 0;
+    }
+  }
 }
 
 // Keeps every scanline byte, or only counts them.

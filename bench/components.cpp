@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "app/extract_map.h"
+#include "app/map_picture.h"
 #include "bench_support.h"
 #include "pngwriter/adler32.h"
 #include "pngwriter/idat.h"
@@ -58,21 +58,6 @@ void BM_RenderStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderStrip)->Arg(1)->Arg(0);
 
-void BM_CopyStrip(benchmark::State& state) {
-  const TLevelData& level = DemoLevel();
-  auto strip = std::make_unique<TStripBuffer>();
-  RenderStrip(level.Layout, level.Patterns, ConvertPalette(level.Palette), 3, TPlane::A, *strip);
-  TPNGPicture picture;
-  CreateMapPicture(picture);
-  int s = 0;
-  for (auto _ : state) {
-    CopyStrip(*strip, s, picture);
-    s = (s + 1) % kStripCount;
-  }
-  state.SetItemsProcessed(state.iterations() * kStripSize * kStripSize);
-}
-BENCHMARK(BM_CopyStrip);
-
 // The whole map picture, drawn once and shared by the encoding benchmarks.
 const TPNGPicture& MapPicture() {
   static const auto picture = [] {
@@ -83,7 +68,7 @@ const TPNGPicture& MapPicture() {
     auto strip = std::make_unique<TStripBuffer>();
     for (int s = 0; s < kStripCount; ++s) {
       RenderStrip(level.Layout, level.Patterns, palette, static_cast<std::uint16_t>(s), TPlane::A, *strip);
-      CopyStrip(*strip, s, *p);
+      bench::CopyStrip(*strip, s, *p);
     }
     return p;
   }();

@@ -39,7 +39,9 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/extract_map.h"
+#include "app/map_drawing.h"
+#include "app/map_picture.h"
+#include "app/output_place.h"
 #include "bench_support.h"
 #include "pngwriter/deflate_blocks.h"
 #include "pngwriter/idat.h"
@@ -136,16 +138,17 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapView v
   phases.Unpack = Seconds(start);
 
   start = Clock::now();
-  TMapDrawing(data, palette, planes, nullptr, false, view.Layer).Complete();
+  TMapDrawing(data, palette, planes, nullptr, false, view.Layer).DrawRemainingBands();
   phases.RenderAndCopy = Seconds(start);
 
   // Drawn once more, whole into a picture that keeps it, so that the
   // encoding and deflating below are measured apart from the drawing.
   TPNGPicture picture;
   CreateMapPicture(picture, TImageMemory::Kept, engine);
+  TStripBuffers strip(1);
   for (int s = 0; s < kStripCount; ++s) {
-    DrawMapStrip(data, palette, planes, s, StripBuffer(), view.Layer);
-    CopyStrip(StripBuffer(), s, picture, {}, DrawnAsConsole(planes, view.Layer));
+    DrawMapStrip(data, palette, planes, s, strip.front(), view.Layer);
+    bench::CopyStrip(strip.front(), s, picture, DrawnAsConsole(planes, view.Layer));
   }
 
   TImageDataSource source;

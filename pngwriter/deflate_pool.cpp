@@ -96,18 +96,16 @@ TBlockWorkerPool::TBlockWorkerPool(int level, std::size_t blockSize, unsigned ma
 }
 
 bool TBlockWorkerPool::AddWorker() {
-  if (workers_.size() == workers_.capacity()) return false;
+  if (workers_.size() == workers_.capacity() || compressors_.size() == compressors_.capacity()) return false;
   try {
     auto compressor = std::make_unique<TBlockCompressor>(level_, blockSize_, coder_);
     if (!compressor->Ready() || FaultInjected(TFault::ThreadStart)) return false;
     TBlockCompressor& own = *compressor;
+    // The thread first: should it not start, the compressor goes with the
+    // unique_ptr. Both vectors have room reserved, so the push after it
+    // cannot fail and leave a worker without its compressor.
+    workers_.emplace_back([this, &own, feeder = CurrentProcessor()] { Run(own, feeder); });
     compressors_.push_back(std::move(compressor));
-    try {
-      workers_.emplace_back([this, &own, feeder = CurrentProcessor()] { Run(own, feeder); });
-    } catch (...) {
-      compressors_.pop_back();
-      throw;
-    }
     return true;
   } catch (const std::system_error&) {
     return false;

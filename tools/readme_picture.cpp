@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/extract_map.h"
+#include "app/map_drawing.h"
+#include "app/map_picture.h"
 #include "pngwriter/pngwriter.h"
 #include "rom/romimage.h"
 

@@ -36,7 +36,16 @@ int main(int argc, char** argv) {
 
   const TSheet tiles = CropSheet(DrawLevelSheet(data, TSheetKind::Tiles, false), 0, 0, 2 * kTileSheetColumns, 8);
   const TSheet blocks = CropSheet(DrawLevelSheet(data, TSheetKind::BlocksA, true), 0, 0, kBlockSheetColumns, 3);
-  const bool saved = SaveSheet(tiles, {2, false}, palette, TMapFormat::Indexed, 1, directory, stem + "-tiles.png", false) &&
-                     SaveSheet(blocks, {2, true}, palette, TMapFormat::Indexed, 1, directory, stem + "-blocks.png", false);
-  return saved ? 0 : 1;
+  TMapJob job;
+  job.Format = TMapFormat::Indexed;
+  job.CompressionThreads = 1;
+  const TOutputPlace place{directory};
+  for (const TResult<void>& saved : {SaveSheet(tiles, {2, false}, palette, place, stem + "-tiles.png", job),
+                                     SaveSheet(blocks, {2, true}, palette, place, stem + "-blocks.png", job)}) {
+    if (!saved) {
+      std::fprintf(stderr, "zarquex-readme-sheets: %s\n", saved.Cause().c_str());
+      return 1;
+    }
+  }
+  return 0;
 }

@@ -275,10 +275,13 @@ TEST(LevelList, ReadsRangesAndListsOfLevelsFrom0To255) {
       {"x", std::nullopt},
   };
   for (const Case& c : cases) {
-    std::string why;
-    const auto levels = ParseLevelList(c.text, why);
-    EXPECT_EQ(levels, c.levels) << '"' << c.text << '"';
-    EXPECT_EQ(why.empty(), levels.has_value()) << '"' << c.text << '"';
+    const TResult<std::vector<std::uint8_t>> levels = ParseLevelList(c.text);
+    EXPECT_EQ(levels.Ok(), c.levels.has_value()) << '"' << c.text << '"';
+    if (levels.Ok() && c.levels) {
+      EXPECT_EQ(*levels, *c.levels) << '"' << c.text << '"';
+    } else if (!levels.Ok()) {
+      EXPECT_NE(levels.Cause(), "") << '"' << c.text << '"';
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/arguments.h"
-#include "app/extract_map.h"
+#include "app/output_place.h"
 
 namespace zarquex {
 namespace {

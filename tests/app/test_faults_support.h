@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/extract_map.h"
+#include "app/map_job.h"
+#include "platform/console.h"
 #include "platform/byteorder.h"
 #include "rom/resources.h"
 #include "tests/support/bytes.h"
@@ -28,7 +29,7 @@ using TBytes = std::vector<std::uint8_t>;
 
 using testsupport::TTempDir;
 
-// A directory as ExtractMapInto takes it: with the separator at its end.
+// A directory as an output place takes it: with the separator at its end.
 inline std::string Prefix(const TTempDir& dir) { return dir.Path().string() + "/"; }
 
 inline TBytes ReadBytes(const std::string& path) { return testsupport::ReadFileBytes(path); }
@@ -41,14 +42,18 @@ struct TMapRun {
   std::string Out, Err;
 };
 
-// ExtractMapInto in this process, with standard output and error captured.
+// ExtractMap in this process, with standard output and error captured, and
+// its failure reported and its status given as the program does.
 inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint8_t level, const std::string& plane,
                       TDeflateEngine engine = TDeflateEngine::TileMap) {
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.Status = ExtractMapInto(Prefix(dir), TMapArguments{romPath, level, ChoosePlane(plane)}, TMapFormat::Rgba16,
-                              TProgressText::Shown, engine);
+  TMapJob job;
+  job.Engine = engine;
+  const TResult<void> saved = ExtractMap(TMapArguments{romPath, level, ChoosePlane(plane)}, TOutputPlace{Prefix(dir)}, job);
+  if (!saved) ReportError(saved.Cause());
+  run.Status = saved ? 0 : 1;
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();
   return run;

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/extract_map.h"
+#include "app/map_colours.h"
+#include "app/map_drawing.h"
+#include "app/map_picture.h"
 #include "app/map_palette.h"
 #include "pngwriter/pngwriter.h"
 #include "tests/support/bytes.h"
@@ -47,46 +49,47 @@ const TView kViews[] = {
   return m;
 }
 
-// The map as it was drawn before bands: all 32 strips into a picture that
-// keeps it.
-void DrawWhole(const TLevelData& level, const TPalette& palette, TView view, const TMapPalette* indexed,
-               TPNGPicture& picture) {
-  ASSERT_TRUE(indexed ? CreateIndexedMapPicture(picture, *indexed) : CreateMapPicture(picture));
+// The map drawn whole, strip by strip: the colours of row y, column x at
+// [y * kMapWidth + x].
+std::vector<RgbValue> DrawWhole(const TLevelData& level, const TPalette& palette, TView view) {
+  std::vector<RgbValue> map(std::size_t{kMapWidth} * kMapHeight);
   auto strip = std::make_unique<TStripBuffer>();
   for (int s = 0; s < kStripCount; ++s) {
     DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
-    if (indexed) {
-      CopyStripIndices(*strip, s, *indexed, picture);
-    } else {
-      CopyStrip(*strip, s, picture, {}, DrawnAsConsole(view.Planes, view.Layer));
+    for (int y = 0; y < kStripSize; ++y) {
+      std::copy_n(strip->begin() + y * kStripSize, kStripSize, map.begin() + y * kMapWidth + s * kStripSize);
     }
+  }
+  return map;
+}
+
+// The palette picture of the whole map, its strips' colours stored as
+// their entries.
+void DrawWholeIndexed(const TLevelData& level, const TPalette& palette, TView view, const TMapPalette& colours,
+                      TPNGPicture& picture) {
+  ASSERT_TRUE(CreateIndexedMapPicture(picture, colours));
+  auto strip = std::make_unique<TStripBuffer>();
+  for (int s = 0; s < kStripCount; ++s) {
+    DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
+    CopyStripIndices(*strip, s, colours, picture);
   }
 }
 
-// Row y as lent, against the same row of the whole map: indices as the
-// palette picture keeps them, or colours whose alpha comes from the black
-// key or, by the console's rules, from the colours' top bits.
-void ExpectLentRow(TMapDrawing& drawing, TPNGPicture& whole, std::int32_t y, bool indexed, bool console) {
+// Row y as lent, against the same row of the whole map: its colours (whose
+// alpha the encoder derives, as the flags of the lent row say), or the
+// palette picture's entries.
+void ExpectLentRow(TMapDrawing& drawing, const std::vector<RgbValue>& whole, TPNGPicture& wholeIndexed,
+                   std::int32_t y, bool indexed) {
   const TMemoryRow lent = drawing.LentRow(y);
   if (indexed) {
     ASSERT_NE(lent.Pixels, nullptr) << "row " << y;
-    const auto stride = static_cast<std::size_t>(whole.HeaderChunk()->RowStride());
-    ASSERT_TRUE(std::equal(lent.Pixels, lent.Pixels + stride, whole.RowPointer(y))) << "row " << y;
+    const auto stride = static_cast<std::size_t>(wholeIndexed.HeaderChunk()->RowStride());
+    ASSERT_TRUE(std::equal(lent.Pixels, lent.Pixels + stride, wholeIndexed.RowPointer(y))) << "row " << y;
     return;
   }
   ASSERT_NE(lent.Colours, nullptr) << "row " << y;
-  ASSERT_EQ(lent.BlackTransparent, !console) << "row " << y;  // its alpha is the one the black key gives
-  ASSERT_EQ(lent.AlphaInColours, console) << "row " << y;
-  const std::uint8_t* bgr = whole.RowPointer(y);
-  std::vector<RgbValue> colours(kMapWidth);
-  std::vector<std::uint8_t> keyed(kMapWidth);
-  for (std::size_t x = 0; x < colours.size(); ++x) {
-    colours[x] = MakeRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
-    keyed[x] = console ? static_cast<std::uint8_t>(lent.Colours[x] >> 24) : lent.Colours[x] != 0 ? 255 : 0;
-    if (console) colours[x] |= lent.Colours[x] & kOpaque;
-  }
-  ASSERT_TRUE(std::equal(colours.begin(), colours.end(), lent.Colours)) << "row " << y;
-  ASSERT_TRUE(std::equal(keyed.begin(), keyed.end(), whole.AlphaRowPointer(y))) << "row " << y;
+  ASSERT_TRUE(std::equal(lent.Colours, lent.Colours + kMapWidth, whole.begin() + std::ptrdiff_t{y} * kMapWidth))
+      << "row " << y;
 }
 
 // The colours noted from the drawn map, by drawing it.
@@ -128,33 +131,29 @@ TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
   for (const TView view : kViews) {
     for (const bool indexed : {false, true}) {
       SCOPED_TRACE(Describe(view) << (indexed ? ", indexed" : ""));
-      const bool console = DrawnAsConsole(view.Planes, view.Layer);
       std::unique_ptr<TMapPalette> colours;
+      std::vector<RgbValue> whole;
+      TPNGPicture wholeIndexed;
       if (indexed) {
-        colours = std::make_unique<TMapPalette>(palette, console);
-        auto strip = std::make_unique<TStripBuffer>();
-        for (int s = 0; s < kStripCount; ++s) {
-          DrawMapStrip(level, palette, view.Planes, s, *strip, view.Layer);
-          colours->Note(*strip);
-        }
-        colours->AssignIndices();
+        colours = std::make_unique<TMapPalette>(NoteMapColours(level, palette, view.Planes, view.Layer));
+        DrawWholeIndexed(level, palette, view, *colours, wholeIndexed);
+      } else {
+        whole = DrawWhole(level, palette, view);
       }
-      TPNGPicture whole;
-      DrawWhole(level, palette, view, colours.get(), whole);
 
       TMapDrawing drawing(level, palette, view.Planes, colours.get(), false, view.Layer);
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // nothing drawn yet
       EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);
       for (std::int32_t y = 0; y < kMapHeight; ++y) {
         drawing.PrepareRows(y + 1);
-        ExpectLentRow(drawing, whole, y, indexed, console);
+        ExpectLentRow(drawing, whole, wholeIndexed, y, indexed);
       }
       EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);  // only the last band is kept
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);
       // A second writing from the top draws the bands again.
       for (const std::int32_t y : {0, 17, 300}) {
         drawing.PrepareRows(y + 1);
-        ExpectLentRow(drawing, whole, y, indexed, console);
+        ExpectLentRow(drawing, whole, wholeIndexed, y, indexed);
       }
     }
   }

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "app/extract_map.h"
+#include "app/map_drawing.h"
+#include "app/map_picture.h"
 #include "app/map_palette.h"
 #include "pngwriter/pngwriter.h"
 

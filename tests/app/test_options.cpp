@@ -86,16 +86,14 @@ std::string Shown(const TArgs& args) {
 TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(Shown(c.Args));
-    std::string why = "left from before";
-    const auto line = ParseOptions(c.Args, why);
+    const TResult<TCommandLine> line = ParseOptions(c.Args);
     if (!c.Want) {
-      ASSERT_FALSE(line.has_value());
-      EXPECT_NE(why.find(c.NamedInWhy), std::string::npos) << why;
-      EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+      ASSERT_FALSE(line.Ok());
+      EXPECT_NE(line.Cause().find(c.NamedInWhy), std::string::npos) << line.Cause();
+      EXPECT_EQ(line.Cause().find('\n'), std::string::npos) << line.Cause();
       continue;
     }
-    ASSERT_TRUE(line.has_value()) << why;
-    EXPECT_EQ(why, "");
+    ASSERT_TRUE(line.Ok()) << line.Cause();
     EXPECT_EQ(line->Options.OutputDir, c.Want->OutputDir);
     EXPECT_EQ(line->Options.Help, c.Want->Help);
     EXPECT_EQ(line->Options.Version, c.Want->Version);

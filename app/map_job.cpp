@@ -1,0 +1,86 @@
+#include "app/map_job.h"
+
+#include <optional>
+#include <string>
+
+#include "app/console_text.h"
+#include "app/failure_cause.h"
+#include "app/map_colours.h"
+#include "app/map_drawing.h"
+#include "app/run_notes.h"
+#include "platform/console.h"
+#include "platform/quoted.h"
+#include "rom/romimage.h"
+
+namespace zarquex {
+
+namespace {
+
+// The level's resources, unpacked once for all strips; the ROM image is
+// closed again before the drawing starts. A note on how the ROM is read
+// comes before the progress text, on a line of its own.
+TResult<TLevelData> ReadLevel(const TMapArguments& map, TProgressText progress) {
+  const TResult<TRomImage> rom = OpenRomImage(map.RomPath);
+  if (!rom) return Failure("cannot open ROM image " + Quoted(map.RomPath) + ": " + rom.Cause());
+  if (!rom->Note.empty()) ReportError(rom->Note);
+  if (progress == TProgressText::Shown) PrintProgressStart();
+  TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+  if (!level) return Failure("cannot read ROM image " + Quoted(map.RomPath) + ": " + level.Cause());
+  return level;
+}
+
+}  // namespace
+
+TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
+                           const TMapJob& job) {
+  const bool showProgress = job.Progress == TProgressText::Shown;
+  const TPalette palette = ConvertPalette(level.Palette);
+  // Known before drawing; said once the picture is saved, after the
+  // progress text's last line.
+  const bool console = DrawnAsConsole(map.Plane.Planes, map.Priority);
+  const std::string emptyLevel = EmptyLevelNote(map.Level, map.RomPath, level, palette, console);
+  std::optional<TMapPalette> colours;
+  if (job.Format == TMapFormat::Indexed) colours = NoteMapColours(level, palette, map.Plane.Planes, map.Priority);
+
+  // The picture keeps no rows: the drawing lends them to the encoder, a
+  // band at a time, as it draws them.
+  const std::string fileName = MapFileName(map);
+  TPNGPicture picture;
+  const TImageMemory lent = TImageMemory::Lent;
+  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, job.Engine)
+                : CreateMapPicture(picture, lent, job.Engine))) {
+    return Failure("cannot write " + Quoted(place.Directory + fileName) + ": the picture cannot be made");
+  }
+  picture.CompressionThreads = job.CompressionThreads;
+  TMapDrawing drawing(level, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress, map.Priority);
+  picture.RowSource = &drawing;
+  // A failure ends the progress text where it stands: the message starts a
+  // line of its own and no full stop follows it.
+  const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
+  picture.RowSource = nullptr;
+  if (!saved) return Failure(saved.Cause());
+
+  if (showProgress) PrintProgressDone();
+  if (!saved->Note.empty()) ReportError(saved->Note);
+  if (!emptyLevel.empty()) {
+    ReportError(emptyLevel);
+  } else if (!console && !drawing.DrewColour()) {
+    ReportError(BlankPictureNote(map.Level, map.RomPath, map.Plane.Planes));
+  }
+  return {};
+}
+
+TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
+  // The one place where the standard library's exceptions end: by the time
+  // the handler runs, the picture and the temporary file are gone.
+  try {
+    const TResult<TLevelData> level = ReadLevel(map, job.Progress);
+    if (!level) return Failure(level.Cause());
+    return SaveLevelMap(*level, map, place, job);
+  } catch (...) {
+    return Failure("cannot write " + Quoted(place.Directory + MapFileName(map)) + ": " +
+                   std::string(CurrentExceptionCause()));
+  }
+}
+
+}  // namespace zarquex

@@ -1,0 +1,52 @@
+// Where a run's pictures go and what they are called: beside the program,
+// in the directory of -o, or, for a copy installed among the system's
+// programs, in the current directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/arguments.h"
+#include "platform/result.h"
+#include "pngwriter/picture.h"
+
+namespace zarquex {
+
+// Where a picture goes when its directory refuses a new file.
+enum class TFallBack : std::uint8_t {
+  None,              // nowhere: the save fails
+  CurrentDirectory,  // the current directory, with a line that says so
+};
+
+struct TOutputPlace {
+  std::string Directory;  // ends in a separator, as DirectoryPrefix gives it
+  TFallBack FallBack = TFallBack::None;
+};
+
+// The place of a run: the directory of -o when given (a failure when it is
+// not a directory), the current directory for an installed copy (see
+// app/installed.h), else the program's own directory, falling back to the
+// current directory where it refuses a new file (no permission, a
+// read-only file system).
+TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& outputDirectory);
+
+// "Level_07_PlaneA.png": the level with at least two digits and the plane's
+// name ("A", "B", "X", "AB").
+std::string MapFileName(std::uint8_t level, const std::string& planeName);
+// The file of a map run: with --priority the layer follows the plane's
+// name ("Level_07_PlaneAB_Low.png").
+std::string MapFileName(const TMapArguments& map);
+
+// A picture saved somewhere else than asked: the line that says where it
+// went, for after the progress text; empty when it went where asked.
+struct TSavedPicture {
+  std::string Note;
+};
+
+// Writes the picture as place.Directory + `fileName`, whole or not at all,
+// or where the place falls back to. A failure's cause is the one line for
+// standard error, naming the file.
+TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName);
+
+}  // namespace zarquex
