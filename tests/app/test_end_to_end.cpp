@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -70,24 +73,56 @@ RgbValue WordToRgb(std::uint16_t w) {
 int BlockA(int col, int row, int salt) { return (col * 7 + row * 3 + salt) % 32; }
 int BlockB(int col, int row, int salt) { return (col * 5 + row + salt) % 32; }
 
-// A level whose every block is one solid colour: pattern p is all index p,
-// block b of plane A uses pattern b % 16 on palette line b / 16, block b of
-// plane B pattern (b + 3) % 16 on line b / 16. The name-table words carry
-// flip and priority bits that must not change a solid block.
+// Colour index of pattern p at column x, row y. No two columns and no two
+// rows of a pattern are alike, and a column never matches its mirror
+// (7 - x) nor a row its mirror, so a flip drawn wrongly changes every
+// pixel of the tile; (x, y) and (y, x) differ, so a transposed tile shows.
+// Every pattern has index 0 somewhere: holes for the single planes' black
+// key and for plane B to show through plane A in the composite.
+int PatternIndex(int pattern, int x, int y) { return (pattern + x + 2 * y) % 16; }
+
+// Word w (tile row w / 4, tile column w % 4) of block b. Within each block
+// the four flip settings meet both palette lines; pattern, flips, line and
+// priority change from word to word and block to block, each on a rhythm of
+// its own. Some words carry bits 9, 10 and 14, which the level data leaves
+// unused and the drawing masks off.
+std::uint16_t BlockWord(bool planeA, int b, int w) {
+  const int pattern = (5 * b + w + (planeA ? 0 : 3)) % 16;
+  const int flips = (w + b + (planeA ? 0 : 1)) % 4;  // 1: horizontal, 2: vertical
+  const int line = (w / 4 + b) % 2;
+  const bool high = (3 * w + b + (planeA ? 0 : 2)) % 5 != 0;
+  const int unused = (7 * w + b) % 3 == 0 ? 0x4600 : 0;
+  return static_cast<std::uint16_t>(pattern | flips << 11 | line << 13 | unused | (high ? 0x8000 : 0));
+}
+
+// The colour index of a map pixel with the palette line and the layer of
+// its tile.
+struct TTilePixel {
+  int Line = 0;
+  int Index = 0;
+  bool High = false;
+  int Entry() const { return 16 * Line + Index; }
+};
+
+// A level with asymmetric patterns placed flipped every way on both
+// palette lines and both priorities. The expectations read the level's own
+// bytes the way the console does, so a variant with other patterns or
+// another palette is expected right too.
 struct TSyntheticLevel {
   std::vector<std::uint8_t> Layout = std::vector<std::uint8_t>(0x7000, 0);
   std::vector<std::uint8_t> Patterns = std::vector<std::uint8_t>(16 * 32, 0);
   std::array<std::uint16_t, 64> Palette{};
-  int Salt = 0;
 
-  explicit TSyntheticLevel(int salt) : Palette(PaletteWords(salt)), Salt(salt) {
+  explicit TSyntheticLevel(int salt) : Palette(PaletteWords(salt)) {
     for (int p = 0; p < 16; ++p)
-      for (int i = 0; i < 32; ++i) Patterns[static_cast<std::size_t>(32 * p + i)] = static_cast<std::uint8_t>(p << 4 | p);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; x += 2)
+          Patterns[static_cast<std::size_t>(32 * p + 4 * y + x / 2)] =
+              static_cast<std::uint8_t>(PatternIndex(p, x, y) << 4 | PatternIndex(p, x + 1, y));
     for (int b = 0; b < 32; ++b) {
       for (int w = 0; w < 16; ++w) {
-        auto word = [&](int pattern) { return static_cast<std::uint16_t>(pattern | (b / 16) << 13 | (w % 4) << 11 | 0x8000); };
-        StoreBE16(&Layout[static_cast<std::size_t>(32 * b + 2 * w)], word(b % 16));
-        StoreBE16(&Layout[static_cast<std::size_t>(0x2000 + 32 * b + 2 * w)], word((b + 3) % 16));
+        StoreBE16(&Layout[static_cast<std::size_t>(32 * b + 2 * w)], BlockWord(true, b, w));
+        StoreBE16(&Layout[static_cast<std::size_t>(0x2000 + 32 * b + 2 * w)], BlockWord(false, b, w));
       }
     }
     for (int col = 0; col < 512; ++col) {
@@ -96,31 +131,47 @@ struct TSyntheticLevel {
     }
   }
 
-  // The composite as the console shows it (every word is of high
-  // priority, so A is in front): plane A wherever its colour index is not
-  // 0, black included, else plane B where its index is not 0, else
-  // transparent. Opaque colours carry alpha 255 in bits 24-31, so that an
-  // opaque black is not 0.
+  // The composite as the console shows it: from front to back A high, B
+  // high, A low, B low, the first pixel whose colour index is not 0, black
+  // included; transparent where there is none. Opaque colours carry alpha
+  // 255 in bits 24-31, so that an opaque black is not 0.
   RgbValue ExpectedComposite(int x, int y) const {
-    for (const bool planeA : {true, false}) {
-      if (Entry(planeA, x, y) % 16 != 0) return Expected(planeA, x, y) | 0xFF000000u;
-    }
-    return 0;
+    const TTilePixel a = Pixel(true, x, y), b = Pixel(false, x, y);
+    // The layer's place from the back: B low 0, A low 1, B high 2, A high 3.
+    const int rankA = a.Index != 0 ? 2 * a.High + 1 : -1;
+    const int rankB = b.Index != 0 ? 2 * b.High : -1;
+    if (rankA < 0 && rankB < 0) return 0;
+    const TTilePixel& front = rankA > rankB ? a : b;
+    return WordToRgb(Palette[static_cast<std::size_t>(front.Entry())]) | 0xFF000000u;
   }
 
+  // A single plane: the colour of the pixel's palette entry, black (0)
+  // standing for transparent.
   RgbValue Expected(bool planeA, int x, int y) const {
-    return WordToRgb(Palette[static_cast<std::size_t>(Entry(planeA, x, y))]);
+    return WordToRgb(Palette[static_cast<std::size_t>(Pixel(planeA, x, y).Entry())]);
   }
 
-  int Entry(bool planeA, int x, int y) const {
-    if (planeA) {
-      int b = BlockA(x / 32, y / 32, Salt);
-      return 16 * (b / 16) + b % 16;
+  TTilePixel Pixel(bool planeA, int x, int y) const {
+    auto byte = [&](int offset) { return Layout[static_cast<std::size_t>(offset)]; };
+    int word = 0;  // plane B is 8 blocks high: its lower half shows word 0
+    if (planeA || y < 256) {
+      const int block = planeA ? byte(0x4000 + 16 * (x / 32) + y / 32) : byte(0x6000 + 8 * (x / 32) + y / 32);
+      const int at = (planeA ? 0 : 0x2000) + 32 * block + 2 * (4 * (y % 32 / 8) + x % 32 / 8);
+      word = (byte(at) << 8 | byte(at + 1)) & 0xB9FF;  // the bits the level data uses, and the priority
     }
-    if (y >= 256) return 0;  // the lower half of plane B shows name-table word 0
-    int b = BlockB(x / 32, y / 32, Salt);
-    return 16 * (b / 16) + (b + 3) % 16;
+    // Pattern in bits 0-10, horizontal flip 11, vertical flip 12, line 13-14.
+    const int column = word & 0x0800 ? 7 - x % 8 : x % 8;
+    const int row = word & 0x1000 ? 7 - y % 8 : y % 8;
+    const int pair = Patterns.at(static_cast<std::size_t>(32 * (word & 0x07FF) + 4 * row + column / 2));
+    return {word >> 13 & 3, column % 2 == 0 ? pair >> 4 : pair & 15, (word & 0x8000) != 0};
   }
+};
+
+// What a run that draws a map shows besides the picture.
+struct TExpectedRun {
+  std::string Out = kProgress;
+  std::string Err{};
+  testing::TStdout Stdout = testing::TStdout::Captured;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -130,12 +181,50 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteFileContents(path, bytes));
     return path;
   }
+
+  // A ROM holding each level under its number (as typed on the command line).
+  struct TLevelAt {
+    std::uint8_t Number;
+    const TSyntheticLevel& Level;
+  };
+  std::string WriteLevelRom(std::initializer_list<TLevelAt> levels, const std::string& name = "rom.bin") {
+    TRomBuilder rom;
+    for (const TLevelAt& at : levels) rom.SetLevel(at.Number, at.Level.Layout, at.Level.Patterns, at.Level.Palette);
+    return WriteRom(rom.Build(), name);
+  }
+
+  // The ROM most tests draw from: level_ as level 7, written as rom.bin
+  // when first asked for.
+  const std::string& LevelRom() {
+    if (levelRom_.empty()) levelRom_ = WriteLevelRom({{7, level_}});
+    return levelRom_;
+  }
+
   testing::TRunResult Run(const std::vector<std::string>& args, testing::TRunAs as = testing::TRunAs::Caller,
                           testing::TStdout out = testing::TStdout::Captured) {
     return sandbox_.Run(args, as, out);
   }
 
+  // Runs the program and checks that it drew `picture` with the status 0
+  // and exactly `want`'s texts.
+  ::testing::AssertionResult Draws(const std::vector<std::string>& args, const fs::path& picture,
+                                   const TExpectedRun& want = {}) {
+    const auto r = Run(args, testing::TRunAs::Caller, want.Stdout);
+    const bool written = fs::is_regular_file(picture);
+    if (r.Status == 0 && r.Out == want.Out && r.Err == want.Err && written) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "status " << r.Status << " (signal " << r.Signal << ")";
+    for (const auto& [stream, got, wanted] : {std::tuple{"stdout", &r.Out, &want.Out}, {"stderr", &r.Err, &want.Err}})
+      if (*got != *wanted)
+        failure << ", " << stream << ' ' << ::testing::PrintToString(*got) << " instead of "
+                << ::testing::PrintToString(*wanted);
+    return failure << ", " << picture << (written ? " written" : " not written");
+  }
+
   testing::TProgramSandbox sandbox_;
+  const TSyntheticLevel level_{1};
+
+ private:
+  std::string levelRom_;
 };
 
 // Every pixel against `expected`: 16-bit RGBA, samples v * 257, 0
@@ -251,11 +340,6 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
 }
 
 TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
-  TSyntheticLevel level(1);
-  TRomBuilder rom;
-  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
-  const std::string romPath = WriteRom(rom.Build());
-
   // The name takes the plane text's first character, the plane choice the whole text
   // (texts that would put plane B into plane A's file are refused).
   struct Case {
@@ -271,51 +355,43 @@ TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plane);
-    auto r = Run({romPath, "07", c.plane});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
-    EXPECT_EQ(r.Err, "");
-    ASSERT_TRUE(fs::exists(sandbox_.Bin() / c.file));
+    ASSERT_TRUE(Draws({LevelRom(), "07", c.plane}, sandbox_.Bin() / c.file));
     EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
-    ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level, c.planeA);
+    ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level_, c.planeA);
     fs::remove(sandbox_.Bin() / c.file);
   }
 }
 
-// Plane A over plane B. The synthetic level's index-0 tiles give plane A
-// holes through which B shows, and rows 256-511, where plane B is index 0,
-// places where both are and the picture is transparent; entry 5 is black
-// and opaque.
+// Plane A over plane B by the priority bits. The synthetic level has
+// pixels of every kind the console's rules tell apart: plane B showing
+// through index 0 of plane A, B's high layer in front of an opaque pixel of
+// A's low one, both planes at index 0 (transparent), and the black of
+// entry 5 opaque.
 TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
-  TSyntheticLevel level(1);
-  TRomBuilder rom;
-  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
-  const std::string romPath = WriteRom(rom.Build());
-
-  int showsB = 0, transparent = 0, opaqueBlack = 0;
-  for (int y = 0; y < 512; y += 32) {
-    for (int x = 0; x < 16384; x += 32) {
-      showsB += level.Entry(true, x, y) % 16 == 0 && level.Entry(false, x, y) % 16 != 0 ? 1 : 0;
-      transparent += level.ExpectedComposite(x, y) == 0 ? 1 : 0;
-      opaqueBlack += level.ExpectedComposite(x, y) == 0xFF000000u ? 1 : 0;
+  int showsB = 0, bInFront = 0, transparent = 0, opaqueBlack = 0;
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 16384; ++x) {
+      const TTilePixel a = level_.Pixel(true, x, y), b = level_.Pixel(false, x, y);
+      showsB += a.Index == 0 && b.Index != 0 ? 1 : 0;
+      bInFront += a.Index != 0 && !a.High && b.Index != 0 && b.High ? 1 : 0;
+      const RgbValue composite = level_.ExpectedComposite(x, y);
+      transparent += composite == 0 ? 1 : 0;
+      opaqueBlack += composite == 0xFF000000u ? 1 : 0;
     }
   }
   ASSERT_GT(showsB, 0);
+  ASSERT_GT(bInFront, 0);
   ASSERT_GT(transparent, 0);
   ASSERT_GT(opaqueBlack, 0);
 
   const fs::path file = sandbox_.Bin() / "Level_07_PlaneAB.png";
   for (const char* text : {"AB", "ab", "Ab", "aB"}) {
     SCOPED_TRACE(text);
-    auto r = Run({romPath, "7", text});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
-    EXPECT_EQ(r.Err, "");
-    ASSERT_TRUE(fs::exists(file));
+    ASSERT_TRUE(Draws({LevelRom(), "7", text}, file));
     EXPECT_EQ(NamesIn(sandbox_.Bin()), (std::vector<std::string>{"Level_07_PlaneAB.png", "zarquex"}));
     // One full check; the spellings are the same request.
     if (std::string(text) == "AB") {
-      ExpectMapPixels(DecodePngFile(file.string()), [&](int x, int y) { return level.ExpectedComposite(x, y); });
+      ExpectMapPixels(DecodePngFile(file.string()), [&](int x, int y) { return level_.ExpectedComposite(x, y); });
     }
     fs::remove(file);
   }
@@ -325,23 +401,15 @@ TEST_F(EndToEnd, AbInAnyCaseDrawsPlaneAOverPlaneB) {
 // shows exactly as the 16-bit picture, for every plane choice: black (and
 // only black) transparent, a PLTE of the colours used, the depth they need.
 TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
-  TSyntheticLevel level(3);
-  TRomBuilder rom;
-  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
-  const std::string romPath = WriteRom(rom.Build());
+  const std::string& romPath = LevelRom();
   fs::create_directory(sandbox_.Work() / "full");
   fs::create_directory(sandbox_.Work() / "indexed");
 
   for (const char* plane : {"B", "A", "AB"}) {
     SCOPED_TRACE(plane);
     const std::string name = "Level_07_Plane" + std::string(plane) + ".png";
-    auto full = Run({"-o", "full", romPath, "7", plane});
-    ASSERT_EQ(full.Status, 0) << full.Err;
-    auto r = Run({"--indexed", "-o", "indexed", romPath, "7", plane});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
-    EXPECT_EQ(r.Err, "");
-    EXPECT_TRUE(fs::exists(sandbox_.Work() / "indexed" / name));
+    ASSERT_TRUE(Draws({"-o", "full", romPath, "7", plane}, sandbox_.Work() / "full" / name));
+    ASSERT_TRUE(Draws({"--indexed", "-o", "indexed", romPath, "7", plane}, sandbox_.Work() / "indexed" / name));
     EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 
     const auto fullBytes = testsupport::ReadFileBytes((sandbox_.Work() / "full" / name).string());
@@ -357,14 +425,13 @@ TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
     // composite's opaque black has an entry beside the transparent one.
     const std::string text = plane;
     auto expected = [&](int x, int y) {
-      return text == "AB" ? level.ExpectedComposite(x, y) : level.Expected(text == "A", x, y);
+      return text == "AB" ? level_.ExpectedComposite(x, y) : level_.Expected(text == "A", x, y);
     };
+    std::set<RgbValue> colours;
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 16384; ++x) colours.insert(expected(x, y));
     std::vector<RgbValue> used;
-    for (int y = 0; y < 512; y += 8)
-      for (int x = 0; x < 16384; x += 8) used.push_back(expected(x, y));  // blocks are solid 32 x 32
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    for (RgbValue& colour : used) colour &= 0x00FFFFFFu;
+    for (const RgbValue colour : colours) used.push_back(colour & 0x00FFFFFFu);
     std::sort(used.begin(), used.end());
     std::vector<RgbValue> palette = png.Palette;
     std::sort(palette.begin(), palette.end());
@@ -383,12 +450,9 @@ TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
 
 TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
   // Three levels in one ROM, each with its own picture, so a wrong index shows.
-  TSyntheticLevel level0(2), level255(3), level7(4);
-  TRomBuilder rom;
-  rom.SetLevel(0, level0.Layout, level0.Patterns, level0.Palette);      // index 255: records 271 and 263
-  rom.SetLevel(255, level255.Layout, level255.Patterns, level255.Palette);
-  rom.SetLevel(7, level7.Layout, level7.Patterns, level7.Palette);
-  const std::string romPath = WriteRom(rom.Build());
+  const TSyntheticLevel level0(2), level255(3), level7(4);
+  // Level 0 is index 255: records 271 and 263.
+  const std::string romPath = WriteLevelRom({{0, level0}, {255, level255}, {7, level7}});
 
   struct Case {
     const char* level;
@@ -404,9 +468,7 @@ TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    auto r = Run({romPath, c.level, "A"});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
+    ASSERT_TRUE(Draws({romPath, c.level, "A"}, sandbox_.Bin() / c.file));
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), *c.data, true);
     fs::remove(sandbox_.Bin() / c.file);
   }
@@ -424,10 +486,7 @@ TEST_F(EndToEnd, RomTooShortStopsBeforeAnyFile) {
 }
 
 TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
-  TSyntheticLevel level(5);
-  TRomBuilder rom;
-  rom.SetLevel(7, level.Layout, level.Patterns, level.Palette);
-  const std::string romPath = WriteRom(rom.Build());
+  const std::string& romPath = LevelRom();
   fs::create_directory(sandbox_.Bin() / "Level_07_PlaneA.png");  // the name is taken by a directory
 
   auto r = Run({romPath, "7", "A"});
@@ -447,14 +506,9 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNothing) {
 
 class EndToEndOptions : public EndToEnd {
  protected:
-  EndToEndOptions() {
-    TRomBuilder rom;
-    rom.SetLevel(7, level_.Layout, level_.Patterns, level_.Palette);
-    romPath_ = WriteRom(rom.Build());
-  }
+  EndToEndOptions() : romPath_(LevelRom()) {}
 
-  TSyntheticLevel level_{6};
-  std::string romPath_;
+  const std::string romPath_;
 };
 
 TEST_F(EndToEndOptions, OutputDirWritesIntoThatFolder) {
@@ -479,12 +533,8 @@ TEST_F(EndToEndOptions, OutputDirWritesIntoThatFolder) {
     std::vector<std::string> args = {romPath_, "7", "A"};
     args.insert(args.begin() + static_cast<std::ptrdiff_t>(c.at), c.options.begin(), c.options.end());
     SCOPED_TRACE(c.options.front() + " after " + std::to_string(c.at));
-    auto r = Run(args);
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
-    EXPECT_EQ(r.Err, "");
     const fs::path picture = c.folder / "Level_07_PlaneA.png";
-    ASSERT_TRUE(fs::exists(picture));
+    ASSERT_TRUE(Draws(args, picture));
     if (!checkedPixels) ExpectMap(DecodePngFile(picture.string()), level_, true);
     checkedPixels = true;
     EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
@@ -550,20 +600,13 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_NE(r.Err.find(c.named), std::string::npos) << r.Err;
   }
-  auto r = Run({"--", dashed, "7", "A"});
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, kProgress);
-  EXPECT_TRUE(fs::exists(sandbox_.Bin() / "Level_07_PlaneA.png"));
+  EXPECT_TRUE(Draws({"--", dashed, "7", "A"}, sandbox_.Bin() / "Level_07_PlaneA.png"));
 }
 
 TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", romPath_, "7", "A"},
                                                std::vector<std::string>{romPath_, "7", "A", "--quiet"}}) {
-    auto r = Run(args);
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
-    ASSERT_TRUE(fs::exists(sandbox_.Bin() / "Level_07_PlaneA.png"));
+    ASSERT_TRUE(Draws(args, sandbox_.Bin() / "Level_07_PlaneA.png", {.Out = ""}));
     fs::remove(sandbox_.Bin() / "Level_07_PlaneA.png");
   }
   // A failure still says why.
@@ -579,14 +622,11 @@ TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
 // level 5 data and colours, but its patterns use only index 0, which is
 // black: only the drawing tells.
 TEST_F(EndToEndOptions, BlankPicturesAreNamedOnStandardError) {
-  TSyntheticLevel colourless(7);
-  std::array<std::uint16_t, 64> blackZero = colourless.Palette;  // index 0 black on every line
-  for (std::size_t line = 0; line < 4; ++line) blackZero[16 * line] = 0;
-  TRomBuilder builder;
-  builder.SetLevel(7, level_.Layout, level_.Patterns, level_.Palette);
-  builder.SetLevel(4, colourless.Layout, colourless.Patterns, std::array<std::uint16_t, 64>{});
-  builder.SetLevel(5, colourless.Layout, std::vector<std::uint8_t>(16 * 32, 0), blackZero);
-  const std::string romPath = WriteRom(builder.Build(), "blanks.bin");
+  TSyntheticLevel colourless(7), onlyIndex0(7);
+  colourless.Palette = {};
+  std::fill(onlyIndex0.Patterns.begin(), onlyIndex0.Patterns.end(), std::uint8_t{0});
+  for (std::size_t line = 0; line < 4; ++line) onlyIndex0.Palette[16 * line] = 0;  // index 0 black on every line
+  const std::string romPath = WriteLevelRom({{7, level_}, {4, colourless}, {5, onlyIndex0}}, "blanks.bin");
   struct Case {
     std::vector<std::string> args;
     const char* file;
@@ -612,12 +652,9 @@ TEST_F(EndToEndOptions, BlankPicturesAreNamedOnStandardError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    auto r = Run(c.args);
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, kProgress);
     std::string expected;
     for (const std::string& line : c.lines) expected += "zarquex: " + line + "\n";
-    EXPECT_EQ(r.Err, expected);
+    EXPECT_TRUE(Draws(c.args, sandbox_.Bin() / c.file, {.Err = expected}));
     const TDecodedPng png = DecodePngFile((sandbox_.Bin() / c.file).string());
     ASSERT_TRUE(png.Ok) << png.Error;
     if (c.lines.empty()) continue;
@@ -694,10 +731,7 @@ TEST_F(EndToEndOptions, ClosedStandardOutputStillSavesThePicture) {
   const fs::path picture = sandbox_.Work() / "Level_07_PlaneA.png";
   for (const auto out : {testing::TStdout::Closed, testing::TStdout::ReaderGone}) {
     SCOPED_TRACE(static_cast<int>(out));
-    const auto r = Run({"-o", ".", romPath_, "7", "A"}, testing::TRunAs::Caller, out);
-    EXPECT_EQ(r.Signal, 0);
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    ASSERT_TRUE(Draws({"-o", ".", romPath_, "7", "A"}, picture, {.Out = "", .Stdout = out}));
     ExpectMap(DecodePngFile(picture.string()), level_, true);
     EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"Level_07_PlaneA.png", "rom.bin"}));
     fs::remove(picture);
