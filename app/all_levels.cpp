@@ -82,10 +82,11 @@ class TRunProgress {
 
 std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
   std::vector<TPictureTask> tasks;
-  // The maps first, the small sheets after them: they fill the processors
-  // while the last maps are compressed.
-  for (std::size_t slot = 0; slot < run.Levels.size(); ++slot) {
-    for (const char* text : {"A", "B", "AB"}) {
+  // The longest pictures first, so that the processors finish together:
+  // the composites, then planes A, then planes B (which have the most
+  // empty sky), then the small sheets.
+  for (const char* text : {"AB", "A", "B"}) {
+    for (std::size_t slot = 0; slot < run.Levels.size(); ++slot) {
       TPictureTask task;
       task.Slot = slot;
       task.Map = TMapArguments{run.RomPath, run.Levels[slot], ChoosePlane(text), run.Priority};
@@ -170,7 +171,10 @@ int DrawAllLevels(const TAllLevelsRun& run) {
 
   TMapJob job = run.Job;
   job.Progress = TProgressText::Hidden;
-  job.CompressionThreads = 1;
+  job.CompressionThreads = 1;  // each picture on its worker's thread
+  // The calling thread is one of the workers. A thread that cannot be
+  // started leaves its share to the others.
+  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -210,12 +214,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     }
   };
 
-  // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others.
-  const std::size_t wanted = std::min<std::size_t>(UsableProcessors(), tasks.size());
   std::vector<std::jthread> helpers;  // joined however the calling thread leaves
-  helpers.reserve(wanted);
-  for (std::size_t k = 1; k < wanted; ++k) {
+  helpers.reserve(workers);
+  for (std::size_t k = 1; k < workers; ++k) {
     try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {
