@@ -27,8 +27,8 @@ inline TLevelData LoadDemoLevel(const std::string& romPath, std::uint8_t level) 
 }
 
 // Stores a drawn strip into its columns of a picture that keeps the whole
-// map (CreateMapPicture with TImageMemory::Kept), as the map was made before
-// it was drawn while written: its colours, and an alpha of 0 for black (or,
+// map (CreateMapPicture with TImageMemory::Kept), so that encoding can be
+// timed apart from drawing: its colours, and an alpha of 0 for black (or,
 // with `alphaInColours`, bits 24-31 of each colour).
 inline void CopyStrip(const TStripBuffer& strip, int stripIndex, TPNGPicture& picture, bool alphaInColours = false) {
   const int left = stripIndex * kStripSize;
