@@ -106,7 +106,12 @@ for signal in INT TERM HUP; do
     wait "$pid" 2>/dev/null
     status=$?
     problem=$(check_folder "$older")
-    if [ "$state" = Z ] || [ -z "$state" ]; then
+    # A run near its end may also finish between the look at its state and
+    # the signal: a signal that came while it ran ends it with 128 + n, so
+    # status 0 with the complete picture means it came too late.
+    late=no
+    if [ "${MOMENTS[run]}" -ge 500 ] && [ "$status" -eq 0 ] && cmp -s "$PICTURE" "$WORK/good.png"; then late=yes; fi
+    if [ "$state" = Z ] || [ -z "$state" ] || [ "$late" = yes ]; then
       # The run had ended before the signal came: it must have succeeded.
       ran_out=$((ran_out + 1))
       [ "$status" -ne 0 ] && problem="${problem:+$problem; }ended by itself with status $status"
