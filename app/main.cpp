@@ -5,8 +5,8 @@
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
-#include "app/map_job.h"
 #include "app/installed.h"
+#include "app/map_job.h"
 #include "app/options.h"
 #include "app/output_place.h"
 #include "app/run_notes.h"
@@ -15,7 +15,6 @@
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/interrupts.h"
-#include "platform/quoted.h"
 
 namespace {
 
