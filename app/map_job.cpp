@@ -14,22 +14,15 @@
 
 namespace zarquex {
 
-namespace {
-
-// The level's resources, unpacked once for all strips; the ROM image is
-// closed again before the drawing starts. A note on how the ROM is read
-// comes before the progress text, on a line of its own.
-TResult<TLevelData> ReadLevel(const TMapArguments& map, TProgressText progress) {
-  const TResult<TRomImage> rom = OpenRomImage(map.RomPath);
-  if (!rom) return Failure("cannot open ROM image " + Quoted(map.RomPath) + ": " + rom.Cause());
-  if (!rom->Note.empty()) ReportError(rom->Note);
-  if (progress == TProgressText::Shown) PrintProgressStart();
-  TResult<TLevelData> level = LoadLevel(*rom->Stream, LevelIndex(map.Level));
-  if (!level) return Failure("cannot read ROM image " + Quoted(map.RomPath) + ": " + level.Cause());
-  return level;
+TResult<TLevelData> ReadLevel(const std::string& romPath, std::uint8_t level,
+                              const std::function<void(const TRomImage&)>& opened) {
+  const TResult<TRomImage> rom = OpenRomImage(romPath);
+  if (!rom) return Failure("cannot open ROM image " + Quoted(romPath) + ": " + rom.Cause());
+  if (opened) opened(*rom);
+  TResult<TLevelData> data = LoadLevel(*rom->Stream, LevelIndex(level));
+  if (!data) return Failure("cannot read ROM image " + Quoted(romPath) + ": " + data.Cause());
+  return data;
 }
-
-}  // namespace
 
 TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
                            const TMapJob& job) {
@@ -74,7 +67,12 @@ TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, co
   // The one place where the standard library's exceptions end: by the time
   // the handler runs, the picture and the temporary file are gone.
   try {
-    const TResult<TLevelData> level = ReadLevel(map, job.Progress);
+    // A note on how the ROM is read comes before the progress text, on a
+    // line of its own.
+    const TResult<TLevelData> level = ReadLevel(map.RomPath, map.Level, [&](const TRomImage& rom) {
+      if (!rom.Note.empty()) ReportError(rom.Note);
+      if (job.Progress == TProgressText::Shown) PrintProgressStart();
+    });
     if (!level) return Failure(level.Cause());
     return SaveLevelMap(*level, map, place, job);
   } catch (...) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "app/arguments.h"
 #include "app/map_picture.h"
@@ -10,6 +12,7 @@
 #include "platform/result.h"
 #include "pngwriter/imagedata.h"
 #include "rom/resources.h"
+#include "rom/romimage.h"
 
 namespace zarquex {
 
@@ -27,6 +30,13 @@ struct TMapJob {
   // the same.
   unsigned CompressionThreads = 0;
 };
+
+// The level's resources read from the ROM image at `romPath`, unpacked once
+// for all that is drawn of them; the image is closed again on return.
+// `opened`, when given, is called once the image is open, before the level
+// is read. A failure's cause is the one line for standard error.
+TResult<TLevelData> ReadLevel(const std::string& romPath, std::uint8_t level,
+                              const std::function<void(const TRomImage&)>& opened = {});
 
 // Reads the level, draws the map and saves it as MapFileName(map) in
 // `place`, whole or not at all, writing the progress text as it goes. Lines

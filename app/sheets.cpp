@@ -10,7 +10,6 @@
 #include "platform/text.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/pngwriter.h"
-#include "rom/romimage.h"
 
 namespace zarquex {
 
@@ -187,14 +186,9 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
 
 int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
                      const TMapJob& job) {
-  const TResult<TRomImage> rom = OpenRomImage(map.RomPath);
-  if (!rom) {
-    ReportError("cannot open ROM image " + Quoted(map.RomPath) + ": " + rom.Cause());
-    return 1;
-  }
-  const TResult<TLevelData> loaded = LoadLevel(*rom->Stream, LevelIndex(map.Level));
+  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
   if (!loaded) {
-    ReportError("cannot read ROM image " + Quoted(map.RomPath) + ": " + loaded.Cause());
+    ReportError(loaded.Cause());
     return 1;
   }
   int status = 0;

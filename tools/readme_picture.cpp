@@ -12,9 +12,9 @@
 
 #include "app/arguments.h"
 #include "app/map_drawing.h"
+#include "app/map_job.h"
 #include "app/map_picture.h"
 #include "pngwriter/pngwriter.h"
-#include "rom/romimage.h"
 
 int main(int argc, char** argv) {
   using namespace zarquex;
@@ -30,10 +30,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const TResult<TRomImage> rom = OpenRomImage(romPath);
-  const TResult<TLevelData> loaded = rom ? LoadLevel(*rom->Stream, LevelIndex(level)) : Failure(rom.Cause());
+  const TResult<TLevelData> loaded = ReadLevel(romPath, level);
   if (!loaded) {
-    std::fprintf(stderr, "zarquex-readme-picture: %s: %s\n", romPath.c_str(), loaded.Cause().c_str());
+    std::fprintf(stderr, "zarquex-readme-picture: %s\n", loaded.Cause().c_str());
     return 1;
   }
   const TLevelData& data = *loaded;

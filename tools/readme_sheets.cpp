@@ -10,10 +10,10 @@
 #include <string>
 
 #include "app/arguments.h"
+#include "app/map_job.h"
 #include "app/sheets.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
-#include "rom/romimage.h"
 
 int main(int argc, char** argv) {
   using namespace zarquex;
@@ -23,10 +23,9 @@ int main(int argc, char** argv) {
   }
   const std::string romPath = argv[1];
   const std::uint8_t level = ParseLevel(argv[2]);
-  const TResult<TRomImage> rom = OpenRomImage(romPath);
-  const TResult<TLevelData> loaded = rom ? LoadLevel(*rom->Stream, LevelIndex(level)) : Failure(rom.Cause());
+  const TResult<TLevelData> loaded = ReadLevel(romPath, level);
   if (!loaded) {
-    std::fprintf(stderr, "zarquex-readme-sheets: %s: %s\n", romPath.c_str(), loaded.Cause().c_str());
+    std::fprintf(stderr, "zarquex-readme-sheets: %s\n", loaded.Cause().c_str());
     return 1;
   }
   const TLevelData& data = *loaded;
