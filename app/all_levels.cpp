@@ -172,9 +172,6 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   TMapJob job = run.Job;
   job.Progress = TProgressText::Hidden;
   job.CompressionThreads = 1;  // each picture on its worker's thread
-  // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others.
-  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -214,6 +211,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     }
   };
 
+  // The calling thread is one of the workers. A thread that cannot be
+  // started leaves its share to the others.
+  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
   std::vector<std::jthread> helpers;  // joined however the calling thread leaves
   helpers.reserve(workers);
   for (std::size_t k = 1; k < workers; ++k) {
