@@ -6,13 +6,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
-#include "app/console_text.h"
 #include "app/failure_cause.h"
 #include "platform/console.h"
-#include "platform/filesystem.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
 #include "rom/romimage.h"
@@ -149,12 +146,9 @@ TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text) {
   return levels;
 }
 
-int DrawAllLevels(const TAllLevelsRun& run) {
+TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   const TResult<TRomImage> opened = OpenRomImage(run.RomPath);
-  if (!opened) {
-    ReportError("cannot open ROM image " + Quoted(run.RomPath) + ": " + opened.Cause());
-    return 1;
-  }
+  if (!opened) return Failure(CannotOpenRom(run.RomPath, opened.Cause()));
   if (!opened->Note.empty()) ReportError(opened->Note);
   TStream& rom = *opened->Stream;
 
@@ -180,8 +174,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       if (slot.Ok) {
         slot.Data = std::move(*loaded);
       } else {
-        ReportError("cannot read level " + std::to_string(slot.Level) + " from ROM image " + Quoted(run.RomPath) +
-                    ": " + loaded.Cause());
+        ReportError(CannotReadLevel(slot.Level, run.RomPath, loaded.Cause()));
       }
     });
   };
@@ -189,20 +182,17 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
       const TPictureTask& task = tasks[t];
       TLevelSlot& slot = *slots[task.Slot];
-      bool saved = false;
-      try {
-        readLevel(slot);
-        if (slot.Ok) {
-          const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                                                  : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
-                                                                   run.Place, job);
-          saved = result.Ok();
-          if (!saved) ReportError(result.Cause());
-        }
-      } catch (...) {
-        ReportError("cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
-                    std::string(CurrentExceptionCause()));
-      }
+      // Each picture's work begins here: one that fails, for whatever
+      // reason, leaves the others to be drawn.
+      const TResult<void> saved = Caught(
+          [&]() -> TResult<void> {
+            readLevel(slot);
+            if (!slot.Ok) return FailuresSaid();  // said once, by the picture that read it
+            return task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
+                              : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+          },
+          [&](std::string_view cause) { return CannotWrite(run.Place.Directory + task.FileName, cause); });
+      if (!saved.Ok() && !saved.Cause().empty()) ReportError(saved.Cause());
       if (saved) {
         progress.Saved(task.FileName);
       } else {
@@ -217,51 +207,19 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   std::vector<std::jthread> helpers;  // joined however the calling thread leaves
   helpers.reserve(workers);
   for (std::size_t k = 1; k < workers; ++k) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
+    const TResult<void> started = Caught(
+        [&]() -> TResult<void> {
+          helpers.emplace_back(work);
+          return {};
+        },
+        [](std::string_view cause) { return std::string(cause); });
+    if (!started) break;
   }
   work();
   for (std::jthread& helper : helpers) helper.join();
   progress.Finish();
-  return allSaved ? 0 : 1;
-}
-
-int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands) {
-  constexpr int usageStatus = 2;
-  auto usage = [](const std::string& why) {
-    PrintUsage();
-    ReportError(why);
-    return usageStatus;
-  };
-  if (operands.size() != 1) return usage("--all takes one argument, the ROM image: zarquex --all ROM");
-  if (const std::string problem = RomPathProblem(operands[0]); !problem.empty()) {
-    return usage("cannot open ROM image " + Quoted(operands[0]) + ": " + problem);
-  }
-  TAllLevelsRun run;
-  run.RomPath = operands[0];
-  run.Levels = GameLevels();
-  if (options.Levels) {
-    TResult<std::vector<std::uint8_t>> levels = ParseLevelList(*options.Levels);
-    if (!levels) return usage(levels.Cause());
-    run.Levels = std::move(*levels);
-  }
-  run.Job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
-  run.Job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
-  if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
-  run.Sheets = sheets;
-  run.Quiet = options.Quiet;
-  TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
-  if (!place) {
-    ReportError(place.Cause());
-    return 1;
-  }
-  run.Place = std::move(*place);
-  return DrawAllLevels(run);
+  if (!allSaved) return FailuresSaid();
+  return {};
 }
 
 }  // namespace zarquex

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/map_job.h"
-#include "app/options.h"
 #include "app/output_place.h"
 #include "app/sheets.h"
 #include "platform/result.h"
@@ -40,14 +39,10 @@ TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text);
 // written whole or not at all, with the bytes a single run writes. Unless
 // quiet, one line per picture saved goes to standard output (on a terminal
 // followed by a bar with the count and the time elapsed, redrawn in place).
-// A level that cannot be read says so in one line on standard error and
-// the others are still drawn. Returns 0 when every picture was saved, else 1.
-int DrawAllLevels(const TAllLevelsRun& run);
-
-// `zarquex [OPTIONS] --all ROM`: checks the one argument, the level list and
-// the output directory, then draws. Returns the exit status: 2 after the
-// usage text and a line saying why, 1 when the directory is unusable or a
-// picture was not saved, else 0.
-int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands);
+// A level that cannot be read, and a picture that is not saved, say so in
+// one line on standard error as they fail, and the others are still drawn;
+// the run then ends in FailuresSaid(). A ROM image that cannot be opened is
+// the run's failure, its cause the one line for standard error.
+TResult<void> DrawAllLevels(const TAllLevelsRun& run);
 
 }  // namespace zarquex

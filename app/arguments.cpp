@@ -1,5 +1,6 @@
 #include "app/arguments.h"
 
+#include "app/failure_cause.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/text.h"
@@ -35,15 +36,15 @@ bool PlaneWouldMislabel(const std::string& plane) {
 
 }  // namespace
 
-std::string RomPathProblem(const std::string& path) {
-  std::string cause;
-  switch (FileKindOf(path, &cause)) {
-    case TFileKind::Regular: return "";
-    case TFileKind::Missing: return cause;
-    case TFileKind::Directory: return "is a directory";
+TResult<void> CheckRomPath(const std::string& path) {
+  const TResult<TFileKind> kind = FileKindOf(path);
+  if (!kind) return Failure(CannotOpenRom(path, kind.Cause()));
+  switch (*kind) {
+    case TFileKind::Regular: return {};
+    case TFileKind::Directory: return Failure(CannotOpenRom(path, "is a directory"));
     case TFileKind::Other: break;
   }
-  return "is not a regular file";
+  return Failure(CannotOpenRom(path, "is not a regular file"));
 }
 
 TPlaneChoice ChoosePlane(std::string_view text) {
@@ -61,9 +62,7 @@ TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args) {
     return Failure("expected 3 arguments (ROM LEVEL PLANE), got " +
                    IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1));
   }
-  if (const std::string problem = RomPathProblem(args[0]); !problem.empty()) {
-    return Failure("cannot open ROM image " + Quoted(args[0]) + ": " + problem);
-  }
+  if (const TResult<void> rom = CheckRomPath(args[0]); !rom) return Failure(rom.Cause());
   if (!PlaneFitsFileName(args[2])) {
     return Failure(args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
                                    : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB");

@@ -39,9 +39,10 @@ struct TMapArguments {
 // for standard error.
 TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args);
 
-// Why `path` cannot be the ROM image ("no such file", "is a directory",
-// "is not a regular file"); empty when it can.
-std::string RomPathProblem(const std::string& path);
+// Whether `path` can be the ROM image: a failure's cause is the one line
+// for standard error, "cannot open ROM image 'x': " and why ("No such file
+// or directory", "is a directory", "is not a regular file").
+TResult<void> CheckRomPath(const std::string& path);
 
 // The level as the tool reads it: the low 8 bits of the decimal value.
 std::uint8_t ParseLevel(const std::string& text);

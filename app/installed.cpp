@@ -27,7 +27,8 @@ bool IsInstalledDirectory(const std::string& programDirectory, std::span<const s
 std::string InstalledDataFile(const std::string& programDirectory, std::string_view relative) {
   if (programDirectory.empty()) return "";
   const std::string path = ResolvedPath(DirectoryPrefix(programDirectory) + "../share/" + std::string(relative));
-  return FileKindOf(path) == TFileKind::Regular ? path : std::string();
+  const TResult<TFileKind> kind = FileKindOf(path);
+  return kind && *kind == TFileKind::Regular ? path : std::string();
 }
 
 }  // namespace zarquex

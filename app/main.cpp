@@ -1,19 +1,12 @@
 // zarquex [OPTIONS] ROM LEVEL PLANE: draws a Vektorion level map as a PNG picture.
 #include <string>
+#include <string_view>
 
-#include "app/all_levels.h"
-#include "app/arguments.h"
+#include "app/command.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
-#include "app/installed.h"
-#include "app/map_job.h"
-#include "app/options.h"
-#include "app/output_place.h"
-#include "app/run_notes.h"
-#include "app/sheets.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
-#include "platform/filesystem.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -22,67 +15,28 @@ namespace {
 constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 2;
 
-// The demo ROM an installed copy brings along, else the one a build makes
-// beside the program; "" when neither is there.
-std::string DemoRom(const std::string& programDirectory) {
-  using namespace zarquex;
-  std::string installed = InstalledDataFile(programDirectory, "zarquex/demo.rom");
-  if (!installed.empty() || programDirectory.empty()) return installed;
-  const std::string built = programDirectory + "demo.rom";
-  return FileKindOf(built) == TFileKind::Regular ? built : std::string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zarquex;
-  // ExtractMap reports its own failures; this catches what is left (out of
-  // memory while the arguments are read, say), so nothing ends in an abort.
   OpenClosedStandardStreams();
   InstallInterruptHandlers();
-  try {
-    auto usage = [](const std::string& why) {
-      PrintUsage();
-      ReportError(why);
-      return kUsageStatus;
-    };
-    const TResult<TCommandLine> line = ParseOptions(ProgramArguments(argc, argv));
-    if (!line) return usage(line.Cause());
-    const TOptions& options = line->Options;
-    if (options.Help) {
-      PrintHelp(ProgramName(argc, argv), DemoRom(ProgramDirectory()));
-      return 0;
-    }
-    if (options.Version) {
-      PrintVersion();
-      return 0;
-    }
-    const TResult<TSheetChoice> sheets = SheetChoiceFromOptions(options);
-    if (!sheets) return usage(sheets.Cause());
-    if (options.All) return RunAllLevels(options, *sheets, line->Operands);
-    if (options.Levels) return usage("option '--levels' chooses the levels of --all: it needs --all");
-    TResult<TMapArguments> args = CheckArguments(line->Operands);
-    if (!args) return usage(args.Cause());
-    if (const std::string hint = SwappedArgumentsHint(line->Operands); !hint.empty()) ReportError(hint);
-    if (const auto& priority = options.Priority) args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
-
-    const TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
-    if (!place) {
-      ReportError(place.Cause());
-      return kFailureStatus;
-    }
-    TMapJob job;
-    job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
-    job.Progress = options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
-    job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
-    if (const TResult<void> saved = ExtractMap(*args, *place, job); !saved) {
-      ReportError(saved.Cause());
-      return kFailureStatus;
-    }
-    if (!sheets->Any()) return 0;
-    return WriteLevelSheets(*args, *sheets, *place, job);
-  } catch (...) {
-    ReportError(CurrentExceptionCause());  // allocates nothing
-    return kFailureStatus;
-  }
+  bool usage = false;
+  // Where the main thread begins: whatever escapes the command (memory
+  // running out while the arguments are read, say) ends as a failure, so
+  // that nothing ends in an abort.
+  const TResult<void> ran = Caught(
+      [&]() -> TResult<void> {
+        const TResult<TCommand> command = ReadCommand(ProgramArguments(argc, argv), ProgramName(argc, argv));
+        if (!command) {
+          usage = true;
+          return Failure(command.Cause());
+        }
+        return RunCommand(*command);
+      },
+      [](std::string_view cause) { return std::string(cause); });
+  if (ran) return 0;
+  if (usage) PrintUsage();
+  if (!ran.Cause().empty()) ReportError(ran.Cause());
+  return usage ? kUsageStatus : kFailureStatus;
 }

@@ -9,7 +9,6 @@
 #include "app/map_drawing.h"
 #include "app/run_notes.h"
 #include "platform/console.h"
-#include "platform/quoted.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -17,10 +16,10 @@ namespace zarquex {
 TResult<TLevelData> ReadLevel(const std::string& romPath, std::uint8_t level,
                               const std::function<void(const TRomImage&)>& opened) {
   const TResult<TRomImage> rom = OpenRomImage(romPath);
-  if (!rom) return Failure("cannot open ROM image " + Quoted(romPath) + ": " + rom.Cause());
+  if (!rom) return Failure(CannotOpenRom(romPath, rom.Cause()));
   if (opened) opened(*rom);
   TResult<TLevelData> data = LoadLevel(*rom->Stream, LevelIndex(level));
-  if (!data) return Failure("cannot read ROM image " + Quoted(romPath) + ": " + data.Cause());
+  if (!data) return Failure(CannotReadRom(romPath, data.Cause()));
   return data;
 }
 
@@ -42,7 +41,7 @@ TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, co
   const TImageMemory lent = TImageMemory::Lent;
   if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, job.Engine)
                 : CreateMapPicture(picture, lent, job.Engine))) {
-    return Failure("cannot write " + Quoted(place.Directory + fileName) + ": the picture cannot be made");
+    return Failure(CannotWrite(place.Directory + fileName, "the picture cannot be made"));
   }
   picture.CompressionThreads = job.CompressionThreads;
   TMapDrawing drawing(level, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress, map.Priority);
@@ -64,21 +63,20 @@ TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, co
 }
 
 TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
-  // The one place where the standard library's exceptions end: by the time
-  // the handler runs, the picture and the temporary file are gone.
-  try {
-    // A note on how the ROM is read comes before the progress text, on a
-    // line of its own.
-    const TResult<TLevelData> level = ReadLevel(map.RomPath, map.Level, [&](const TRomImage& rom) {
-      if (!rom.Note.empty()) ReportError(rom.Note);
-      if (job.Progress == TProgressText::Shown) PrintProgressStart();
-    });
-    if (!level) return Failure(level.Cause());
-    return SaveLevelMap(*level, map, place, job);
-  } catch (...) {
-    return Failure("cannot write " + Quoted(place.Directory + MapFileName(map)) + ": " +
-                   std::string(CurrentExceptionCause()));
-  }
+  // The picture's work begins here: by the time an exception ends it, the
+  // picture and the temporary file are gone.
+  return Caught(
+      [&]() -> TResult<void> {
+        // A note on how the ROM is read comes before the progress text, on
+        // a line of its own.
+        const TResult<TLevelData> level = ReadLevel(map.RomPath, map.Level, [&](const TRomImage& rom) {
+          if (!rom.Note.empty()) ReportError(rom.Note);
+          if (job.Progress == TProgressText::Shown) PrintProgressStart();
+        });
+        if (!level) return Failure(level.Cause());
+        return SaveLevelMap(*level, map, place, job);
+      },
+      [&](std::string_view cause) { return CannotWrite(place.Directory + MapFileName(map), cause); });
 }
 
 }  // namespace zarquex

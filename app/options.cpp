@@ -129,9 +129,6 @@ TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
       break;
     }
   }
-  if (line.Options.Priority && *line.Options.Priority != "low" && *line.Options.Priority != "high") {
-    return Failure("option '--priority' takes low or high, not " + Quoted(*line.Options.Priority));
-  }
   return line;
 }
 

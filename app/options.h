@@ -1,7 +1,8 @@
-// The options of a map run, GNU style: "-o DIR", "-oDIR", "--output-dir
-// DIR", "--output-dir=DIR", short flags grouped ("-qh"). Options may come
-// before, between or after the three map arguments; "--" ends them, and a
-// word of "-" and digits ("-1") or "-" alone stays an argument.
+// The options of a run, GNU style: "-o DIR", "-oDIR", "--output-dir DIR",
+// "--output-dir=DIR", short flags grouped ("-qh"). Options may come before,
+// between or after the arguments; "--" ends them, and a word of "-" and
+// digits ("-1") or "-" alone stays an argument. The words are taken here as
+// they are; app/command.h checks what they mean.
 #pragma once
 
 #include <optional>
@@ -17,7 +18,7 @@ struct TOptions {
   std::optional<std::string> OutputDir;  // -o, --output-dir
   bool Indexed = false;                  // --indexed
   bool Zlib = false;                     // --zlib
-  std::optional<std::string> Priority;   // --priority: "low" or "high", checked by ParseOptions
+  std::optional<std::string> Priority;   // --priority, as given
   bool Help = false;                     // -h, --help
   bool Version = false;                  // --version
   bool Quiet = false;                    // -q, --quiet
@@ -36,6 +37,7 @@ struct TCommandLine {
 
 // The options and the arguments among them; a failure whose cause names the
 // option when one is unknown, lacks its value or has one it does not take.
+// The values themselves are checked by ReadCommand (app/command.h).
 TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args);
 
 // The options section of the help text: each option's forms, its text

@@ -1,5 +1,6 @@
 #include "app/output_place.h"
 
+#include "app/failure_cause.h"
 #include "app/installed.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
@@ -9,10 +10,9 @@ namespace zarquex {
 
 TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& outputDirectory) {
   if (outputDirectory) {
-    std::string cause;
-    if (const TFileKind kind = FileKindOf(*outputDirectory, &cause); kind != TFileKind::Directory) {
-      if (kind != TFileKind::Missing) cause = NotADirectoryCause();
-      return Failure("cannot write into " + Quoted(*outputDirectory) + ": " + cause);
+    if (const TResult<TFileKind> kind = FileKindOf(*outputDirectory); !kind || *kind != TFileKind::Directory) {
+      return Failure("cannot write into " + Quoted(*outputDirectory) + ": " +
+                     (kind ? NotADirectoryCause() : kind.Cause()));
     }
     return TOutputPlace{DirectoryPrefix(*outputDirectory), TFallBack::None};
   }
@@ -35,19 +35,16 @@ std::string MapFileName(const TMapArguments& map) {
 
 TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
   const std::string path = place.Directory + fileName;
-  std::string error;
-  bool refused = false;
-  if (picture.WritePngFile(path, &error, &refused)) return TSavedPicture{};
-  if (!refused || place.FallBack == TFallBack::None) return Failure("cannot write " + Quoted(path) + ": " + error);
+  TReplaceFileStream file(path);
+  const TResult<void> written = picture.WritePngFile(file);
+  if (written) return TSavedPicture{};
+  if (!file.CreateRefused() || place.FallBack == TFallBack::None) return Failure(CannotWrite(path, written.Cause()));
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
-  std::string fallBackError;
-  if (!picture.WritePngFile(fallBackPath, &fallBackError)) {
-    return Failure("cannot write " + Quoted(path) + ": " + error + "; nor " + Quoted(fallBackPath) + ": " +
-                   fallBackError);
+  if (const TResult<void> fellBack = picture.WritePngFile(fallBackPath); !fellBack) {
+    return Failure(CannotWrite(path, written.Cause() + "; nor " + Quoted(fallBackPath) + ": " + fellBack.Cause()));
   }
-  return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the picture went to " +
-                       Quoted(fallBackPath) + " instead"};
+  return TSavedPicture{CannotWrite(path, written.Cause() + "; the picture went to " + Quoted(fallBackPath) + " instead")};
 }
 
 }  // namespace zarquex

@@ -172,7 +172,7 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
 
   TPNGPicture picture;
   if (!CreateSheetPicture(picture, ViewWidth(sheet, view), ViewHeight(sheet, view), colours ? &*colours : nullptr)) {
-    return Failure("cannot write " + Quoted(place.Directory + fileName) + ": the picture cannot be made");
+    return Failure(CannotWrite(place.Directory + fileName, "the picture cannot be made"));
   }
   picture.CompressionThreads = job.CompressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
@@ -184,47 +184,29 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
   return {};
 }
 
-int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
-                     const TMapJob& job) {
+TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
+                               const TMapJob& job) {
   const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
-  if (!loaded) {
-    ReportError(loaded.Cause());
-    return 1;
-  }
-  int status = 0;
+  if (!loaded) return Failure(loaded.Cause());
+  bool allSaved = true;
   for (const TSheetKind kind : SheetKinds(choice)) {
-    try {
-      if (const TResult<void> saved = SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); !saved) {
-        ReportError(saved.Cause());
-        status = 1;
-      }
-    } catch (...) {
-      ReportError("cannot write " + Quoted(place.Directory + SheetFileName(map.Level, kind)) + ": " +
-                  std::string(CurrentExceptionCause()));
-      status = 1;
+    // Each sheet's work begins here, so that one that fails leaves the
+    // others to be tried.
+    const TResult<void> saved = Caught(
+        [&] { return SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); },
+        [&](std::string_view cause) { return CannotWrite(place.Directory + SheetFileName(map.Level, kind), cause); });
+    if (!saved) {
+      ReportError(saved.Cause());
+      allSaved = false;
     }
   }
-  return status;
+  if (!allSaved) return FailuresSaid();
+  return {};
 }
 
 TResult<int> ParseSheetScale(const std::string& text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '0' + kMaxSheetScale) return text[0] - '0';
   return Failure("the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale));
-}
-
-TResult<TSheetChoice> SheetChoiceFromOptions(const TOptions& options) {
-  TSheetChoice choice;
-  choice.Tiles = options.Tiles;
-  choice.Blocks = options.Blocks;
-  choice.View.Grid = options.Grid;
-  if (options.Grid && !options.Blocks) return Failure("option '--grid' marks the block sheets: it needs --blocks");
-  if (options.Scale) {
-    const TResult<int> scale = ParseSheetScale(*options.Scale);
-    if (!scale) return Failure(scale.Cause());
-    if (!choice.Any()) return Failure("option '--scale' sizes the sheets: it needs --tiles or --blocks");
-    choice.View.Scale = *scale;
-  }
-  return choice;
 }
 
 }  // namespace zarquex

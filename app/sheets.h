@@ -11,7 +11,6 @@
 #include "app/arguments.h"
 #include "app/map_job.h"
 #include "app/output_place.h"
-#include "app/options.h"
 #include "platform/result.h"
 #include "render/sheets.h"
 #include "rom/resources.h"
@@ -52,16 +51,12 @@ TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, 
 TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job);
 
-// For a single map run: reads the level and writes the chosen sheets.
-// Returns the exit status, 0 when every sheet was saved, else 1 (each
-// failure said in one line on standard error).
-int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
-                     const TMapJob& job);
-
-// The sheets the options ask for (--tiles, --blocks, --grid, --scale); a
-// failure when --scale is not a scale or --grid or --scale come without a
-// sheet to apply to.
-TResult<TSheetChoice> SheetChoiceFromOptions(const TOptions& options);
+// For a single map run: reads the level and writes the chosen sheets, each
+// tried whatever became of the others. A failure to read the level is the
+// cause; a sheet that is not saved says so in one line on standard error as
+// it fails, and the run then ends in FailuresSaid().
+TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
+                               const TMapJob& job);
 
 // The value of --scale: a whole number from 1 to kMaxSheetScale.
 TResult<int> ParseSheetScale(const std::string& text);

@@ -36,13 +36,10 @@ bool DirectoryExists(const std::string& path) {
 #endif
 }
 
-TFileKind FileKindOf(const std::string& path, std::string* cause) {
+TResult<TFileKind> FileKindOf(const std::string& path) {
 #ifdef _WIN32
   const DWORD attrs = ::GetFileAttributesA(path.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
-    if (cause != nullptr) *cause = SystemErrorText(::GetLastError());
-    return TFileKind::Missing;
-  }
+  if (attrs == INVALID_FILE_ATTRIBUTES) return Failure(SystemErrorText(::GetLastError()));
   if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return TFileKind::Directory;
   // Devices (NUL, COM1, CON) and pipes have attributes too; only the
   // handle's type tells them from a file on disk. Asking for no access
@@ -56,10 +53,7 @@ TFileKind FileKindOf(const std::string& path, std::string* cause) {
   return type == FILE_TYPE_DISK ? TFileKind::Regular : TFileKind::Other;
 #else
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (cause != nullptr) *cause = std::strerror(errno);
-    return TFileKind::Missing;
-  }
+  if (::stat(path.c_str(), &st) != 0) return Failure(std::strerror(errno));
   if (S_ISREG(st.st_mode)) return TFileKind::Regular;
   return S_ISDIR(st.st_mode) ? TFileKind::Directory : TFileKind::Other;
 #endif

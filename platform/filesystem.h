@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace zarquex {
 
 // True when `path` names something that exists and is not a directory.
@@ -13,11 +15,10 @@ bool DirectoryExists(const std::string& path);
 
 // What `path` names once links are followed. Other is anything that is
 // neither a regular file nor a directory: a FIFO, a device, a socket.
-// Missing covers whatever cannot be reached (no such file, a loop of
-// links, no permission to search a folder); `cause` then receives the
-// system's words for it.
-enum class TFileKind { Missing, Regular, Directory, Other };
-TFileKind FileKindOf(const std::string& path, std::string* cause = nullptr);
+// Whatever cannot be reached (no such file, a loop of links, no permission
+// to search a folder) is a failure with the system's words for it.
+enum class TFileKind { Regular, Directory, Other };
+TResult<TFileKind> FileKindOf(const std::string& path);
 
 // The system's words for a path that names something other than a
 // directory where one is needed.

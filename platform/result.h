@@ -1,7 +1,7 @@
-// The outcome of an operation that can fail for a reason the user can act
-// on: its value, or a one-line cause ("ROM image ends before resource
-// directory record 9"). Streams keep their own failed state (TStream::Fail);
-// everything else that fails with a cause returns one of these.
+// The outcome of an operation that can fail for a reason the user can act on: its value, or a one-line cause ("ROM
+// image ends before resource directory record 9"). Streams keep their own failed state (TStream::Fail), and the system
+// calls beneath them (platform/native_file.h) hand their cause to their stream; everything else that fails with a
+// cause returns one of these. Calls that fail without one (a band its output cannot hold) return false.
 #pragma once
 
 #include <string>

@@ -110,17 +110,17 @@ bool TPNGPicture::WritePng(TStream& destination) {
   return !destination.Failed();
 }
 
-bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused) {
+TResult<void> TPNGPicture::WritePngFile(const std::string& fileName) {
   TReplaceFileStream file(fileName);
-  if (refused != nullptr) *refused = file.CreateRefused();
+  return WritePngFile(file);
+}
+
+TResult<void> TPNGPicture::WritePngFile(TReplaceFileStream& file) {
   if (file.IsOpen()) WritePng(file);
   // Commit fails, and the temporary file goes, when anything failed before;
   // the stream holds the first cause.
-  if (!file.Commit()) {
-    if (error != nullptr) *error = file.Error();
-    return false;
-  }
-  return true;
+  if (!file.Commit()) return Failure(file.Error());
+  return {};
 }
 
 }  // namespace zarquex

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/stream.h"
 #include "platform/types.h"
 #include "pngwriter/chunklist.h"
@@ -122,9 +123,11 @@ class TPNGPicture {
   // Writes the file beside `fileName` under a temporary name and renames it
   // over `fileName` once every byte is written; on failure (an exception
   // included) no temporary file is left, an existing file stays as it was,
-  // and *error tells the first cause; *refused tells whether the folder
-  // refused the new file (see TReplaceFileStream::CreateRefused).
-  bool WritePngFile(const std::string& fileName, std::string* error = nullptr, bool* refused = nullptr);
+  // and the cause is the first one.
+  TResult<void> WritePngFile(const std::string& fileName);
+  // The same into a file stream made for it, which then tells whether the
+  // folder refused the new file (TReplaceFileStream::CreateRefused).
+  TResult<void> WritePngFile(TReplaceFileStream& file);
 
  private:
   friend class TPNGChunkList;

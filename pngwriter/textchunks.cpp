@@ -32,13 +32,13 @@ bool TChunktEXt::WriteChunk(TStream& destination) {
 bool TChunkzTXt::WriteChunk(TStream& destination) {
   if (Text.empty()) Text.push_back(' ');
   const int level = ZlibLevel(Owner() != nullptr ? Owner()->DeflateLevel : TPNGPicture::kDefaultDeflateLevel);
-  std::vector<std::uint8_t> compressed;
   const auto* textBytes = reinterpret_cast<const std::uint8_t*>(Text.data());
-  std::string error;
-  if (!DeflateText({textBytes, Text.size()}, level, compressed, &error)) {
-    destination.Fail(error);
+  const TResult<std::vector<std::uint8_t>> deflated = DeflateText({textBytes, Text.size()}, level);
+  if (!deflated) {
+    destination.Fail(deflated.Cause());
     return false;
   }
+  const std::vector<std::uint8_t>& compressed = *deflated;
 
   SetDataSize(static_cast<std::uint32_t>(Keyword.size() + 2 + compressed.size()));
   auto data = Data();
@@ -49,15 +49,11 @@ bool TChunkzTXt::WriteChunk(TStream& destination) {
   return WriteFrame(destination);
 }
 
-bool DeflateText(std::span<const std::uint8_t> bytes, int level, std::vector<std::uint8_t>& compressed,
-                 std::string* error) {
-  compressed.clear();
+TResult<std::vector<std::uint8_t>> DeflateText(std::span<const std::uint8_t> bytes, int level) {
+  std::vector<std::uint8_t> compressed;
   z_stream stream{};
   int result = OpenDeflateStream(stream, level, 15);
-  if (result != Z_OK) {
-    if (error != nullptr) *error = ZlibCause(stream, result);
-    return false;
-  }
+  if (result != Z_OK) return Failure(ZlibCause(stream, result));
 
   // zlib counts in 32 bits; longer input goes in slices, and the output
   // grows by what each call leaves behind.
@@ -75,15 +71,14 @@ bool DeflateText(std::span<const std::uint8_t> bytes, int level, std::vector<std
     stream.avail_out = sizeof work;
     result = deflate(&stream, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
     if (result < 0 && result != Z_BUF_ERROR) {
-      if (error != nullptr) *error = ZlibCause(stream, result);
+      std::string cause = ZlibCause(stream, result);
       deflateEnd(&stream);
-      compressed.clear();
-      return false;
+      return Failure(std::move(cause));
     }
     compressed.insert(compressed.end(), work, work + (sizeof work - stream.avail_out));
   } while (result != Z_STREAM_END);
   deflateEnd(&stream);
-  return true;
+  return compressed;
 }
 
 }  // namespace zarquex

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "pngwriter/chunk.h"
 
 namespace zarquex {
@@ -45,10 +46,9 @@ class TChunkzTXt final : public TChunktEXt {
   bool WriteChunk(TStream& destination) override;
 };
 
-// Deflates `bytes` into one complete zlib stream (window bits 15, memory
-// level 8, default strategy). False, with zlib's message in *error, when zlib
-// refuses (a level outside 0 to 9, say); `compressed` is then empty.
-bool DeflateText(std::span<const std::uint8_t> bytes, int level, std::vector<std::uint8_t>& compressed,
-                 std::string* error = nullptr);
+// `bytes` deflated into one complete zlib stream (window bits 15, memory
+// level 8, default strategy); a failure with zlib's message when zlib
+// refuses (a level outside 0 to 9, say).
+TResult<std::vector<std::uint8_t>> DeflateText(std::span<const std::uint8_t> bytes, int level);
 
 }  // namespace zarquex

@@ -68,9 +68,8 @@ int main(int argc, char** argv) {
     colours.ToIndices(rowOf(y), indices);
     picture.WriteIndexRun(0, y, indices);
   }
-  std::string error;
-  if (!picture.WritePngFile(argv[5], &error)) {
-    std::fprintf(stderr, "zarquex-readme-picture: cannot write '%s': %s\n", argv[5], error.c_str());
+  if (const TResult<void> written = picture.WritePngFile(argv[5]); !written) {
+    std::fprintf(stderr, "zarquex-readme-picture: cannot write '%s': %s\n", argv[5], written.Cause().c_str());
     return 1;
   }
   return 0;

@@ -325,6 +325,10 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       // Options anywhere: a refused one is named wherever it stands.
       {{rom, "7", "A", "--indexd"}, "unknown option '--indexd'"},
       {{rom, "7", "A", "-o"}, "'-o' needs a value"},
+      // Values an option does not take, and options without what they apply to.
+      {{"--priority", "medium", rom, "7", "A"}, "option '--priority' takes low or high, not 'medium'"},
+      {{"--grid", rom, "7", "A"}, "'--grid' marks the block sheets: it needs --blocks"},
+      {{"--levels", "1", rom, "7", "A"}, "'--levels' chooses the levels of --all: it needs --all"},
   };
   for (const auto& c : cases) {
     auto r = Run(c.args);
@@ -445,6 +449,38 @@ TEST_F(EndToEnd, IndexedPicturesShowExactlyThe16BitPictures) {
       ASSERT_EQ(got[i], want[i]) << "pixel " << i % 16384 << ", " << i / 16384;
     }
     EXPECT_LE(bytes.size() * 2, fullBytes.size());
+  }
+}
+
+// --zlib writes the same pixels through the other encoder: other bytes,
+// the same picture, the same texts.
+TEST_F(EndToEnd, ZlibWritesTheSamePixelsInOtherBytes) {
+  const std::string& romPath = LevelRom();
+  fs::create_directory(sandbox_.Work() / "tiles");
+  fs::create_directory(sandbox_.Work() / "zlib");
+  for (const char* plane : {"A", "AB"}) {
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << plane << (indexed ? " --indexed" : ""));
+      const std::string name = "Level_07_Plane" + std::string(plane) + ".png";
+      std::vector<std::string> args = {romPath, "7", plane};
+      if (indexed) args.push_back("--indexed");
+      std::vector<std::string> tileArgs = args, zlibArgs = args;
+      tileArgs.insert(tileArgs.end(), {"-o", "tiles"});
+      zlibArgs.insert(zlibArgs.end(), {"--zlib", "-o", "zlib"});
+      ASSERT_TRUE(Draws(tileArgs, sandbox_.Work() / "tiles" / name));
+      ASSERT_TRUE(Draws(zlibArgs, sandbox_.Work() / "zlib" / name));
+
+      const auto tileBytes = testsupport::ReadFileBytes((sandbox_.Work() / "tiles" / name).string());
+      const auto zlibBytes = testsupport::ReadFileBytes((sandbox_.Work() / "zlib" / name).string());
+      EXPECT_TRUE(tileBytes != zlibBytes) << "the same bytes from both encoders";
+      const TDecodedPng tiles = testsupport::DecodePng(tileBytes);
+      const TDecodedPng zlib = testsupport::DecodePng(zlibBytes);
+      ASSERT_TRUE(tiles.Ok) << tiles.Error;
+      ASSERT_TRUE(zlib.Ok) << zlib.Error;
+      EXPECT_EQ(zlib.ColorType, tiles.ColorType);
+      EXPECT_EQ(zlib.BitDepth, tiles.BitDepth);
+      EXPECT_TRUE(DecodedRgba8(zlib, zlibBytes) == DecodedRgba8(tiles, tileBytes)) << "the pixels differ";
+    }
   }
 }
 

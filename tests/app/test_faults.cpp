@@ -184,9 +184,10 @@ TEST_F(SaveFaults, AFullDiskInTheWholeGameFailsThePicturesItHitsAlone) {
     run.Quiet = true;
     run.Place = TOutputPlace{Prefix(dir_)};
     ::testing::internal::CaptureStderr();
-    const int status = DrawAllLevels(run);
+    const TResult<void> drawn = DrawAllLevels(run);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(drawn);
+    EXPECT_EQ(drawn.Cause(), "") << "each failure is said as it comes, not again at the end";
 
     std::size_t failed = 0;
     for (const std::string& name : maps) {

@@ -13,68 +13,118 @@ namespace {
 
 using TArgs = std::vector<std::string>;
 
-struct TParsed {
-  std::optional<std::string> OutputDir;
-  bool Help = false;
-  bool Version = false;
-  TArgs Operands;
-  bool Indexed = false;
-  bool Quiet = false;
-};
-
 struct TCase {
   TArgs Args;
-  std::optional<TParsed> Want;  // nothing: refused
-  std::string NamedInWhy;       // what the refusal's line must name
+  // What the command line gives: each option set (with its value as given)
+  // in the order of TOptions, "|", then the words left as arguments; or
+  // "refused " and what the refusal's line must name.
+  std::string Want;
 };
 
+const TArgs kMap = {"rom.bin", "7", "A"};
+
+std::string Described(const TCommandLine& line) {
+  const TOptions& o = line.Options;
+  std::vector<std::string> set;
+  auto flag = [&](bool on, const char* name) {
+    if (on) set.push_back(name);
+  };
+  auto value = [&](const std::optional<std::string>& given, const char* name) {
+    if (given) set.push_back(std::string(name) + "=" + *given);
+  };
+  value(o.OutputDir, "OutputDir");
+  flag(o.Indexed, "Indexed");
+  flag(o.Zlib, "Zlib");
+  value(o.Priority, "Priority");
+  flag(o.Help, "Help");
+  flag(o.Version, "Version");
+  flag(o.Quiet, "Quiet");
+  flag(o.All, "All");
+  value(o.Levels, "Levels");
+  flag(o.Tiles, "Tiles");
+  flag(o.Blocks, "Blocks");
+  flag(o.Grid, "Grid");
+  value(o.Scale, "Scale");
+  std::string text;
+  for (const std::string& item : set) text += item + " ";
+  text += "|";
+  for (const std::string& word : line.Operands) text += " " + word;
+  return text;
+}
+
+// Every option of the table, in each of its forms, with the refusals the
+// parser makes; what the values mean is checked by ReadCommand.
 const TCase kCases[] = {
     // The three-argument form and its neighbours pass through untouched.
-    {{}, TParsed{}, ""},
-    {{"rom.bin", "7", "A"}, TParsed{{}, false, false, {"rom.bin", "7", "A"}}, ""},
-    {{"-", "7", "A"}, TParsed{{}, false, false, {"-", "7", "A"}}, ""},
+    {{}, "|"},
+    {kMap, "| rom.bin 7 A"},
+    {{"-", "7", "A"}, "| - 7 A"},
     // Options anywhere, as GNU tools take them; a word of "-" and digits
     // stays a level.
-    {{"rom.bin", "7", "A", "-o", "maps"}, TParsed{"maps", false, false, {"rom.bin", "7", "A"}}, ""},
-    {{"rom.bin", "-o", "maps", "7", "A"}, TParsed{"maps", false, false, {"rom.bin", "7", "A"}}, ""},
-    {{"rom.bin", "-1", "A", "--indexed", "-q"}, TParsed{{}, false, false, {"rom.bin", "-1", "A"}, true, true}, ""},
-    {{"-12", "rom.bin", "--quiet", "-", "-0"}, TParsed{{}, false, false, {"-12", "rom.bin", "-", "-0"}, false, true}, ""},
-    {{"rom.bin", "--", "-7", "-q"}, TParsed{{}, false, false, {"rom.bin", "-7", "-q"}}, ""},
-    {{"rom.bin", "-1x", "A"}, std::nullopt, "'-1'"},
-    {{"rom.bin", "-1", "-o"}, std::nullopt, "'-o'"},
+    {{"rom.bin", "7", "A", "-o", "maps"}, "OutputDir=maps | rom.bin 7 A"},
+    {{"rom.bin", "-o", "maps", "7", "A"}, "OutputDir=maps | rom.bin 7 A"},
+    {{"rom.bin", "-1", "A", "--indexed", "-q"}, "Indexed Quiet | rom.bin -1 A"},
+    {{"-12", "rom.bin", "--quiet", "-", "-0"}, "Quiet | -12 rom.bin - -0"},
+    {{"rom.bin", "--", "-7", "-q"}, "| rom.bin -7 -q"},
+    {{"rom.bin", "-1x", "A"}, "refused '-1'"},
+    {{"rom.bin", "-1", "-o"}, "refused '-o'"},
     // Every spelling of the output folder; the last one given counts.
-    {{"-o", "out", "rom.bin", "7", "A"}, TParsed{"out", false, false, {"rom.bin", "7", "A"}}, ""},
-    {{"-oout", "rom.bin"}, TParsed{"out", false, false, {"rom.bin"}}, ""},
-    {{"--output-dir", "out", "rom.bin"}, TParsed{"out", false, false, {"rom.bin"}}, ""},
-    {{"--output-dir=out=1", "rom.bin"}, TParsed{"out=1", false, false, {"rom.bin"}}, ""},
-    {{"--output-dir=", "rom.bin"}, TParsed{"", false, false, {"rom.bin"}}, ""},
-    {{"-o", "first", "-o", "second"}, TParsed{"second", false, false, {}}, ""},
+    {{"-o", "out", "rom.bin", "7", "A"}, "OutputDir=out | rom.bin 7 A"},
+    {{"-oout", "rom.bin"}, "OutputDir=out | rom.bin"},
+    {{"--output-dir", "out", "rom.bin"}, "OutputDir=out | rom.bin"},
+    {{"--output-dir=out=1", "rom.bin"}, "OutputDir=out=1 | rom.bin"},
+    {{"--output-dir=", "rom.bin"}, "OutputDir= | rom.bin"},
+    {{"-o", "first", "-o", "second"}, "OutputDir=second |"},
     // A value is taken as it is, even when it looks like an option.
-    {{"-o", "--help", "rom.bin"}, TParsed{"--help", false, false, {"rom.bin"}}, ""},
-    {{"-o", "--", "rom.bin"}, TParsed{"--", false, false, {"rom.bin"}}, ""},
+    {{"-o", "--help", "rom.bin"}, "OutputDir=--help | rom.bin"},
+    {{"-o", "--", "rom.bin"}, "OutputDir=-- | rom.bin"},
     // "--" ends the options, so a ROM path may begin with "-".
-    {{"--", "-rom.bin", "7", "A"}, TParsed{{}, false, false, {"-rom.bin", "7", "A"}}, ""},
-    {{"-o", "out", "--", "--", "7"}, TParsed{"out", false, false, {"--", "7"}}, ""},
+    {{"--", "-rom.bin", "7", "A"}, "| -rom.bin 7 A"},
+    {{"-o", "out", "--", "--", "7"}, "OutputDir=out | -- 7"},
     // Flags, alone and grouped; a value option ends a group.
-    {{"-h"}, TParsed{{}, true, false, {}}, ""},
-    {{"--help", "rom.bin", "7", "A"}, TParsed{{}, true, false, {"rom.bin", "7", "A"}}, ""},
-    {{"--version"}, TParsed{{}, false, true, {}}, ""},
-    {{"--indexed", "-o", "out", "rom.bin", "7", "AB"}, TParsed{"out", false, false, {"rom.bin", "7", "AB"}, true}, ""},
-    {{"-ho", "out"}, TParsed{"out", true, false, {}}, ""},
-    {{"-hoh"}, TParsed{"h", true, false, {}}, ""},
+    {{"-h"}, "Help |"},
+    {{"--help", "rom.bin", "7", "A"}, "Help | rom.bin 7 A"},
+    {{"--version"}, "Version |"},
+    {{"--indexed", "-o", "out", "rom.bin", "7", "AB"}, "OutputDir=out Indexed | rom.bin 7 AB"},
+    {{"-ho", "out"}, "OutputDir=out Help |"},
+    {{"-hoh"}, "OutputDir=h Help |"},
+    {{"-qh"}, "Help Quiet |"},
+    // The encoders, the layers and the whole game; values as given.
+    {{"--zlib", "rom.bin", "7", "A"}, "Zlib | rom.bin 7 A"},
+    {{"--priority", "low", "rom.bin", "7", "AB"}, "Priority=low | rom.bin 7 AB"},
+    {{"--priority=high"}, "Priority=high |"},
+    {{"--priority=medium"}, "Priority=medium |"},
+    {{"--all", "rom.bin"}, "All | rom.bin"},
+    {{"--all", "--levels", "1-3,7", "rom.bin"}, "All Levels=1-3,7 | rom.bin"},
+    {{"--levels=", "--all"}, "All Levels= |"},
+    // The sheets.
+    {{"--tiles", "--blocks", "--grid", "rom.bin"}, "Tiles Blocks Grid | rom.bin"},
+    {{"--scale", "3", "--tiles"}, "Tiles Scale=3 |"},
+    {{"--scale=x"}, "Scale=x |"},
     // Refusals name the option as the user wrote it.
-    {{"-x", "rom.bin", "7", "A"}, std::nullopt, "'-x'"},
-    {{"-hx"}, std::nullopt, "'-x'"},
-    {{"--bogus"}, std::nullopt, "'--bogus'"},
-    {{"--bogus=1"}, std::nullopt, "'--bogus'"},
-    {{"--HELP"}, std::nullopt, "'--HELP'"},
-    {{"--outputdir", "out"}, std::nullopt, "'--outputdir'"},
-    {{"-V"}, std::nullopt, "'-V'"},  // --version has no short form
-    {{"---"}, std::nullopt, "'---'"},
-    {{"--help=yes"}, std::nullopt, "'--help'"},
-    {{"--indexed=1"}, std::nullopt, "'--indexed'"},
-    {{"-o"}, std::nullopt, "'-o'"},
-    {{"-h", "--output-dir"}, std::nullopt, "'--output-dir'"},
+    {{"-x", "rom.bin", "7", "A"}, "refused '-x'"},
+    {{"-hx"}, "refused '-x'"},
+    {{"--bogus"}, "refused '--bogus'"},
+    {{"--bogus=1"}, "refused '--bogus'"},
+    {{"--HELP"}, "refused '--HELP'"},
+    {{"--outputdir", "out"}, "refused '--outputdir'"},
+    {{"-V"}, "refused '-V'"},  // --version has no short form
+    {{"---"}, "refused '---'"},
+    {{"-o"}, "refused '-o'"},
+    {{"-h", "--output-dir"}, "refused '--output-dir'"},
+    {{"--priority"}, "refused '--priority low|high'"},
+    {{"--levels"}, "refused '--levels LIST'"},
+    {{"--tiles", "--scale"}, "refused '--scale N'"},
+    // A flag takes no value.
+    {{"--help=yes"}, "refused '--help'"},
+    {{"--version=1"}, "refused '--version'"},
+    {{"--quiet=1"}, "refused '--quiet'"},
+    {{"--indexed=1"}, "refused '--indexed'"},
+    {{"--zlib=9"}, "refused '--zlib'"},
+    {{"--all=rom.bin"}, "refused '--all'"},
+    {{"--tiles=1"}, "refused '--tiles'"},
+    {{"--blocks=1"}, "refused '--blocks'"},
+    {{"--grid=1"}, "refused '--grid'"},
 };
 
 std::string Shown(const TArgs& args) {
@@ -87,19 +137,14 @@ TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(Shown(c.Args));
     const TResult<TCommandLine> line = ParseOptions(c.Args);
-    if (!c.Want) {
+    if (c.Want.starts_with("refused ")) {
       ASSERT_FALSE(line.Ok());
-      EXPECT_NE(line.Cause().find(c.NamedInWhy), std::string::npos) << line.Cause();
+      EXPECT_NE(line.Cause().find(c.Want.substr(8)), std::string::npos) << line.Cause();
       EXPECT_EQ(line.Cause().find('\n'), std::string::npos) << line.Cause();
       continue;
     }
     ASSERT_TRUE(line.Ok()) << line.Cause();
-    EXPECT_EQ(line->Options.OutputDir, c.Want->OutputDir);
-    EXPECT_EQ(line->Options.Help, c.Want->Help);
-    EXPECT_EQ(line->Options.Version, c.Want->Version);
-    EXPECT_EQ(line->Options.Indexed, c.Want->Indexed);
-    EXPECT_EQ(line->Options.Quiet, c.Want->Quiet);
-    EXPECT_EQ(line->Operands, c.Want->Operands);
+    EXPECT_EQ(Described(*line), c.Want);
   }
 }
 
@@ -108,7 +153,9 @@ TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
 TEST(Options, HelpTextShowsEveryFormWithinEightyColumns) {
   for (const std::string lineEnd : {"\n", "\r\n"}) {
     const std::string text = OptionsHelpText(lineEnd);
-    for (const char* form : {"  -o, --output-dir=DIR  write", "      --indexed  ", "  -q, --quiet  ",
+    for (const char* form : {"  -o, --output-dir=DIR  write", "      --indexed  ", "      --zlib  ",
+                             "      --priority=low|high", "  -q, --quiet  ", "      --all  ", "      --levels=LIST  ",
+                             "      --tiles  ", "      --blocks  ", "      --grid  ", "      --scale=N  ",
                              "  -h, --help  ", "      --version  "})
       EXPECT_NE(text.find(form), std::string::npos) << form;
     ASSERT_TRUE(text.ends_with(lineEnd));

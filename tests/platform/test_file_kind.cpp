@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #endif
@@ -23,6 +24,18 @@ namespace zarquex {
 namespace {
 
 using testsupport::TTempDir;
+
+// The kind, or "missing: <the system's words>" when the path reaches nothing.
+std::string KindText(const std::string& path) {
+  const TResult<TFileKind> kind = FileKindOf(path);
+  if (!kind) return "missing: " + kind.Cause();
+  switch (*kind) {
+    case TFileKind::Regular: return "regular";
+    case TFileKind::Directory: return "directory";
+    case TFileKind::Other: return "other";
+  }
+  return "?";
+}
 
 #ifndef _WIN32
 
@@ -61,17 +74,21 @@ TEST(FileKind, FollowsLinksAndTellsFilesFromEverythingElse) {
 
   const struct {
     std::string Path;
-    TFileKind Kind;
+    std::string Kind;
   } cases[] = {
-      {dir.File("rom.bin"), TFileKind::Regular},   {dir.File("link-to-file"), TFileKind::Regular},
-      {dir.File("d"), TFileKind::Directory},       {dir.File("link-to-dir"), TFileKind::Directory},
-      {dir.File("missing"), TFileKind::Missing},   {dir.File("dangling"), TFileKind::Missing},
-      {dir.File("fifo"), TFileKind::Other},        {dir.File("link-to-fifo"), TFileKind::Other},
-      {"/dev/null", TFileKind::Other},
+      {dir.File("rom.bin"), "regular"},
+      {dir.File("link-to-file"), "regular"},
+      {dir.File("d"), "directory"},
+      {dir.File("link-to-dir"), "directory"},
+      {dir.File("missing"), "missing: " + std::string(std::strerror(ENOENT))},
+      {dir.File("dangling"), "missing: " + std::string(std::strerror(ENOENT))},
+      {dir.File("fifo"), "other"},
+      {dir.File("link-to-fifo"), "other"},
+      {"/dev/null", "other"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileKindOf(c.Path), c.Kind) << c.Path;
+  for (const auto& c : cases) EXPECT_EQ(KindText(c.Path), c.Kind) << c.Path;
   if (socket.Bound()) {
-    EXPECT_EQ(FileKindOf(dir.File("sock")), TFileKind::Other);
+    EXPECT_EQ(KindText(dir.File("sock")), "other");
   }
 }
 
@@ -94,10 +111,10 @@ TEST(FileReadStream, RefusesAFifoOrADeviceWithoutWaiting) {
 TEST(FileKind, TellsDevicesFromFiles) {
   TTempDir dir;
   ASSERT_TRUE(testsupport::WriteFileContents(dir.File("rom.bin"), std::string("ROM")));
-  EXPECT_EQ(FileKindOf(dir.File("rom.bin")), TFileKind::Regular);
-  EXPECT_EQ(FileKindOf(dir.Path().string()), TFileKind::Directory);
-  EXPECT_EQ(FileKindOf(dir.File("missing")), TFileKind::Missing);
-  EXPECT_EQ(FileKindOf("NUL"), TFileKind::Other);
+  EXPECT_EQ(KindText(dir.File("rom.bin")), "regular");
+  EXPECT_EQ(KindText(dir.Path().string()), "directory");
+  EXPECT_TRUE(KindText(dir.File("missing")).starts_with("missing: ")) << KindText(dir.File("missing"));
+  EXPECT_EQ(KindText("NUL"), "other");
   TFileReadStream stream("NUL");
   EXPECT_FALSE(stream.IsOpen());
 }

@@ -178,20 +178,17 @@ TEST(CompressedText, UsesThePicturesLevelAboveNineAsNine) {
 }
 
 TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
-  std::vector<std::uint8_t> compressed = {1, 2, 3};
-  std::string error;
   const Bytes input = BytesOf("abc");
-  EXPECT_FALSE(DeflateText(input, 12, compressed, &error));
-  EXPECT_TRUE(compressed.empty());
-  EXPECT_FALSE(error.empty());
-  ASSERT_TRUE(DeflateText(input, 6, compressed));
-  testsupport::TInflated inflated = Inflate(compressed);
-  EXPECT_EQ(inflated.Data, input);
-  EXPECT_TRUE(inflated.Complete) << inflated.Error;
-  ASSERT_TRUE(DeflateText({}, 6, compressed));
-  inflated = Inflate(compressed);
-  EXPECT_TRUE(inflated.Data.empty());
-  EXPECT_TRUE(inflated.Complete) << inflated.Error;
+  const TResult<std::vector<std::uint8_t>> refused = DeflateText(input, 12);
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.Cause().empty());
+  for (const Bytes& bytes : {input, Bytes{}}) {
+    const TResult<std::vector<std::uint8_t>> compressed = DeflateText(bytes, 6);
+    ASSERT_TRUE(compressed) << compressed.Cause();
+    const testsupport::TInflated inflated = Inflate(*compressed);
+    EXPECT_EQ(inflated.Data, bytes);
+    EXPECT_TRUE(inflated.Complete) << inflated.Error;
+  }
 }
 
 TEST(Transparency, WritesAsManyTableBytesAsItsDataSize) {

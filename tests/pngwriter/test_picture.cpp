@@ -354,9 +354,8 @@ TEST(WritePngFile, ReplacesAnExistingFileWholly) {
   WriteFileContents(path, std::string(100000, 'x'));
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(ctGreyscale, 1, 3, 3));
-  std::string error = "untouched";
-  EXPECT_TRUE(picture.WritePngFile(path, &error));
-  EXPECT_EQ(error, "untouched");
+  const TResult<void> written = picture.WritePngFile(path);
+  EXPECT_TRUE(written) << written.Cause();
   EXPECT_EQ(ReadFileBytes(path), Written(picture));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 }
@@ -369,11 +368,10 @@ TEST(WritePngFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     TPNGPicture picture;
     ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 40, 40));
     SetFaultHook([failing](TFault op) { return op == failing; });
-    std::string error;
-    const bool written = picture.WritePngFile(path, &error);
+    const TResult<void> written = picture.WritePngFile(path);
     SetFaultHook(nullptr);
-    EXPECT_FALSE(written) << static_cast<int>(failing);
-    EXPECT_FALSE(error.empty());
+    ASSERT_FALSE(written) << static_cast<int>(failing);
+    EXPECT_FALSE(written.Cause().empty());
     EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
   }
@@ -383,10 +381,28 @@ TEST(WritePngFile, AMissingDirectoryIsReported) {
   TTempDir dir;
   TPNGPicture picture;
   ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
-  std::string error;
-  EXPECT_FALSE(picture.WritePngFile(dir.File("no/such/dir.png"), &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(picture.WritePngFile(dir.File("no/such/dir.png")));  // no error text wanted
+  const TResult<void> written = picture.WritePngFile(dir.File("no/such/dir.png"));
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.Cause().empty());
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+// Through a stream of the caller's, which then tells a folder that refuses
+// new files from any other failure.
+TEST(WritePngFile, IntoAStreamOfTheCallers) {
+  TTempDir dir;
+  TPNGPicture picture;
+  ASSERT_TRUE(picture.CreateImage(ctTrueColour, 8, 1, 1));
+  {
+    TReplaceFileStream file(dir.File("no/such/dir.png"));
+    EXPECT_FALSE(picture.WritePngFile(file));
+    EXPECT_FALSE(file.CreateRefused());
+  }
+  TReplaceFileStream file(dir.File("out.png"));
+  const TResult<void> written = picture.WritePngFile(file);
+  EXPECT_TRUE(written) << written.Cause();
+  EXPECT_EQ(ReadFileBytes(dir.File("out.png")), Written(picture));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
 }
 
 }  // namespace

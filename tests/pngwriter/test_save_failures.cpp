@@ -92,9 +92,9 @@ TEST(SaveFailure, ZlibThatCannotStartFailsTheSaveWithItsCause) {
     EXPECT_EQ(std::search(written.begin(), written.end(), std::begin("IDAT"), std::end("IDAT") - 1), written.end());
 
     testsupport::TTempDir dir;
-    std::string error;
-    EXPECT_FALSE(picture.WritePngFile(dir.File("p.png"), &error));
-    EXPECT_EQ(error, "out of memory");
+    const TResult<void> saved = picture.WritePngFile(dir.File("p.png"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.Cause(), "out of memory");
     EXPECT_TRUE(dir.Names().empty());
   }
 }
@@ -141,9 +141,9 @@ TEST(SaveFailure, AChunkThatFailsFailsTheSave) {
     EXPECT_NE(stream.Error().find("PLTE"), std::string::npos) << stream.Error();
     EXPECT_LT(stream.Size(), 100u);  // signature and header, nothing after the palette
     EXPECT_EQ(palette->DataSize(), 0u);
-    std::string error;
-    EXPECT_FALSE(picture.WritePngFile(dir.File("palette.png"), &error));
-    EXPECT_NE(error.find("PLTE"), std::string::npos) << error;
+    const TResult<void> written = picture.WritePngFile(dir.File("palette.png"));
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Cause().find("PLTE"), std::string::npos) << written.Cause();
 
     palette->EntryCount = 256;  // the most there can be
     EXPECT_TRUE(picture.WritePngFile(dir.File("palette.png")));

@@ -1,0 +1,136 @@
+#include "app/command.h"
+
+#include <utility>
+
+#include "app/console_text.h"
+#include "app/installed.h"
+#include "app/options.h"
+#include "app/output_place.h"
+#include "app/run_notes.h"
+#include "platform/console.h"
+#include "platform/filesystem.h"
+#include "platform/quoted.h"
+
+namespace zarquex {
+
+namespace {
+
+// The demo ROM an installed copy brings along, else the one a build makes
+// beside the program; "" when neither is there.
+std::string DemoRom(const std::string& programDirectory) {
+  std::string installed = InstalledDataFile(programDirectory, "zarquex/demo.rom");
+  if (!installed.empty() || programDirectory.empty()) return installed;
+  const std::string built = programDirectory + "demo.rom";
+  const TResult<TFileKind> kind = FileKindOf(built);
+  return kind && *kind == TFileKind::Regular ? built : std::string();
+}
+
+// How each picture of the run is made: the same for one map and for the
+// whole game.
+TMapJob JobOf(const TOptions& options) {
+  TMapJob job;
+  job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  job.Progress = options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
+  job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
+  return job;
+}
+
+TResult<std::optional<TPriority>> PriorityOf(const TOptions& options) {
+  if (!options.Priority) return std::optional<TPriority>();
+  if (*options.Priority == "low") return std::optional<TPriority>(TPriority::Low);
+  if (*options.Priority == "high") return std::optional<TPriority>(TPriority::High);
+  return Failure("option '--priority' takes low or high, not " + Quoted(*options.Priority));
+}
+
+// The sheets the options ask for (--tiles, --blocks, --grid, --scale); a
+// failure when --scale is not a scale or --grid or --scale come without a
+// sheet to apply to.
+TResult<TSheetChoice> SheetChoiceOf(const TOptions& options) {
+  TSheetChoice choice;
+  choice.Tiles = options.Tiles;
+  choice.Blocks = options.Blocks;
+  choice.View.Grid = options.Grid;
+  if (options.Grid && !options.Blocks) return Failure("option '--grid' marks the block sheets: it needs --blocks");
+  if (options.Scale) {
+    const TResult<int> scale = ParseSheetScale(*options.Scale);
+    if (!scale) return Failure(scale.Cause());
+    if (!choice.Any()) return Failure("option '--scale' sizes the sheets: it needs --tiles or --blocks");
+    choice.View.Scale = *scale;
+  }
+  return choice;
+}
+
+TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPriority> priority,
+                                   const TSheetChoice& sheets, const std::vector<std::string>& operands) {
+  if (operands.size() != 1) return Failure("--all takes one argument, the ROM image: zarquex --all ROM");
+  if (const TResult<void> rom = CheckRomPath(operands[0]); !rom) return Failure(rom.Cause());
+  TAllLevelsCommand all;
+  all.Run.RomPath = operands[0];
+  all.Run.Levels = GameLevels();
+  if (options.Levels) {
+    TResult<std::vector<std::uint8_t>> levels = ParseLevelList(*options.Levels);
+    if (!levels) return Failure(levels.Cause());
+    all.Run.Levels = std::move(*levels);
+  }
+  all.Run.Job = JobOf(options);
+  all.Run.Priority = priority;
+  all.Run.Sheets = sheets;
+  all.Run.Quiet = options.Quiet;
+  all.OutputDir = options.OutputDir;
+  return TCommand(std::move(all));
+}
+
+TResult<void> Run(const THelpCommand& help) {
+  PrintHelp(help.ProgramName, DemoRom(ProgramDirectory()));
+  return {};
+}
+
+TResult<void> Run(const TVersionCommand&) {
+  PrintVersion();
+  return {};
+}
+
+TResult<void> Run(const TMapCommand& command) {
+  if (!command.Hint.empty()) ReportError(command.Hint);
+  const TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
+  if (!place) return Failure(place.Cause());
+  if (TResult<void> saved = ExtractMap(command.Map, *place, command.Job); !saved) return saved;
+  if (!command.Sheets.Any()) return {};
+  return WriteLevelSheets(command.Map, command.Sheets, *place, command.Job);
+}
+
+TResult<void> Run(const TAllLevelsCommand& command) {
+  TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
+  if (!place) return Failure(place.Cause());
+  TAllLevelsRun run = command.Run;
+  run.Place = std::move(*place);
+  return DrawAllLevels(run);
+}
+
+}  // namespace
+
+TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_view programName) {
+  const TResult<TCommandLine> line = ParseOptions(args);
+  if (!line) return Failure(line.Cause());
+  const TOptions& options = line->Options;
+  const TResult<std::optional<TPriority>> priority = PriorityOf(options);
+  if (!priority) return Failure(priority.Cause());
+  if (options.Help) return TCommand(THelpCommand{std::string(programName)});
+  if (options.Version) return TCommand(TVersionCommand{});
+  const TResult<TSheetChoice> sheets = SheetChoiceOf(options);
+  if (!sheets) return Failure(sheets.Cause());
+  if (options.All) return AllLevelsCommand(options, *priority, *sheets, line->Operands);
+  if (options.Levels) return Failure("option '--levels' chooses the levels of --all: it needs --all");
+
+  TResult<TMapArguments> map = CheckArguments(line->Operands);
+  if (!map) return Failure(map.Cause());
+  map->Priority = *priority;
+  return TCommand(TMapCommand{std::move(*map), *sheets, JobOf(options), options.OutputDir,
+                              SwappedArgumentsHint(line->Operands)});
+}
+
+TResult<void> RunCommand(const TCommand& command) {
+  return std::visit([](const auto& chosen) { return Run(chosen); }, command);
+}
+
+}  // namespace zarquex

@@ -1,0 +1,134 @@
+// The command a command line gives once every option and argument is
+// checked, or the line that refuses it, in the order the checks are made:
+// the options' syntax, the layer, the help and version, the sheets, then
+// the whole game's or the single map's arguments.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace zarquex {
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+std::string Describe(const TMapJob& job) {
+  std::string text;
+  if (job.Format == TMapFormat::Indexed) text += " indexed";
+  if (job.Engine == TDeflateEngine::Zlib) text += " zlib";
+  if (job.Progress == TProgressText::Hidden) text += " quiet";
+  return text;
+}
+
+std::string Describe(const TSheetChoice& sheets) {
+  std::string text;
+  if (sheets.Tiles) text += " tiles";
+  if (sheets.Blocks) text += " blocks";
+  if (sheets.View.Grid) text += " grid";
+  if (sheets.View.Scale != 1) text += " x" + std::to_string(sheets.View.Scale);
+  return text;
+}
+
+std::string Describe(const std::optional<TPriority>& priority) {
+  if (!priority) return "";
+  return *priority == TPriority::Low ? " low" : " high";
+}
+
+// One line for what a command holds, for the table below.
+std::string Describe(const TResult<TCommand>& command) {
+  if (!command) return "refused: " + command.Cause();
+  if (const auto* help = std::get_if<THelpCommand>(&*command)) return "help " + help->ProgramName;
+  if (std::holds_alternative<TVersionCommand>(*command)) return "version";
+  if (const auto* map = std::get_if<TMapCommand>(&*command)) {
+    std::string text = "map " + map->Map.RomPath + " " + std::to_string(map->Map.Level) + " " + map->Map.Plane.Name;
+    text += Describe(map->Map.Priority) + Describe(map->Sheets) + Describe(map->Job);
+    if (map->OutputDir) text += " -o " + *map->OutputDir;
+    if (!map->Hint.empty()) text += " (hint)";
+    return text;
+  }
+  const TAllLevelsCommand& all = std::get<TAllLevelsCommand>(*command);
+  std::string text = "all " + all.Run.RomPath + " levels";
+  for (const std::uint8_t level : all.Run.Levels) text += " " + std::to_string(level);
+  text += Describe(all.Run.Priority) + Describe(all.Run.Sheets) + Describe(all.Run.Job);
+  if (all.Run.Quiet) text += " (quiet run)";
+  if (all.OutputDir) text += " -o " + *all.OutputDir;
+  return text;
+}
+
+// `{rom}` stands for a ROM image and `{dir}` for a directory.
+std::string Expanded(std::string text, const std::string& rom, const std::string& dir) {
+  for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{rom}", rom}, {"{dir}", dir}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + path.size())) {
+      text.replace(at, mark.size(), path);
+    }
+  }
+  return text;
+}
+
+TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
+  testsupport::TTempDir dir;
+  const std::string rom = dir.File("rom.bin");
+  ASSERT_TRUE(testsupport::WriteFileContents(rom, std::string("ROM")));
+
+  const struct {
+    TArgs Args;
+    std::string Want;
+  } cases[] = {
+      {{"{rom}", "7", "A"}, "map {rom} 7 A"},
+      {{"{rom}", "12", "ab", "-o", "maps"}, "map {rom} 12 AB -o maps"},
+      {{"--zlib", "--indexed", "-q", "{rom}", "7", "B"}, "map {rom} 7 B indexed zlib quiet"},
+      {{"--priority", "low", "{rom}", "7", "AB"}, "map {rom} 7 AB low"},
+      {{"--priority=high", "{rom}", "7", "A"}, "map {rom} 7 A high"},
+      {{"--tiles", "--blocks", "--grid", "--scale", "3", "{rom}", "7", "A"}, "map {rom} 7 A tiles blocks grid x3"},
+      {{"{rom}", "A", "7"}, "map {rom} 0 7 (hint)"},
+      {{"--help", "--grid"}, "help zarquex"},
+      {{"--version", "--scale", "9"}, "version"},
+      // The layer is checked before anything else, --help included.
+      {{"--priority", "medium", "{rom}", "7", "A"}, "refused: option '--priority' takes low or high, not 'medium'"},
+      {{"--priority", "Low", "--help"}, "refused: option '--priority' takes low or high, not 'Low'"},
+      {{"--priority", "x", "--bogus"}, "refused: unknown option '--bogus'"},
+      // The sheets' options.
+      {{"--grid", "{rom}", "7", "A"}, "refused: option '--grid' marks the block sheets: it needs --blocks"},
+      {{"--scale", "9", "--tiles", "{rom}", "7", "A"}, "refused: the scale '9' is not a whole number from 1 to 8"},
+      {{"--scale", "0", "--blocks", "{rom}", "7", "A"}, "refused: the scale '0' is not a whole number from 1 to 8"},
+      {{"--scale", "2", "{rom}", "7", "A"}, "refused: option '--scale' sizes the sheets: it needs --tiles or --blocks"},
+      // The single map's arguments.
+      {{"--levels", "1", "{rom}", "7", "A"}, "refused: option '--levels' chooses the levels of --all: it needs --all"},
+      {{"{rom}", "7"}, "refused: expected 3 arguments (ROM LEVEL PLANE), got 2"},
+      {{"{dir}", "7", "A"}, "refused: cannot open ROM image '{dir}': is a directory"},
+      {{"{rom}", "7", ""}, "refused: the plane is empty; it must be A, B or AB"},
+      // The whole game.
+      {{"--all", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8"},
+      {{"--all", "--levels", "3,1-2,3", "-q", "--indexed", "--tiles", "-o", "out", "{rom}"},
+       "all {rom} levels 3 1 2 tiles indexed quiet (quiet run) -o out"},
+      {{"--all", "--priority", "high", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8 high"},
+      {{"--all"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
+      {{"--all", "{rom}", "7", "A"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
+      {{"--all", "{dir}"}, "refused: cannot open ROM image '{dir}': is a directory"},
+      {{"--all", "--levels", "9-1", "{rom}"},
+       "refused: the level list '9-1' has a range that runs backwards; it must be levels from 0 to 255 such as 1-8 "
+       "or 3,5,7"},
+      {{"--all", "--grid", "{rom}"}, "refused: option '--grid' marks the block sheets: it needs --blocks"},
+  };
+  for (const auto& c : cases) {
+    TArgs args;
+    for (const std::string& arg : c.Args) args.push_back(Expanded(arg, rom, dir.Path().string()));
+    std::string shown;
+    for (const std::string& arg : c.Args) shown += "[" + arg + "]";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(Describe(ReadCommand(args, "zarquex")), Expanded(c.Want, rom, dir.Path().string()));
+  }
+  // A ROM image that is not there, in the system's words.
+  const TResult<TCommand> missing = ReadCommand({dir.File("missing.bin"), "7", "A"}, "zarquex");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.Cause().starts_with("cannot open ROM image '" + dir.File("missing.bin") + "': "))
+      << missing.Cause();
+}
+
+}  // namespace
+}  // namespace zarquex
