@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <optional>
 #include <string>
@@ -189,6 +190,34 @@ struct TPipelineRun {
 // thread. The feeding thread works from start to end except while it
 // waits for a block; a worker works while it deflates a block. Counting
 // the working threads at every moment gives the serial part.
+// When the blocks of one save were deflated, and when the feeding thread
+// waited for them or deflated one itself.
+class TDeflateTimeline final : public TDeflateWatcher {
+ public:
+  struct TSpan {
+    Clock::time_point Start, End;
+  };
+
+  void BlockDeflated(std::size_t block, Clock::time_point start, Clock::time_point end) override {
+    const std::lock_guard lock(mutex_);
+    if (Blocks.size() <= block) Blocks.resize(block + 1);
+    Blocks[block] = {start, end};
+    if (std::this_thread::get_id() == feeder_) ++FeederBlocks;
+  }
+  void FeederAside(Clock::time_point start, Clock::time_point end) override {
+    const std::lock_guard lock(mutex_);
+    Waits.push_back({start, end});
+  }
+
+  std::vector<TSpan> Blocks;     // in stream order
+  std::vector<TSpan> Waits;      // the feeding thread waiting for the oldest block, or deflating one itself
+  std::size_t FeederBlocks = 0;  // blocks the feeding thread deflated itself
+
+ private:
+  std::thread::id feeder_ = std::this_thread::get_id();  // made on the feeding thread
+  std::mutex mutex_;
+};
+
 TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMapView view, TDeflateEngine engine) {
   TDeflateTimeline timeline;
   const auto start = Clock::now();

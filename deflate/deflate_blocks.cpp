@@ -116,17 +116,12 @@ void TBlockDeflater::SubmitBlock(bool last) {
 
   WriteBlocksWhileMoreThan(maxInFlight_ - 1);
   if (destination_.Failed()) return;
-  TDeflateTimeline::TSpan* span = nullptr;
-  if (timeline_ != nullptr) {
-    span = &timeline_->Blocks.emplace_back();
-    if (pool_->Threads() == 0) ++timeline_->FeederBlocks;  // deflated as it is submitted
-  }
   pending_.push_back(pool_->Submit(TBlockTask(
-      [job = std::move(job), span](TBlockCompressor& compressor) mutable {
-        if (span == nullptr) return compressor.Compress(job);
-        span->Start = TDeflateTimeline::TClock::now();
+      [job = std::move(job), watcher = watcher_, block = blocks_++](TBlockCompressor& compressor) mutable {
+        if (watcher == nullptr) return compressor.Compress(job);
+        const auto start = TDeflateWatcher::TClock::now();
         TBlockResult result = compressor.Compress(job);
-        span->End = TDeflateTimeline::TClock::now();
+        watcher->BlockDeflated(block, start, TDeflateWatcher::TClock::now());
         return result;
       })));
 
@@ -164,20 +159,17 @@ void TBlockDeflater::WriteBlocksWhileMoreThan(std::size_t count) {
 }
 
 bool TBlockDeflater::RunWaitingBlock() {
-  const auto start = TDeflateTimeline::TClock::now();
+  const auto start = TDeflateWatcher::TClock::now();
   if (!pool_->RunWaitingTask()) return false;
-  if (timeline_ != nullptr) {
-    timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
-    ++timeline_->FeederBlocks;
-  }
+  if (watcher_ != nullptr) watcher_->FeederAside(start, TDeflateWatcher::TClock::now());
   return true;
 }
 
 void TBlockDeflater::WriteOldest() {
-  if (timeline_ != nullptr) {
-    const auto start = TDeflateTimeline::TClock::now();
+  if (watcher_ != nullptr) {
+    const auto start = TDeflateWatcher::TClock::now();
     pending_.front().wait();
-    timeline_->Waits.push_back({start, TDeflateTimeline::TClock::now()});
+    watcher_->FeederAside(start, TDeflateWatcher::TClock::now());
   }
   TBlockResult block = pending_.front().get();
   pending_.pop_front();

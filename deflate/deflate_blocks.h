@@ -28,17 +28,19 @@ namespace zarquex {
 inline constexpr std::size_t kDeflateBlockSize = std::size_t{1} << 20;
 inline constexpr std::size_t kDeflateWindow = 32768;
 
-// When the blocks of one save were deflated, and when the feeding thread
-// waited for them: from these the map benchmark tells how long only one
-// thread was at work.
-struct TDeflateTimeline {
+// Told when each block of a save is deflated, and when the feeding thread
+// is not feeding: how a caller measures the parallel part. Each call comes
+// on the thread that did the work, calls for different blocks at the same
+// time.
+class TDeflateWatcher {
+ public:
   using TClock = std::chrono::steady_clock;
-  struct TSpan {
-    TClock::time_point Start, End;
-  };
-  std::deque<TSpan> Blocks;  // in stream order; a deque, so that workers can fill their entries while more are added
-  std::vector<TSpan> Waits;  // the feeding thread waiting for the oldest block, or deflating one itself
-  std::size_t FeederBlocks = 0;  // blocks the feeding thread deflated itself
+  virtual ~TDeflateWatcher() = default;
+  // Block `block` (in stream order, from 0) deflated from `start` to `end`.
+  virtual void BlockDeflated(std::size_t block, TClock::time_point start, TClock::time_point end) = 0;
+  // The feeding thread waiting for the oldest block, or deflating a waiting
+  // block itself, from `start` to `end`.
+  virtual void FeederAside(TClock::time_point start, TClock::time_point end) = 0;
 };
 
 class TBlockDeflater final : public TScanlineSink {
@@ -63,8 +65,8 @@ class TBlockDeflater final : public TScanlineSink {
   std::span<std::uint8_t> Claim(std::size_t count) override;
   void Commit() override;
 
-  // Records the blocks from here on into `timeline` (null: no more).
-  void Record(TDeflateTimeline* timeline) { timeline_ = timeline; }
+  // Tells `watcher` of the blocks from here on (null: no more).
+  void Watch(TDeflateWatcher* watcher) { watcher_ = watcher; }
 
  private:
   void SubmitBlock(bool last);
@@ -93,7 +95,8 @@ class TBlockDeflater final : public TScanlineSink {
   std::vector<TZeroedBytes> spare_;                // input buffers to fill again
   std::unique_ptr<TBlockWorkerPool> pool_;
   bool finished_ = false;
-  TDeflateTimeline* timeline_ = nullptr;
+  TDeflateWatcher* watcher_ = nullptr;
+  std::size_t blocks_ = 0;  // submitted so far
 };
 
 }  // namespace zarquex

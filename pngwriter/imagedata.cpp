@@ -590,7 +590,7 @@ bool DeflateImageData(const TImageDataSource& source, TStream& destination, TSca
 
 }  // namespace
 
-bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline) {
+bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateWatcher* watcher) {
   if (destination.Failed()) return false;
   if (const std::string_view refusal = LentRowsRefusal(source); !refusal.empty()) {
     destination.Fail(std::string(refusal));
@@ -614,7 +614,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
     if (lineSize <= 0) coder.Layout.LineSize = 0;
   }
   TBlockDeflater sink(destination, level, chunker, source.CompressionThreads, kDeflateBlockSize, coder);
-  sink.Record(timeline);
+  sink.Watch(watcher);
   return DeflateImageData(source, destination, sink);
 }
 

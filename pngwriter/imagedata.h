@@ -11,7 +11,7 @@
 namespace zarquex {
 
 class TScanlineSink;      // deflate/deflate.h
-struct TDeflateTimeline;  // deflate/deflate_blocks.h
+class TDeflateWatcher;  // deflate/deflate_blocks.h
 
 // One row in the format of a picture's memory (see pngwriter/header.h):
 // its pixel bytes and, for colour types with alpha, its alpha bytes. A true
@@ -81,12 +81,11 @@ struct TImageDataSource {
 // std::bad_alloc, on whichever thread it fails.
 //
 // With CompressionThreads other than 1, with the TileMap engine, or with
-// DeflateInBlocks, the
-// data is deflated in fixed blocks on worker threads; the bytes written
-// depend on the data and the settings, never on the number of threads.
-// `timeline`, when given, records when the blocks of a multi-threaded save
-// were deflated (see TDeflateTimeline).
-bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateTimeline* timeline = nullptr);
+// DeflateInBlocks, the data is deflated in fixed blocks on worker threads;
+// the bytes written depend on the data and the settings, never on the
+// number of threads. `watcher`, when given, is told when those blocks were
+// deflated (see TDeflateWatcher).
+bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateWatcher* watcher = nullptr);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte
 // first, handed to `sink` in file order, then sink.Finish(). Rows come from

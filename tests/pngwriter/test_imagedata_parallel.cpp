@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <span>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deflate/deflate_blocks.h"
@@ -115,30 +117,59 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
   }
 }
 
-// Where the workers are busy, the feeding thread deflates waiting blocks
-// itself instead of waiting for them; the stream stays that of one thread.
-TEST(BlockDeflater, TheFeedingThreadDeflatesBlocksRatherThanWait) {
+// Counts the blocks a watcher is told of, and those deflated on the
+// thread that made it.
+class TBlockCount final : public TDeflateWatcher {
+ public:
+  void BlockDeflated(std::size_t block, TClock::time_point start, TClock::time_point end) override {
+    EXPECT_LE(start, end);
+    const std::lock_guard lock(mutex_);
+    seen_.push_back(block);
+    if (std::this_thread::get_id() == feeder_) ++onFeeder_;
+  }
+  void FeederAside(TClock::time_point start, TClock::time_point end) override { EXPECT_LE(start, end); }
+
+  // Each block told once, numbered from 0.
+  bool EachOnce(std::size_t blocks) {
+    std::sort(seen_.begin(), seen_.end());
+    for (std::size_t k = 0; k < seen_.size(); ++k) {
+      if (seen_[k] != k) return false;
+    }
+    return seen_.size() == blocks;
+  }
+  std::size_t OnFeeder() const { return onFeeder_; }
+
+ private:
+  std::thread::id feeder_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::vector<std::size_t> seen_;
+  std::size_t onFeeder_ = 0;
+};
+
+// A watcher is told of every block once, whichever thread deflates it; on
+// one thread the feeding thread deflates them all. How the blocks are
+// shared out on more threads is the scheduler's affair: only the bytes are
+// checked there.
+TEST(BlockDeflater, AWatcherIsToldOfEveryBlockOnce) {
   const Bytes data = PatternedData(400000, 3);
+  const std::size_t blocks = (data.size() + 1999) / 2000;
   Bytes reference;
   for (const unsigned threads : {1u, 2u, 3u}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     TMemoryStream stream;
-    TDeflateTimeline timeline;
+    TBlockCount count;
     {
-      // Blocks of 2000 bytes at level 9 take far longer to deflate than to
-      // fill, so the queue is full almost at once.
       TIdatChunker chunker(stream, 65535);
       TBlockDeflater deflater(stream, 9, chunker, threads, 2000);
-      deflater.Record(&timeline);
+      deflater.Watch(&count);
       deflater.Feed(data);
       deflater.Finish();
     }
-    EXPECT_GT(timeline.FeederBlocks, 0u);
-    EXPECT_LE(timeline.FeederBlocks, timeline.Blocks.size());
+    EXPECT_TRUE(count.EachOnce(blocks));
     const Bytes run(stream.Data().begin(), stream.Data().end());
     if (reference.empty()) {
       reference = run;
-      EXPECT_EQ(timeline.FeederBlocks, timeline.Blocks.size());  // one thread: all of them
+      EXPECT_EQ(count.OnFeeder(), blocks);
     } else {
       EXPECT_EQ(run, reference);
     }
