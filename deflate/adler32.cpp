@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZARQUEX_ADLER32_BYTEWISE)
 #include <emmintrin.h>
 #define ZARQUEX_ADLER32_SSE2 1
 #endif
@@ -113,12 +113,6 @@ std::uint32_t Adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes) 
 #ifdef ZARQUEX_ADLER32_SSE2
   bytes = AddSteps(sums, bytes);
 #endif
-  AddBytewise(sums, bytes);
-  return Join(sums);
-}
-
-std::uint32_t Adler32Bytewise(std::uint32_t adler, std::span<const std::uint8_t> bytes) {
-  TSums sums = Split(adler);
   AddBytewise(sums, bytes);
   return Join(sums);
 }

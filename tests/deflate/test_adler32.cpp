@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deflate/adler32.h"
+#include "tests/deflate/adler32_bytewise.h"
 #include "tests/support/bytes.h"
 
 namespace zarquex {
@@ -27,7 +28,7 @@ struct TForm {
   const char* Name;
   std::uint32_t (*Compute)(std::uint32_t, std::span<const std::uint8_t>);
 };
-constexpr TForm kForms[] = {{"Adler32", Adler32}, {"Adler32Bytewise", Adler32Bytewise}};
+constexpr TForm kForms[] = {{"Adler32", Adler32}, {"Adler32Bytewise", testing::Adler32Bytewise}};
 
 TEST(Adler32, MatchesZlibOverLengthsContentsStartsAndOffsets) {
   const std::size_t lengths[] = {
