@@ -1,6 +1,8 @@
 // Whatever sizes and offsets a level's two directory records state, loading
 // the level yields resources no larger than the renderer can read, reads
 // the ROM a bounded number of times, and never grows the ROM's stream.
+// Packed data that lies past the ROM's end decodes as zero bits, up to the
+// cap.
 #include <gtest/gtest.h>
 
 #include <algorithm>

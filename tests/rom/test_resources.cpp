@@ -167,43 +167,6 @@ TEST(Resources, PackedOffsetZeroPointsAtTheDirectory) {
   EXPECT_EQ(UnpackResource(rom, 16)->Bytes(), expected.Bytes());
 }
 
-// Sizes out of a damaged record: decoded only as far as the renderer reads,
-// however much is stated. An empty source decodes as zero bits.
-TEST(Resources, DamagedSizesAreBounded) {
-  const Bytes layout = RunsAndNoise(20000, 3);
-  TRomBuilder builder;
-  const std::uint32_t packedOffset = builder.AddData(LzhPack(layout));
-  const struct {
-    const char* what;
-    std::uint32_t offset;
-    std::uint32_t size;
-    std::size_t expectedSize;
-    bool matchesData;  // begins with the packed data
-  } cases[] = {
-      {"size 0", packedOffset, 0, 0, true},
-      {"size 1", packedOffset, 1, 1, true},  // at least 1; the first symbol is a literal here
-      {"stated size beyond the data", packedOffset, 0xFFFFFFFFu, kLayoutBytesUsed, true},
-      {"offset past the ROM's end", 0x7FFFFFF0u, 0xFFFFFFFFu, kLayoutBytesUsed, false},
-      {"offset wrapping to the ROM's start", 0xFFFE0000u, 0x12345678u, kLayoutBytesUsed, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TRomBuilder rom = builder;
-    rom.SetRecord(16, c.offset, c.size);
-    rom.SetResource(8, RunsAndNoise(100, 4));
-    TMemoryStream image(rom.Build());
-    const std::uint64_t romSize = image.Size();
-    const TResult<TLevelData> loaded = LoadLevel(image, 0);
-    ASSERT_TRUE(loaded) << loaded.Cause();
-    const TLevelData& data = *loaded;
-    EXPECT_EQ(data.Layout.size(), c.expectedSize);
-    if (c.matchesData) {
-      EXPECT_EQ(FirstBytes(data.Layout, layout.size()), FirstBytes(layout, c.expectedSize));
-    }
-    EXPECT_EQ(image.Size(), romSize);  // no seek grew the image
-  }
-}
-
 TEST(Resources, UnpackResourceCapsItsResult) {
   const Bytes patterns = RunsAndNoise(30000, 5);
   TRomBuilder builder;
