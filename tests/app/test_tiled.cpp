@@ -218,21 +218,24 @@ TPixels ReadPixels(const fs::path& path) {
     if (frame.Type == "tRNS") transparency = frame.Data;
   TPixels pixels{png.Width, png.Height, {}};
   pixels.Values.reserve(std::size_t{png.Width} * png.Height);
+  if (png.ColorType != 3 && png.ColorType != 6) {
+    ADD_FAILURE() << path << ": colour type " << png.ColorType;
+    return pixels;
+  }
   for (std::uint32_t y = 0; y < png.Height; ++y) {
+    const std::uint8_t* row = png.Rows[y].data();
     for (std::uint32_t x = 0; x < png.Width; ++x) {
       std::uint32_t pixel = 0;
       if (png.ColorType == 3) {
-        const unsigned index = png.Sample(x, y, 0);
+        const unsigned index = png.BitDepth == 8 ? row[x] : png.Sample(x, y, 0);
         pixel = (index < png.Palette.size() ? png.Palette[index] : 0xDEADBEEF) & 0xFFFFFFu;
         pixel |= (index < transparency.size() ? transparency[index] : 255u) << 24;
-      } else if (png.ColorType == 6) {
-        for (int channel = 0; channel < 4; ++channel) {
-          const unsigned sample = png.Sample(x, y, channel);
-          pixel |= (png.BitDepth == 16 ? sample >> 8 : sample) << (8 * channel);
-        }
       } else {
-        ADD_FAILURE() << path << ": colour type " << png.ColorType;
-        return pixels;
+        // A sample's first byte: all of an 8-bit one, the high byte of a
+        // 16-bit one.
+        const std::size_t step = png.BitDepth / 8;
+        const std::uint8_t* sample = row + 4 * step * x;
+        for (std::size_t channel = 0; channel < 4; ++channel) pixel |= std::uint32_t{sample[channel * step]} << (8 * channel);
       }
       pixels.Values.push_back((pixel >> 24) == 0 ? 0 : pixel);
     }
@@ -354,9 +357,10 @@ TEST_F(TiledMap, TiledDrawsARandomLevelAsTheCompositeAndEachLayerAsItsPriorityPi
   }
 }
 
-// The demo ROM's levels 2 and 7 in one run: each map as its composite, the
-// world as the two composites one below the other, level 7's layers as its
-// priority pictures, and Tiled's editor loads the map with its layers.
+// The demo ROM's levels 2 and 7 in one run: level 7's map as its composite
+// and its layers as its priority pictures, the world as the two composites
+// one below the other (which holds level 2's map too), and Tiled's editor
+// loads the map with its layers.
 TEST_F(TiledMap, TiledDrawsTheDemoLevelsTheirLayersAndTheirWorld) {
   const std::string rom = ZARQUEX_DEMO_ROM;
   const testing::TRunResult r = Zarquex({"--all", "--levels", "7,2", "--tiled", "-o", ".", rom});
@@ -366,7 +370,6 @@ TEST_F(TiledMap, TiledDrawsTheDemoLevelsTheirLayersAndTheirWorld) {
 
   const TPixels level2 = ReadPixels(Work() / "Level_02_PlaneAB.png");
   const TPixels level7 = ReadPixels(Work() / "Level_07_PlaneAB.png");
-  ExpectSamePixels(Rasterized("Level_02.tmx", {}), level2, "level 2");
   ExpectSamePixels(Rasterized("Level_07.tmx", {}), level7, "level 7");
   ExpectSamePixels(Rasterized("Levels.world", {}), Stacked({level2, level7}), "the world");
   for (std::size_t k = 0; k < kLayers.size(); ++k) {
