@@ -8,8 +8,6 @@
 
 #include "app/failure_cause.h"
 #include "app/sheets.h"
-#include "format/layout.h"
-#include "platform/byteorder.h"
 #include "platform/console.h"
 #include "platform/quoted.h"
 #include "platform/text.h"
@@ -204,13 +202,11 @@ std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std:
   int objectId = 1;
   constexpr int blockPixels = kBlockTiles * kTileSize;
   for (const TPlane plane : {TPlane::A, TPlane::B}) {
-    const bool isA = plane == TPlane::A;
-    const int rows = isA ? kPlaneABlockRows : kPlaneBBlockRows;
-    const std::size_t blockMap = isA ? kPlaneABlockMap : kPlaneBBlockMap;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < PlaneBlockRows(plane); ++row) {
       for (int column = 0; column < kLevelBlockColumns; ++column) {
-        const unsigned block = ByteAt(level.Layout, blockMap + std::size_t(rows) * std::size_t(column) + std::size_t(row));
-        xml += "  <object id=\"" + std::to_string(objectId++) + "\" name=\"" + (isA ? "A " : "B ") + Hex2(block) +
+        const unsigned block = BlockAt(level.Layout, plane, column, row);
+        xml += "  <object id=\"" + std::to_string(objectId++) + "\" name=\"" + (plane == TPlane::A ? "A " : "B ") +
+               Hex2(block) +
                "\" x=\"" + std::to_string(column * blockPixels) + "\" y=\"" + std::to_string(row * blockPixels) +
                "\" width=\"32\" height=\"32\"/>\n";
       }
