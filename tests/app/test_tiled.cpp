@@ -419,5 +419,31 @@ TEST_F(TiledMap, AMapThatCannotBeSavedFailsTheRunNamingIt) {
   EXPECT_EQ(world.find("Level_05"), std::string::npos) << world;
 }
 
+// Where the program's folder refuses files, the map goes with its tileset
+// and the picture into the current directory, so that its reference to the
+// tileset still holds.
+TEST_F(TiledMap, TheMapFollowsItsTilesetIntoTheCurrentDirectory) {
+  using fs::perms;
+  ASSERT_TRUE(fs::copy_file(ZARQUEX_DEMO_ROM, Work() / "demo.rom"));
+  fs::permissions(Work() / "demo.rom", perms::owner_read | perms::group_read | perms::others_read);
+  fs::permissions(sandbox_.Bin(), perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                                      perms::others_read | perms::others_exec);
+  fs::permissions(Work(), perms::all);
+  struct TRestore {  // so that the sandbox can be removed afterwards
+    fs::path Bin;
+    ~TRestore() { fs::permissions(Bin, fs::perms::owner_all, fs::perm_options::add); }
+  } restore{sandbox_.Bin()};
+
+  const testing::TRunResult r = sandbox_.Run({"--tiled", "-q", "demo.rom", "4", "B"}, testing::TRunAs::Unprivileged);
+  if (r.Status == testing::kCannotRunUnprivileged) GTEST_SKIP() << "cannot start the program as an unprivileged user";
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(testsupport::NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(testsupport::NamesIn(Work()), (std::vector<std::string>{"Level_04.tmx", "Level_04_PlaneB.png",
+                                                                    "Level_04_Tileset.png", "demo.rom"}));
+  // One line for each file that went elsewhere, the map's going with them.
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << r.Err;
+  EXPECT_NE(r.Err.find((Work() / "Level_04_Tileset.png").string()), std::string::npos) << r.Err;
+}
+
 }  // namespace
 }  // namespace zarquex
