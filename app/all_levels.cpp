@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/failure_cause.h"
+#include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
@@ -24,12 +25,14 @@ struct TLevelSlot {
   std::once_flag Read;
   bool Ok = false;
   TLevelData Data;
+  bool TiledSaved = false;  // set by the level's one Tiled map task
 };
 
-// One picture of the run: a map, or a sheet.
+// One file of the run: a map, a sheet, or a Tiled map with its tileset.
+enum class TTaskKind : std::uint8_t { Map, Sheet, TiledMap };
 struct TPictureTask {
   std::size_t Slot = 0;
-  bool IsMap = true;
+  TTaskKind Kind = TTaskKind::Map;
   TMapArguments Map;
   TSheetKind Sheet = TSheetKind::Tiles;
   std::string FileName;
@@ -95,9 +98,16 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     for (const TSheetKind kind : SheetKinds(run.Sheets)) {
       TPictureTask task;
       task.Slot = slot;
-      task.IsMap = false;
+      task.Kind = TTaskKind::Sheet;
       task.Sheet = kind;
       task.FileName = SheetFileName(run.Levels[slot], kind);
+      tasks.push_back(std::move(task));
+    }
+    if (run.Tiled) {
+      TPictureTask task;
+      task.Slot = slot;
+      task.Kind = TTaskKind::TiledMap;
+      task.FileName = TiledMapFileName(run.Levels[slot]);
       tasks.push_back(std::move(task));
     }
   }
@@ -159,7 +169,7 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
   std::mutex romMutex;  // the ROM stream has one position
-  TRunProgress progress(run.Quiet, tasks.size());
+  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
@@ -188,8 +198,17 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
           [&]() -> TResult<void> {
             readLevel(slot);
             if (!slot.Ok) return FailuresSaid();  // said once, by the picture that read it
-            return task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                              : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+            switch (task.Kind) {
+              case TTaskKind::Map: return SaveLevelMap(slot.Data, task.Map, run.Place, job);
+              case TTaskKind::Sheet:
+                return SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+              case TTaskKind::TiledMap: {
+                TResult<void> result = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+                slot.TiledSaved = result.Ok();
+                return result;
+              }
+            }
+            return FailuresSaid();
           },
           [&](std::string_view cause) { return CannotWrite(run.Place.Directory + task.FileName, cause); });
       if (!saved.Ok() && !saved.Cause().empty()) ReportError(saved.Cause());
@@ -217,6 +236,24 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   }
   work();
   for (std::jthread& helper : helpers) helper.join();
+  if (run.Tiled) {
+    // The maps that were saved, each still at the place of its level in
+    // the run.
+    std::vector<std::uint8_t> saved;
+    for (const auto& slot : slots)
+      if (slot->TiledSaved) saved.push_back(slot->Level);
+    const TResult<void> world = Caught([&] { return SaveTiledWorld(run.Levels, saved, run.Place); },
+                                       [&](std::string_view cause) {
+                                         return CannotWrite(run.Place.Directory + std::string(kTiledWorldFileName),
+                                                            cause);
+                                       });
+    if (world) {
+      progress.Saved(std::string(kTiledWorldFileName));
+    } else {
+      ReportError(world.Cause());
+      allSaved = false;
+    }
+  }
   progress.Finish();
   if (!allSaved) return FailuresSaid();
   return {};

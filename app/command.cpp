@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "app/console_text.h"
+#include "app/failure_cause.h"
 #include "app/installed.h"
 #include "app/options.h"
 #include "app/output_place.h"
 #include "app/run_notes.h"
+#include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
@@ -75,6 +77,7 @@ TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPrior
   all.Run.Job = JobOf(options);
   all.Run.Priority = priority;
   all.Run.Sheets = sheets;
+  all.Run.Tiled = options.Tiled;
   all.Run.Quiet = options.Quiet;
   all.OutputDir = options.OutputDir;
   return TCommand(std::move(all));
@@ -95,8 +98,18 @@ TResult<void> Run(const TMapCommand& command) {
   const TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
   if (!place) return Failure(place.Cause());
   if (TResult<void> saved = ExtractMap(command.Map, *place, command.Job); !saved) return saved;
-  if (!command.Sheets.Any()) return {};
-  return WriteLevelSheets(command.Map, command.Sheets, *place, command.Job);
+  // Once the map is saved, the sheets and the Tiled map are each tried
+  // whatever became of the others.
+  bool allSaved = true;
+  auto said = [&](const TResult<void>& result) {
+    if (result) return;
+    if (!result.Cause().empty()) ReportError(result.Cause());
+    allSaved = false;
+  };
+  if (command.Sheets.Any()) said(WriteLevelSheets(command.Map, command.Sheets, *place, command.Job));
+  if (command.Tiled) said(WriteLevelTiledMap(command.Map, *place, command.Job));
+  if (!allSaved) return FailuresSaid();
+  return {};
 }
 
 TResult<void> Run(const TAllLevelsCommand& command) {
@@ -125,7 +138,7 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   TResult<TMapArguments> map = CheckArguments(line->Operands);
   if (!map) return Failure(map.Cause());
   map->Priority = *priority;
-  return TCommand(TMapCommand{std::move(*map), *sheets, JobOf(options), options.OutputDir,
+  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, JobOf(options), options.OutputDir,
                               SwappedArgumentsHint(line->Operands)});
 }
 

@@ -25,10 +25,12 @@ struct THelpCommand {
 // --version.
 struct TVersionCommand {};
 
-// `zarquex [OPTIONS] ROM LEVEL PLANE`: one map, then its sheets.
+// `zarquex [OPTIONS] ROM LEVEL PLANE`: one map, then its sheets and its
+// Tiled map.
 struct TMapCommand {
   TMapArguments Map;
   TSheetChoice Sheets;
+  bool Tiled = false;  // --tiled
   TMapJob Job;
   std::optional<std::string> OutputDir;  // -o
   // The line on swapped arguments, said before the run starts; "" for none.

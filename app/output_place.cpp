@@ -4,6 +4,7 @@
 #include "app/installed.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
+#include "platform/stream.h"
 #include "platform/text.h"
 
 namespace zarquex {
@@ -33,18 +34,46 @@ std::string MapFileName(const TMapArguments& map) {
   return MapFileName(map.Level, map.Plane.Name + (*map.Priority == TPriority::Low ? "_Low" : "_High"));
 }
 
-TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
+namespace {
+
+// Writes a file by `write(file)` into a file stream made for it, falling
+// back as the place says; the note names it as `what`.
+template <typename Write>
+TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fileName, const char* what,
+                                Write write) {
   const std::string path = place.Directory + fileName;
-  TReplaceFileStream file(path);
-  const TResult<void> written = picture.WritePngFile(file);
+  TResult<void> written;
+  bool refused = false;
+  {
+    TReplaceFileStream file(path);
+    written = write(file);
+    refused = file.CreateRefused();
+  }
   if (written) return TSavedPicture{};
-  if (!file.CreateRefused() || place.FallBack == TFallBack::None) return Failure(CannotWrite(path, written.Cause()));
+  if (!refused || place.FallBack == TFallBack::None) return Failure(CannotWrite(path, written.Cause()));
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
-  if (const TResult<void> fellBack = picture.WritePngFile(fallBackPath); !fellBack) {
+  TReplaceFileStream fallBack(fallBackPath);
+  if (const TResult<void> fellBack = write(fallBack); !fellBack) {
     return Failure(CannotWrite(path, written.Cause() + "; nor " + Quoted(fallBackPath) + ": " + fellBack.Cause()));
   }
-  return TSavedPicture{CannotWrite(path, written.Cause() + "; the picture went to " + Quoted(fallBackPath) + " instead")};
+  return TSavedPicture{CannotWrite(
+      path, written.Cause() + "; the " + what + " went to " + Quoted(fallBackPath) + " instead")};
+}
+
+}  // namespace
+
+TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
+  return SaveWith(place, fileName, "picture", [&](TReplaceFileStream& file) { return picture.WritePngFile(file); });
+}
+
+TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutputPlace& place,
+                                const std::string& fileName) {
+  return SaveWith(place, fileName, "file", [&](TReplaceFileStream& file) -> TResult<void> {
+    if (file.IsOpen()) file.WriteAll(bytes.data(), bytes.size());
+    if (!file.Commit()) return Failure(file.Error());
+    return {};
+  });
 }
 
 }  // namespace zarquex

@@ -50,6 +50,9 @@ TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, 
 // `palette`, the same way (see SaveLevelSheet).
 TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job);
+// The same, with the note on where it went returned instead of said.
+TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets, each
 // tried whatever became of the others. A failure to read the level is the

@@ -47,6 +47,7 @@ std::string Describe(const TResult<TCommand>& command) {
   if (const auto* map = std::get_if<TMapCommand>(&*command)) {
     std::string text = "map " + map->Map.RomPath + " " + std::to_string(map->Map.Level) + " " + map->Map.Plane.Name;
     text += Describe(map->Map.Priority) + Describe(map->Sheets) + Describe(map->Job);
+    if (map->Tiled) text += " tiled";
     if (map->OutputDir) text += " -o " + *map->OutputDir;
     if (!map->Hint.empty()) text += " (hint)";
     return text;
@@ -55,6 +56,7 @@ std::string Describe(const TResult<TCommand>& command) {
   std::string text = "all " + all.Run.RomPath + " levels";
   for (const std::uint8_t level : all.Run.Levels) text += " " + std::to_string(level);
   text += Describe(all.Run.Priority) + Describe(all.Run.Sheets) + Describe(all.Run.Job);
+  if (all.Run.Tiled) text += " tiled";
   if (all.Run.Quiet) text += " (quiet run)";
   if (all.OutputDir) text += " -o " + *all.OutputDir;
   return text;
@@ -86,6 +88,7 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--priority=high", "{rom}", "7", "A"}, "map {rom} 7 A high"},
       {{"--tiles", "--blocks", "--grid", "--scale", "3", "{rom}", "7", "A"}, "map {rom} 7 A tiles blocks grid x3"},
       {{"{rom}", "A", "7"}, "map {rom} 0 7 (hint)"},
+      {{"--tiled", "--blocks", "{rom}", "3", "B"}, "map {rom} 3 B blocks tiled"},
       {{"--help", "--grid"}, "help zarquex"},
       {{"--version", "--scale", "9"}, "version"},
       // The layer is checked before anything else, --help included.
@@ -107,6 +110,7 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--all", "--levels", "3,1-2,3", "-q", "--indexed", "--tiles", "-o", "out", "{rom}"},
        "all {rom} levels 3 1 2 tiles indexed quiet (quiet run) -o out"},
       {{"--all", "--priority", "high", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8 high"},
+      {{"--all", "--tiled", "--levels", "2", "{rom}"}, "all {rom} levels 2 tiled"},
       {{"--all"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
       {{"--all", "{rom}", "7", "A"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
       {{"--all", "{dir}"}, "refused: cannot open ROM image '{dir}': is a directory"},

@@ -45,6 +45,7 @@ std::string Described(const TCommandLine& line) {
   flag(o.Blocks, "Blocks");
   flag(o.Grid, "Grid");
   value(o.Scale, "Scale");
+  flag(o.Tiled, "Tiled");
   std::string text;
   for (const std::string& item : set) text += item + " ";
   text += "|";
@@ -101,6 +102,9 @@ const TCase kCases[] = {
     {{"--tiles", "--blocks", "--grid", "rom.bin"}, "Tiles Blocks Grid | rom.bin"},
     {{"--scale", "3", "--tiles"}, "Tiles Scale=3 |"},
     {{"--scale=x"}, "Scale=x |"},
+    // The Tiled map.
+    {{"--tiled", "rom.bin", "7", "A"}, "Tiled | rom.bin 7 A"},
+    {{"--all", "--tiled", "rom.bin"}, "All Tiled | rom.bin"},
     // Refusals name the option as the user wrote it.
     {{"-x", "rom.bin", "7", "A"}, "refused '-x'"},
     {{"-hx"}, "refused '-x'"},
@@ -125,6 +129,7 @@ const TCase kCases[] = {
     {{"--tiles=1"}, "refused '--tiles'"},
     {{"--blocks=1"}, "refused '--blocks'"},
     {{"--grid=1"}, "refused '--grid'"},
+    {{"--tiled=1"}, "refused '--tiled'"},
 };
 
 std::string Shown(const TArgs& args) {
@@ -155,7 +160,7 @@ TEST(Options, HelpTextShowsEveryFormWithinEightyColumns) {
     const std::string text = OptionsHelpText(lineEnd);
     for (const char* form : {"  -o, --output-dir=DIR  write", "      --indexed  ", "      --zlib  ",
                              "      --priority=low|high", "  -q, --quiet  ", "      --all  ", "      --levels=LIST  ",
-                             "      --tiles  ", "      --blocks  ", "      --grid  ", "      --scale=N  ",
+                             "      --tiles  ", "      --blocks  ", "      --grid  ", "      --scale=N  ", "      --tiled  ",
                              "  -h, --help  ", "      --version  "})
       EXPECT_NE(text.find(form), std::string::npos) << form;
     ASSERT_TRUE(text.ends_with(lineEnd));
