@@ -76,4 +76,9 @@ TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutp
   });
 }
 
+TOutputPlace PlaceOfSaved(const TOutputPlace& place, const TSavedPicture& saved) {
+  if (saved.Note.empty()) return place;
+  return TOutputPlace{CurrentDirectory(), TFallBack::None};
+}
+
 }  // namespace zarquex
