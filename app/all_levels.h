@@ -24,6 +24,7 @@ struct TAllLevelsRun {
   std::optional<TPriority> Priority;  // one layer of each map, as a single run with --priority draws it
   TSheetChoice Sheets;
   bool Quiet = false;
+  bool Html = false;  // the page and each level's data script, after the pictures
   TOutputPlace Place;
 };
 

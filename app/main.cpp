@@ -5,6 +5,7 @@
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/installed.h"
 #include "app/map_job.h"
 #include "app/options.h"
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
       ReportError(saved.Cause());
       return kFailureStatus;
     }
-    if (!sheets->Any()) return 0;
-    return WriteLevelSheets(*args, *sheets, *place, job);
+    int status = sheets->Any() ? WriteLevelSheets(*args, *sheets, *place, job) : 0;
+    if (options.Html && WriteSingleLevelPage(args->RomPath, args->Level, *place) != 0) status = kFailureStatus;
+    return status;
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;
