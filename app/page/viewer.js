@@ -343,11 +343,14 @@
     readout.textContent = 'x ' + x + ' y ' + y + '   ' + describe('A', wa, ba) + '   ' + describe('B', wb, bb);
   }
 
+  // The pointer in the canvas's device pixels; the canvas is laid out on
+  // whole device pixels, where its box may say a fraction.
   function pointerAt(e) {
     const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
     return {
-      x: Math.floor((e.clientX - box.left) * (width / Math.max(1, box.width))),
-      y: Math.floor((e.clientY - box.top) * (height / Math.max(1, box.height))),
+      x: Math.floor(e.clientX * ratio - Math.round(box.left * ratio)),
+      y: Math.floor(e.clientY * ratio - Math.round(box.top * ratio)),
     };
   }
 
@@ -588,7 +591,7 @@
   view.addEventListener('pointermove', (e) => {
     pointer = pointerAt(e);
     if (drag && drag.id === e.pointerId) {
-      const ratio = width / Math.max(1, canvas.getBoundingClientRect().width);
+      const ratio = window.devicePixelRatio || 1;
       state.ox = drag.ox - (e.clientX - drag.x) * ratio;
       state.oy = drag.oy - (e.clientY - drag.y) * ratio;
       clampView();
