@@ -50,9 +50,17 @@ def _unfilter(data, height, stride, bpp):
     rows = []
     previous = bytearray(stride)
     pos = 0
+    view = memoryview(data)
     for _ in range(height):
         kind = data[pos]
-        line = bytearray(data[pos + 1:pos + 1 + stride])
+        if kind == 0:
+            # The tool's own pictures are unfiltered: their rows are read in place.
+            line = view[pos + 1:pos + 1 + stride]
+            pos += 1 + stride
+            rows.append(line)
+            previous = line
+            continue
+        line = bytearray(view[pos + 1:pos + 1 + stride])
         pos += 1 + stride
         if kind == 1:
             for i in range(bpp, stride):
@@ -68,7 +76,7 @@ def _unfilter(data, height, stride, bpp):
                 left = line[i - bpp] if i >= bpp else 0
                 up_left = previous[i - bpp] if i >= bpp else 0
                 line[i] = (line[i] + _paeth(left, previous[i], up_left)) & 0xFF
-        elif kind != 0:
+        else:
             raise ValueError("unknown PNG filter %d" % kind)
         rows.append(line)
         previous = line

@@ -10,6 +10,7 @@ that the address and the view follow each other."""
 
 import os
 import re
+import time
 import shutil
 import subprocess
 import sys
@@ -36,12 +37,15 @@ ALL = "BL,AL,BH,AH"
 failures = []
 
 
+START = time.monotonic()
+
+
 def check(name, condition, detail=""):
     if not condition:
         failures.append("%s%s" % (name, ": " + detail if detail else ""))
         print("FAILED: %s %s" % (name, detail), file=sys.stderr)
     else:
-        print("ok: " + name)
+        print("ok (%4.1f s): %s" % (time.monotonic() - START, name))
 
 
 def run(args):
@@ -60,6 +64,8 @@ def compare(shot, picture, x, y, zoom, backdrop_only=False):
     pixel (x, y) at `zoom`: its opaque pixels must show exactly, its
     transparent ones the backdrop. Returns (pixels compared, first
     difference or None)."""
+    if picture.depth == 16 and picture.channels == 4 and shot.depth == 8 and shot.palette is None:
+        return compare_rgba16(shot, picture, x, y, zoom, backdrop_only)
     compared = 0
     for sy in range(shot.height):
         my = y + sy // zoom
@@ -79,6 +85,30 @@ def compare(shot, picture, x, y, zoom, backdrop_only=False):
             elif got not in CHECKER:
                 return compared, "screen (%d, %d) map (%d, %d): %s where the picture is transparent" % (
                     sx, sy, mx, my, got)
+    return compared, None
+
+
+def compare_rgba16(shot, picture, x, y, zoom, backdrop_only):
+    """compare() for the tool's 16-bit RGBA pictures, reading the rows'
+    bytes directly: the high byte of each sample is its 8-bit value."""
+    compared = 0
+    step = shot.channels
+    width = min(shot.width, (MAP_W - x) * zoom)
+    for sy in range(min(shot.height, (MAP_H - y) * zoom)):
+        my = y + sy // zoom
+        row = picture.rows[my]
+        got = shot.rows[sy]
+        for sx in range(width):
+            p = 8 * (x + sx // zoom)
+            s = step * sx
+            if row[p + 6] == 255 and not backdrop_only:
+                if got[s] != row[p] or got[s + 1] != row[p + 2] or got[s + 2] != row[p + 4]:
+                    return compared, "screen (%d, %d) map (%d, %d): %s, the picture %s" % (
+                        sx, sy, x + sx // zoom, my, tuple(got[s:s + 3]), (row[p], row[p + 2], row[p + 4]))
+            elif (got[s], got[s + 1], got[s + 2]) not in CHECKER:
+                return compared, "screen (%d, %d) map (%d, %d): %s where the picture is transparent" % (
+                    sx, sy, x + sx // zoom, my, tuple(got[s:s + 3]))
+            compared += 1
     return compared, None
 
 
