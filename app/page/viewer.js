@@ -265,7 +265,18 @@
     });
   }
 
+  const drawTimes = [];  // milliseconds of the latest draws, for the benchmark
+
   function draw() {
+    const start = performance.now();
+    paint();
+    if (levels.has(state.level)) {
+      drawTimes.push(performance.now() - start);
+      if (drawTimes.length > 100) drawTimes.shift();
+    }
+  }
+
+  function paint() {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = OUTSIDE;
     ctx.fillRect(0, 0, width, height);
@@ -300,6 +311,24 @@
     }
     root.dataset.level = String(state.level);
     showReadout();
+    prefetch(lv, first, last);
+  }
+
+  // The chunks just outside the view, drawn while nothing else happens, so
+  // that panning onto them costs only their copy.
+  let prefetchTimer = 0;
+  function prefetch(lv, first, last) {
+    clearTimeout(prefetchTimer);
+    prefetchTimer = setTimeout(() => {
+      if (levels.get(state.level) !== lv || lv.chunksLayers !== layersKey()) return;
+      for (const k of [last + 1, first - 1, last + 2, first - 2]) {
+        if (k >= 0 && k < MAP_W / CHUNK && !lv.chunks.has(k)) {
+          chunkOf(lv, k);
+          prefetch(lv, first, last);
+          return;
+        }
+      }
+    }, 30);
   }
 
   function drawGrid(z, step, colour, shown, shownW, shownH) {
@@ -622,6 +651,7 @@
   window.zarquexViewer = {
     idle: () => !drawQueued && addressTimer === 0 && state.level !== null && state.level === wanted,
     firstViewMs: () => firstViewMs,
+    drawTimes: () => drawTimes.slice(),
     errors: () => errors.slice(),
   };
 
