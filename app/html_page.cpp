@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "app/map_job.h"
-#include "format/layout.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/stream.h"
 #include "platform/text.h"
+#include "rom/resources.h"  // the layout and pattern bytes a map reads
 
 namespace zarquex {
 
