@@ -23,6 +23,7 @@ import pngread  # noqa: E402
 try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select
@@ -243,6 +244,25 @@ def checks(driver, maps, layers, fixture):
     harness.wait_idle(driver)
     zoomed = re.sub(r"&x=\d+&y=\d+", "", hash_of(driver))
     check("+ zooms in", zoomed == "#level=7&zoom=4&layers=BL,AL,AH", zoomed)
+    # Dragging moves the map with the pointer; Ctrl and the wheel zoom.
+    harness.open_page(driver, maps, "#level=7&x=3000&y=20&zoom=2&layers=" + ALL)
+    canvas = driver.find_element(By.ID, "map")
+    ActionChains(driver).move_to_element(canvas).click_and_hold().move_by_offset(-100, -30).release().perform()
+    harness.wait_idle(driver)
+    dragged = hash_of(driver)
+    check("dragging pans with the pointer", dragged == "#level=7&x=3050&y=35&zoom=2&layers=" + ALL, dragged)
+    ActionChains(driver).key_down(Keys.CONTROL).scroll_from_origin(
+        ScrollOrigin.from_element(canvas), 0, -100).key_up(Keys.CONTROL).perform()
+    harness.wait_idle(driver)
+    wheeled = re.sub(r"&x=\d+&y=\d+", "", hash_of(driver))
+    check("Ctrl and the wheel zoom in", wheeled == "#level=7&zoom=4&layers=" + ALL, wheeled)
+    column = lambda address: int(re.search(r"&x=(\d+)", address).group(1))  # noqa: E731
+    zoomed_in = hash_of(driver)
+    ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(canvas), 120, 0).perform()
+    harness.wait_idle(driver)
+    panned = hash_of(driver)
+    check("the wheel pans sideways", column(panned) == column(zoomed_in) + 30, "%s, then %s" % (zoomed_in, panned))
+
     harness.open_page(driver, maps, toggled)
     check("opening the address restores its view", hash_of(driver) == toggled, hash_of(driver))
     after = screenshot(driver)
