@@ -202,6 +202,18 @@ def checks(driver, maps, layers, fixture):
                 compared, difference = compare(shot, picture, want_x, want_y, zoom)
                 check("level %d at %d,%d zoom %d shows the AB picture (%d pixels)" % (
                     level, x, y, zoom, compared), difference is None and compared > 100000, difference or "")
+
+        # Fit, in a view more than twice the map's height: two screen
+        # pixels a map pixel, the whole height shown.
+        if level == 7:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": VIEW_W, "height": 1200, "deviceScaleFactor": 1, "mobile": False})
+            harness.open_page(driver, maps, "#level=7&x=2560&y=0&zoom=fit&layers=" + ALL)
+            compared, difference = compare(screenshot(driver), picture, 2560, 0, 2)
+            check("fit shows the AB picture at zoom 2 (%d pixels)" % compared,
+                  difference is None and compared == VIEW_W * 1024, difference or "")
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
         del picture
 
     # Each layer alone is its --priority picture, the other layers hidden.
