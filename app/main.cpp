@@ -12,6 +12,7 @@
 #include "app/output_place.h"
 #include "app/run_notes.h"
 #include "app/sheets.h"
+#include "app/tiled_map.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
       ReportError(saved.Cause());
       return kFailureStatus;
     }
-    int status = sheets->Any() ? WriteLevelSheets(*args, *sheets, *place, job) : 0;
+    int status = 0;
+    if (sheets->Any()) status = WriteLevelSheets(*args, *sheets, *place, job);
+    if (options.Tiled && WriteLevelTiledMap(*args, *place, job) != 0) status = kFailureStatus;
     if (options.Html && WriteSingleLevelPage(args->RomPath, args->Level, *place) != 0) status = kFailureStatus;
     return status;
   } catch (...) {

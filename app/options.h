@@ -28,6 +28,7 @@ struct TOptions {
   bool Grid = false;                     // --grid
   std::optional<std::string> Scale;      // --scale, as given
   bool Html = false;                     // --html
+  bool Tiled = false;                    // --tiled
 };
 
 struct TCommandLine {
