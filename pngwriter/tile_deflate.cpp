@@ -29,6 +29,7 @@ constexpr std::size_t kBlockSymbols = 16384;
 constexpr int kMaxLongChain = 16;
 constexpr int kMaxShortChain = 64;
 constexpr std::ptrdiff_t kShortUnits = 2;
+constexpr int kMaxRowChain = 2;
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min() / 2;
 // Positions are entered into the chain at their index modulo this; twice
 // the window, so that no entry within reach is overwritten.
@@ -150,6 +151,9 @@ TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
   TTileLayout layout;
   layout.LineSize = lineSize + 1;
   layout.GridStride = std::clamp<std::size_t>(tileRowBytes, 1, kMaxUnit);
+  // Where a grid step is a whole tile row, a picture has an eighth of the
+  // bytes of the 16-bit one, and its shorter matches need a deeper search.
+  if (tileRowBytes <= kMaxUnit) layout.ShortDepth = 4 * kMaxShortChain;
   return layout;
 }
 
@@ -159,7 +163,8 @@ struct TTileDeflater::TState {
   // through earlier positions of the same key, nearest first. The long key
   // covers almost a whole match, so that its first candidates are full
   // matches; the short one, one pixel, finds the shorter matches.
-  std::vector<std::int32_t> LongHead, ShortHead;
+  std::vector<std::int32_t> LongHead, ShortHead, RowHead;
+  std::vector<std::int32_t> RowChain;
   std::vector<std::int32_t> LongChain = std::vector<std::int32_t>(kChainSlots);
   std::vector<std::int32_t> ShortChain = std::vector<std::int32_t>(kChainSlots);
   std::vector<std::uint8_t> Seam;
@@ -168,6 +173,7 @@ struct TTileDeflater::TState {
   std::array<std::uint32_t, kDistCodes> DistFreq{};
   unsigned HashShift = 64;
   std::ptrdiff_t Unit = 1;       // bytes of a pixel: the grid's step
+  int ShortDepth = kMaxShortChain;
   std::ptrdiff_t LongUnits = 1;  // pixels of the long key
   std::uint64_t LongTopPower = 1;  // kRollBase^(LongUnits - 1)
 
@@ -229,6 +235,23 @@ struct TTileDeflater::TState {
     return Slot(key);
   }
   std::uint32_t ShortSlot(std::ptrdiff_t position) const { return ShortSlot(At(position)); }
+  // The tile-row key: the bytes of 8 pixels.
+  std::uint32_t RowSlot(const std::uint8_t* p) const {
+    std::uint64_t key = 0;
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= RowBytes; k += 8) key = (key ^ Load64(p + k)) * kUnitMix;
+    if (k < RowBytes) {
+      std::uint64_t tail = 0;
+      std::memcpy(&tail, p + k, static_cast<std::size_t>(RowBytes - k));
+      key = (key ^ tail) * kUnitMix;
+    }
+    return Slot(key ^ 0x5555);
+  }
+  std::uint32_t RowSlot(std::ptrdiff_t position) const { return RowSlot(At(position)); }
+  std::ptrdiff_t RowBytes = 0;  // 0: no tile-row table
+  bool RowFits(std::ptrdiff_t position) const {
+    return RowBytes > 0 && position >= -HistorySize && position + std::max<std::ptrdiff_t>(RowBytes, 8) <= Size;
+  }
   std::ptrdiff_t ShortBytes = 8;
   std::uint64_t ShortMask = ~std::uint64_t{0};
   bool LongFits(std::ptrdiff_t position) const { return position >= -HistorySize && position <= LongLast; }
@@ -455,6 +478,7 @@ TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_uniqu
   own.GridStride = std::clamp<std::size_t>(own.GridStride, 1, kMaxUnit);
   TState& s = *state_;
   s.Unit = static_cast<std::ptrdiff_t>(own.GridStride);
+  s.ShortDepth = std::clamp(own.ShortDepth, 1, 4 * kMaxShortChain);
   // The long key starts at most a pixel less one byte after the match and
   // ends within it.
   s.LongUnits = static_cast<std::ptrdiff_t>((kMaxMatch + 1 - own.GridStride) / own.GridStride);
@@ -462,7 +486,11 @@ TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_uniqu
   // A few pixels, but never less than four bytes.
   s.ShortBytes = std::max<std::ptrdiff_t>(kShortUnits * s.Unit, 4);
   const std::ptrdiff_t tail = s.ShortBytes % 8;
-  s.ShortMask = tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * tail)) - 1;  state_->Symbols.reserve(kBlockSymbols);
+  s.ShortMask = tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * tail)) - 1;
+  if (s.Unit >= 4) {
+    s.RowBytes = s.Unit;
+    s.RowChain.assign(kChainSlots, kNoPosition);
+  }  state_->Symbols.reserve(kBlockSymbols);
 }
 
 TTileDeflater::~TTileDeflater() = default;
@@ -506,6 +534,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
   s.HashShift = 64 - bits;
   s.LongHead.assign(std::size_t{1} << bits, kNoPosition);
   s.ShortHead.assign(std::size_t{1} << bits, kNoPosition);
+  if (s.RowBytes > 0) s.RowHead.assign(std::size_t{1} << bits, kNoPosition);
 
   TBitWriter writer(out);
   out.clear();
@@ -541,6 +570,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
           if (keysInLine < 8 || lastKeys[keysInLine % 8] != longKey) {
             s.Enter(s.LongHead, s.LongChain, s.Slot(longKey), next);
             s.Enter(s.ShortHead, s.ShortChain, s.ShortSlot(in + next), next);
+            if (s.RowBytes > 0 && next + s.RowBytes <= s.Size) s.Enter(s.RowHead, s.RowChain, s.RowSlot(in + next), next);
           }
           lastKeys[keysInLine++ % 8] = longKey;
           longKey = (longKey - pixel * kUnitMix * s.LongTopPower) * kRollBase + Load64(in + next + span) * kUnitMix;
@@ -559,6 +589,7 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
         rolling = false;
       }
       if (enter && s.ShortFits(next)) s.Enter(s.ShortHead, s.ShortChain, s.ShortSlot(next), next);
+      if (enter && s.RowFits(next)) s.Enter(s.RowHead, s.RowChain, s.RowSlot(next), next);
       const std::ptrdiff_t from = next;
       next += s.Unit;
       if (next >= nextLine) {
@@ -620,9 +651,25 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
     }
     // Shorter matches: the pixel at or before p, then the one after it.
     const std::ptrdiff_t before = s.GridAtOrBefore(p);
-    if (s.ShortFits(before) && walk(s.ShortChain, s.ShortHead[s.ShortSlot(before)], before, kMaxShortChain)) return best;
+    if (s.ShortFits(before) && walk(s.ShortChain, s.ShortHead[s.ShortSlot(before)], before, s.ShortDepth)) return best;
     if (after != before && after != p && s.ShortFits(after)) {
-      walk(s.ShortChain, s.ShortHead[s.ShortSlot(after)], after, kMaxShortChain);
+      if (walk(s.ShortChain, s.ShortHead[s.ShortSlot(after)], after, s.ShortDepth)) return best;
+    }
+    if (best.Length < static_cast<std::size_t>(s.ShortBytes) && s.RowFits(before) &&
+        walk(s.RowChain, s.RowHead[s.RowSlot(before)], before, kMaxRowChain)) {
+      return best;
+    }
+    for (std::ptrdiff_t k = 3; k < 8; ++k) {
+      const std::ptrdiff_t distance = k * s.Unit;
+      if (distance > reach) break;
+      if (!IsNearDistance(distance) && tryDistance(distance)) return best;
+    }
+    // The pixel above, and its neighbours: vertical edges and diagonals.
+    const auto line = static_cast<std::ptrdiff_t>(s.Layout.LineSize);
+    if (line > 65 && line + 1 <= reach) {
+      for (const std::ptrdiff_t distance : {line, line - 1, line + 1}) {
+        if (tryDistance(distance)) return best;
+      }
     }
     return best;
   };
