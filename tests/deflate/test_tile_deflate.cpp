@@ -55,11 +55,16 @@ std::size_t ZlibSize(const Bytes& data, int level) {
   return size;
 }
 
-// Stored blocks of at most 65,535 bytes, the zlib wrapper and each piece's
-// own framing: what no stream may exceed.
+// What no stream may exceed: each piece's own bound, and the zlib wrapper.
 std::size_t StoredBound(std::size_t size, std::size_t pieceSize) {
-  const std::size_t pieces = std::max<std::size_t>(1, (size + pieceSize - 1) / pieceSize);
-  return size + 5 * (size / 65535 + 1) + 16 * pieces + 6;
+  std::size_t bound = 6;
+  std::size_t at = 0;
+  do {
+    const std::size_t piece = std::min(pieceSize, size - at);
+    bound += TileDeflateBound(piece);
+    at += piece;
+  } while (at < size);
+  return bound;
 }
 
 // Scanlines as the map writes them: a filter byte 0, then 16-bit RGBA
