@@ -167,11 +167,11 @@ std::uint64_t TMatchFinder::RollLong(std::uint64_t key, std::ptrdiff_t position)
   return (key - UnitAt(position) * longTopPower_) * kRollBase + UnitAt(position + longUnits_ * unit_);
 }
 
-std::uint32_t TMatchFinder::Slot(std::uint64_t key) const {
+inline std::uint32_t TMatchFinder::Slot(std::uint64_t key) const {
   return static_cast<std::uint32_t>((key * kSlotMix) >> hashShift_);
 }
 
-std::uint32_t TMatchFinder::BytesSlot(const std::uint8_t* p, std::ptrdiff_t bytes, std::uint64_t mask,
+inline std::uint32_t TMatchFinder::BytesSlot(const std::uint8_t* p, std::ptrdiff_t bytes, std::uint64_t mask,
                                       std::uint64_t salt) const {
   std::uint64_t key = 0;
   std::ptrdiff_t k = 0;
