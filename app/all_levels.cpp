@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/processors.h"
@@ -169,7 +170,8 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
   std::mutex romMutex;  // the ROM stream has one position
-  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0));
+  const std::size_t pageFiles = run.Html ? run.Levels.size() + 1 : 0;
+  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0) + pageFiles);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
@@ -253,6 +255,31 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
       ReportError(world.Cause());
       allSaved = false;
     }
+  }
+  if (run.Html) {
+    // The page lists the levels that could be read, each with its data.
+    std::vector<std::uint8_t> shown;
+    auto said = [&](const TResult<TSavedPicture>& saved, const std::string& fileName) {
+      if (!saved) {
+        ReportError(saved.Cause());
+        allSaved = false;
+        return false;
+      }
+      if (!saved->Note.empty()) ReportError(saved->Note);
+      progress.Saved(fileName);
+      return true;
+    };
+    for (const auto& slot : slots) {
+      readLevel(*slot);
+      if (!slot->Ok) {
+        allSaved = false;
+        continue;
+      }
+      if (said(SaveLevelScript(slot->Level, slot->Data, run.Place), LevelScriptFileName(slot->Level))) {
+        shown.push_back(slot->Level);
+      }
+    }
+    said(SavePage(shown, run.Place), kPageFileName);
   }
   progress.Finish();
   if (!allSaved) return FailuresSaid();

@@ -4,6 +4,7 @@
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/installed.h"
 #include "app/options.h"
 #include "app/output_place.h"
@@ -78,6 +79,7 @@ TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPrior
   all.Run.Priority = priority;
   all.Run.Sheets = sheets;
   all.Run.Tiled = options.Tiled;
+  all.Run.Html = options.Html;
   all.Run.Quiet = options.Quiet;
   all.OutputDir = options.OutputDir;
   return TCommand(std::move(all));
@@ -98,8 +100,8 @@ TResult<void> Run(const TMapCommand& command) {
   const TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
   if (!place) return Failure(place.Cause());
   if (TResult<void> saved = ExtractMap(command.Map, *place, command.Job); !saved) return saved;
-  // Once the map is saved, the sheets and the Tiled map are each tried
-  // whatever became of the others.
+  // Once the map is saved, the sheets, the Tiled map and the page are each
+  // tried whatever became of the others.
   bool allSaved = true;
   auto said = [&](const TResult<void>& result) {
     if (result) return;
@@ -108,6 +110,7 @@ TResult<void> Run(const TMapCommand& command) {
   };
   if (command.Sheets.Any()) said(WriteLevelSheets(command.Map, command.Sheets, *place, command.Job));
   if (command.Tiled) said(WriteLevelTiledMap(command.Map, *place, command.Job));
+  if (command.Html) said(WriteSingleLevelPage(command.Map.RomPath, command.Map.Level, *place));
   if (!allSaved) return FailuresSaid();
   return {};
 }
@@ -138,7 +141,7 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   TResult<TMapArguments> map = CheckArguments(line->Operands);
   if (!map) return Failure(map.Cause());
   map->Priority = *priority;
-  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, JobOf(options), options.OutputDir,
+  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, options.Html, JobOf(options), options.OutputDir,
                               SwappedArgumentsHint(line->Operands)});
 }
 

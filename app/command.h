@@ -25,12 +25,13 @@ struct THelpCommand {
 // --version.
 struct TVersionCommand {};
 
-// `zarquex [OPTIONS] ROM LEVEL PLANE`: one map, then its sheets and its
-// Tiled map.
+// `zarquex [OPTIONS] ROM LEVEL PLANE`: one map, then its sheets, its Tiled
+// map and its page.
 struct TMapCommand {
   TMapArguments Map;
   TSheetChoice Sheets;
   bool Tiled = false;  // --tiled
+  bool Html = false;   // --html
   TMapJob Job;
   std::optional<std::string> OutputDir;  // -o
   // The line on swapped arguments, said before the run starts; "" for none.

@@ -48,6 +48,7 @@ std::string Describe(const TResult<TCommand>& command) {
     std::string text = "map " + map->Map.RomPath + " " + std::to_string(map->Map.Level) + " " + map->Map.Plane.Name;
     text += Describe(map->Map.Priority) + Describe(map->Sheets) + Describe(map->Job);
     if (map->Tiled) text += " tiled";
+    if (map->Html) text += " html";
     if (map->OutputDir) text += " -o " + *map->OutputDir;
     if (!map->Hint.empty()) text += " (hint)";
     return text;
@@ -57,6 +58,7 @@ std::string Describe(const TResult<TCommand>& command) {
   for (const std::uint8_t level : all.Run.Levels) text += " " + std::to_string(level);
   text += Describe(all.Run.Priority) + Describe(all.Run.Sheets) + Describe(all.Run.Job);
   if (all.Run.Tiled) text += " tiled";
+  if (all.Run.Html) text += " html";
   if (all.Run.Quiet) text += " (quiet run)";
   if (all.OutputDir) text += " -o " + *all.OutputDir;
   return text;
@@ -89,6 +91,7 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--tiles", "--blocks", "--grid", "--scale", "3", "{rom}", "7", "A"}, "map {rom} 7 A tiles blocks grid x3"},
       {{"{rom}", "A", "7"}, "map {rom} 0 7 (hint)"},
       {{"--tiled", "--blocks", "{rom}", "3", "B"}, "map {rom} 3 B blocks tiled"},
+      {{"--html", "{rom}", "3", "B"}, "map {rom} 3 B html"},
       {{"--help", "--grid"}, "help zarquex"},
       {{"--version", "--scale", "9"}, "version"},
       // The layer is checked before anything else, --help included.
@@ -111,6 +114,7 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
        "all {rom} levels 3 1 2 tiles indexed quiet (quiet run) -o out"},
       {{"--all", "--priority", "high", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8 high"},
       {{"--all", "--tiled", "--levels", "2", "{rom}"}, "all {rom} levels 2 tiled"},
+      {{"--all", "--html", "--levels", "2", "{rom}"}, "all {rom} levels 2 html"},
       {{"--all"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
       {{"--all", "{rom}", "7", "A"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
       {{"--all", "{dir}"}, "refused: cannot open ROM image '{dir}': is a directory"},

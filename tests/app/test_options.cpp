@@ -45,6 +45,7 @@ std::string Described(const TCommandLine& line) {
   flag(o.Blocks, "Blocks");
   flag(o.Grid, "Grid");
   value(o.Scale, "Scale");
+  flag(o.Html, "Html");
   flag(o.Tiled, "Tiled");
   std::string text;
   for (const std::string& item : set) text += item + " ";
@@ -105,6 +106,8 @@ const TCase kCases[] = {
     // The Tiled map.
     {{"--tiled", "rom.bin", "7", "A"}, "Tiled | rom.bin 7 A"},
     {{"--all", "--tiled", "rom.bin"}, "All Tiled | rom.bin"},
+    // The map page.
+    {{"--html", "rom.bin", "7", "A"}, "Html | rom.bin 7 A"},
     // Refusals name the option as the user wrote it.
     {{"-x", "rom.bin", "7", "A"}, "refused '-x'"},
     {{"-hx"}, "refused '-x'"},
@@ -130,6 +133,7 @@ const TCase kCases[] = {
     {{"--blocks=1"}, "refused '--blocks'"},
     {{"--grid=1"}, "refused '--grid'"},
     {{"--tiled=1"}, "refused '--tiled'"},
+    {{"--html=1"}, "refused '--html'"},
 };
 
 std::string Shown(const TArgs& args) {
