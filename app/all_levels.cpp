@@ -11,10 +11,12 @@
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/run_notes.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
+#include "render/vdp.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -45,15 +47,15 @@ class TRunProgress {
       : quiet_(quiet), terminal_(!quiet && OutputIsTerminal()), total_(total),
         start_(std::chrono::steady_clock::now()) {}
 
-  void Saved(const std::string& fileName) {
+  void Saved(const std::string& path) {
     if (quiet_) return;
     const std::lock_guard lock(mutex_);
     ++done_;
     if (!terminal_) {
-      ConsoleWriteLine(fileName);
+      ConsoleWriteLine(path);
       return;
     }
-    ConsoleWrite("\r\x1b[K" + fileName + "\r\n" + Bar());
+    ConsoleWrite("\r\x1b[K" + path + "\r\n" + Bar());
   }
 
   // Ends the bar's line.
@@ -172,6 +174,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   TMapJob job = run.Job;
   job.Progress = TProgressText::Hidden;
   job.CompressionThreads = 1;  // each picture on its worker's thread
+  job.LevelNotes = false;      // said once per level, as it is read
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -179,6 +182,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       slot.Ok = static_cast<bool>(loaded);
       if (slot.Ok) {
         slot.Data = std::move(*loaded);
+        const std::string note =
+            EmptyLevelNoteForAll(slot.Level, run.RomPath, slot.Data, ConvertPalette(slot.Data.Palette));
+        if (!note.empty()) ReportError(note);
       } else {
         ReportError("cannot read level " + std::to_string(slot.Level) + " from ROM image " + Quoted(run.RomPath) +
                     ": " + loaded.Cause());
@@ -190,21 +196,26 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       const TPictureTask& task = tasks[t];
       TLevelSlot& slot = *slots[task.Slot];
       bool saved = false;
+      std::string shown;
       try {
         readLevel(slot);
         if (slot.Ok) {
-          const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                                                  : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
-                                                                   run.Place, job);
+          const TResult<TSavedPicture> result =
+              task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
+                         : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
           saved = result.Ok();
-          if (!saved) ReportError(result.Cause());
+          if (saved) {
+            shown = ShownPath(run.Place, *result, task.FileName);
+          } else {
+            ReportError(result.Cause());
+          }
         }
       } catch (...) {
         ReportError("cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
                     std::string(CurrentExceptionCause()));
       }
       if (saved) {
-        progress.Saved(task.FileName);
+        progress.Saved(shown);
       } else {
         allSaved = false;
       }
@@ -232,12 +243,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
 }
 
 int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands) {
-  constexpr int usageStatus = 2;
-  auto usage = [](const std::string& why) {
-    PrintUsage();
-    ReportError(why);
-    return usageStatus;
-  };
+  auto usage = RefuseArguments;
   if (operands.size() != 1) return usage("--all takes one argument, the ROM image: zarquex --all ROM");
   if (const std::string problem = RomPathProblem(operands[0]); !problem.empty()) {
     return usage("cannot open ROM image " + Quoted(operands[0]) + ": " + problem);

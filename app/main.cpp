@@ -6,10 +6,10 @@
 #include "app/console_text.h"
 #include "app/failure_cause.h"
 #include "app/installed.h"
+#include "app/level_list.h"
 #include "app/map_job.h"
 #include "app/options.h"
 #include "app/output_place.h"
-#include "app/run_notes.h"
 #include "app/sheets.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 usage text shown.
+// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 usage
+// text shown (kUsageStatus).
 constexpr int kFailureStatus = 1;
-constexpr int kUsageStatus = 2;
 
 // The demo ROM an installed copy brings along, else the one a build makes
 // beside the program; "" when neither is there.
@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   InstallInterruptHandlers();
   try {
-    auto usage = [](const std::string& why) {
-      PrintUsage();
-      ReportError(why);
-      return kUsageStatus;
-    };
+    auto usage = RefuseArguments;
     const TResult<TCommandLine> line = ParseOptions(ProgramArguments(argc, argv));
     if (!line) return usage(line.Cause());
     const TOptions& options = line->Options;
@@ -59,11 +55,14 @@ int main(int argc, char** argv) {
     }
     const TResult<TSheetChoice> sheets = SheetChoiceFromOptions(options);
     if (!sheets) return usage(sheets.Cause());
+    if (options.List) {
+      if (options.All) return usage("options '--list' and '--all' do not go together");
+      return RunListLevels(line->Operands);
+    }
     if (options.All) return RunAllLevels(options, *sheets, line->Operands);
     if (options.Levels) return usage("option '--levels' chooses the levels of --all: it needs --all");
     TResult<TMapArguments> args = CheckArguments(line->Operands);
     if (!args) return usage(args.Cause());
-    if (const std::string hint = SwappedArgumentsHint(line->Operands); !hint.empty()) ReportError(hint);
     if (const auto& priority = options.Priority) args->Priority = *priority == "low" ? TPriority::Low : TPriority::High;
 
     const TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);

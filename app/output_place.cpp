@@ -14,14 +14,23 @@ TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& output
       if (kind != TFileKind::Missing) cause = NotADirectoryCause();
       return Failure("cannot write into " + Quoted(*outputDirectory) + ": " + cause);
     }
-    return TOutputPlace{DirectoryPrefix(*outputDirectory), TFallBack::None};
+    const std::string directory = DirectoryPrefix(*outputDirectory);
+    return TOutputPlace{directory, TFallBack::None, directory};
   }
   // An installed copy's folder belongs to the system's packages: even
   // where it takes a file (as root), the picture goes where the user is.
-  if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
-    return TOutputPlace{CurrentDirectory(), TFallBack::None};
-  }
-  return TOutputPlace{ProgramDirectory(), TFallBack::CurrentDirectory};
+  if (IsInstalledCopy(ProgramDirectory())) return TOutputPlace{CurrentDirectory(), TFallBack::None, ""};
+  const std::string program = ProgramDirectory();
+  return TOutputPlace{program, TFallBack::CurrentDirectory, ShownDirectory(program, CurrentDirectory())};
+}
+
+std::string ShownDirectory(const std::string& directory, const std::string& current) {
+  if (current.empty() || !directory.starts_with(current)) return directory;
+  return directory.substr(current.size());
+}
+
+std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, const std::string& fileName) {
+  return (saved.InCurrentDirectory ? std::string() : place.Shown) + fileName;
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -47,7 +56,7 @@ TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& pla
                    fallBackError);
   }
   return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the picture went to " +
-                       Quoted(fallBackPath) + " instead"};
+                       Quoted(fallBackPath) + " instead", true};
 }
 
 }  // namespace zarquex

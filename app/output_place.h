@@ -22,6 +22,10 @@ enum class TFallBack : std::uint8_t {
 struct TOutputPlace {
   std::string Directory;  // ends in a separator, as DirectoryPrefix gives it
   TFallBack FallBack = TFallBack::None;
+  // The directory as the user would type it, for the lines that name a
+  // picture: -o's text ("maps/"), "" for the current directory, a path
+  // below it ("build/") or else the whole path.
+  std::string Shown = {};
 };
 
 // The place of a run: the directory of -o when given (a failure when it is
@@ -30,6 +34,11 @@ struct TOutputPlace {
 // current directory where it refuses a new file (no permission, a
 // read-only file system).
 TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& outputDirectory);
+
+// `directory` as the user in `current` would type it: the part below
+// `current`, "" for `current` itself, else `directory` whole. Both end in
+// a separator.
+std::string ShownDirectory(const std::string& directory, const std::string& current);
 
 // "Level_07_PlaneA.png": the level with at least two digits and the plane's
 // name ("A", "B", "X", "AB").
@@ -42,7 +51,12 @@ std::string MapFileName(const TMapArguments& map);
 // went, for after the progress text; empty when it went where asked.
 struct TSavedPicture {
   std::string Note;
+  bool InCurrentDirectory = false;  // where the place fell back to
 };
+
+// The picture's path as the user would type it: place.Shown and the
+// name, or the bare name where the save fell back to the current directory.
+std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, const std::string& fileName);
 
 // Writes the picture as place.Directory + `fileName`, whole or not at all,
 // or where the place falls back to. A failure's cause is the one line for

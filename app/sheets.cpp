@@ -157,7 +157,7 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid) {
   return sheet;
 }
 
-TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
                              const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job) {
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
@@ -165,7 +165,7 @@ TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, 
   return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
 }
 
-TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job) {
   std::optional<TSheetColours> colours;
   if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
@@ -181,7 +181,7 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
   picture.RowSource = nullptr;
   if (!saved) return Failure(saved.Cause());
   if (!saved->Note.empty()) ReportError(saved->Note);
-  return {};
+  return *saved;
 }
 
 int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
@@ -194,7 +194,7 @@ int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const
   int status = 0;
   for (const TSheetKind kind : SheetKinds(choice)) {
     try {
-      if (const TResult<void> saved = SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); !saved) {
+      if (const TResult<TSavedPicture> saved = SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); !saved) {
         ReportError(saved.Cause());
         status = 1;
       }

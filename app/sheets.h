@@ -44,12 +44,12 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid);
 // palette picture of the colours it shows (job.Format). A failure's cause
 // is the one line for standard error. The standard library's exceptions
 // pass through. Of the job, the format and the compression threads count.
-TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
                              const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job);
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of
 // `palette`, the same way (see SaveLevelSheet).
-TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets.
