@@ -108,8 +108,8 @@ bool LooksSwapped(std::string_view level, std::string_view plane) {
 }
 
 std::string LevelShown(const TMapArguments& map) {
-  if (map.LevelText.empty() || IsPlainLevel(map.LevelText)) return "level " + IntToStrPadded(map.Level, 1);
-  return "level " + Quoted(map.LevelText);
+  if (!map.LevelText || IsPlainLevel(*map.LevelText)) return "level " + IntToStrPadded(map.Level, 1);
+  return "level " + Quoted(*map.LevelText);
 }
 
 TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args) {

@@ -37,8 +37,8 @@ struct TMapArguments {
   std::uint8_t Level = 0;
   TPlaneChoice Plane;
   std::optional<TPriority> Priority = std::nullopt;  // --priority: only the tiles of that layer
-  // The level as typed, for messages; "" when it came as a number.
-  std::string LevelText = {};
+  // The level as typed, for messages; none when it came as a number.
+  std::optional<std::string> LevelText = std::nullopt;
 };
 
 // "level 7" for a level typed as a plain decimal or given as a number;

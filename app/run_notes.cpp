@@ -31,8 +31,8 @@ std::string SwappedArgumentsHint(const std::vector<std::string>& operands) {
 
 std::vector<std::string> ReadAsNotes(const TMapArguments& map, const std::string& fileName) {
   std::vector<std::string> notes;
-  if (!map.LevelText.empty() && !IsPlainLevel(map.LevelText)) {
-    notes.push_back("level " + Quoted(map.LevelText) + " is read as " + IntToStrPadded(map.Level, 1));
+  if (map.LevelText && !IsPlainLevel(*map.LevelText)) {
+    notes.push_back("level " + Quoted(*map.LevelText) + " is read as " + IntToStrPadded(map.Level, 1));
   }
   if (!map.Plane.Text.empty() && !map.Plane.Named()) {
     notes.push_back("plane " + Quoted(map.Plane.Text) + " is not A, B or AB; drew plane B as " + fileName);

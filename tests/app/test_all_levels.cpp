@@ -159,16 +159,18 @@ std::vector<std::string> MapNames(std::initializer_list<int> levels) {
 
 TEST_F(AllLevels, WritesTheGameEachPictureAsItsSingleRunWritesIt) {
   const std::string rom = WriteGame({1, 2, 3, 4, 5, 6, 7, 8});
-  const auto r = Run({"--all", "-o", Dir("all").string(), rom});
+  Dir("all");
+  const auto r = Run({"--all", "-o", "all", rom});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   const std::vector<std::string> names = MapNames({1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_EQ(NamesIn(Dir("all")), names);
-  // One line per picture, in the order they were saved.
+  // One line per picture, in the order they were saved, each named by the
+  // path the user would type.
   std::vector<std::string> lines = Lines(r.Out);
   std::sort(lines.begin(), lines.end());
   std::vector<std::string> wantLines;
-  for (const std::string& name : names) wantLines.push_back(name + "\r");
+  for (const std::string& name : names) wantLines.push_back("all/" + name + "\r");
   EXPECT_EQ(lines, wantLines) << r.Out;
 
   for (int level = 1; level <= 8; ++level) {
@@ -217,6 +219,28 @@ TEST_F(AllLevels, ALevelThatCannotBeReadFailsAlone) {
   ASSERT_EQ(failures.size(), 1u) << r.Err;
   EXPECT_NE(failures[0].find("level 7"), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find("cut.bin"), std::string::npos) << failures[0];
+  // Level 1 is empty: said once for its three pictures, naming it.
+  const std::vector<std::string> errors = Lines(r.Err);
+  EXPECT_EQ(errors.size(), 2u) << r.Err;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                       "zarquex: level 1 has no map data in '" + rom +
+                           "' (directory records 8 and 16 are empty); its pictures are blank"),
+            1)
+      << r.Err;
+}
+
+// Without -o the lines name the pictures beside the program by the path
+// from the current directory.
+TEST_F(AllLevels, LinesNameThePicturesBesideTheProgramFromTheCurrentDirectory) {
+  const std::string rom = WriteGame({3});
+  const auto r = testing::RunProgram((sandbox_.Bin() / "zarquex").string(), {"--all", "--levels", "3", rom},
+                                     sandbox_.Bin().parent_path().string());
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"bin/Level_03_PlaneA.png\r", "bin/Level_03_PlaneAB.png\r",
+                                             "bin/Level_03_PlaneB.png\r"}))
+      << r.Out;
 }
 
 TEST_F(AllLevels, ArgumentsThatDoNotFit) {

@@ -322,6 +322,10 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       // Not regular files: reading them could wait for ever.
       {{"/dev/null", "7", "A"}, "is not a regular file"},
       {{"fifo", "7", "A"}, "is not a regular file"},
+      // The level and the plane swapped: refused with the hint, not drawn
+      // as a blank level 0.
+      {{rom, "A", "7"}, "did you mean '"},
+      {{rom, "seven", "+7"}, "the level comes before the plane"},
       // Options anywhere: a refused one is named wherever it stands.
       {{rom, "7", "A", "--indexd"}, "unknown option '--indexd'"},
       {{rom, "7", "A", "-o"}, "'-o' needs a value"},
@@ -335,27 +339,33 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
     EXPECT_TRUE(r.Err.starts_with("zarquex: ")) << label << r.Err;
     EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("; try 'zarquex --help'\n")) << label << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"adir", "fifo", "loop", "rom.bin"}));
 }
 
 TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
   // The name takes the plane text's first character, the plane choice the whole text
   // (texts that would put plane B into plane A's file are refused).
+  // A text other than A, B or AB draws plane B and says so.
   struct Case {
     const char* plane;
     const char* file;
     bool planeA;
+    std::string err = "";
   };
   const Case cases[] = {
       {"a", "Level_07_PlaneA.png", true},
       {"b", "Level_07_PlaneB.png", false},
-      {"x", "Level_07_PlaneX.png", false},
-      {"Bx", "Level_07_PlaneB.png", false},
+      {"x", "Level_07_PlaneX.png", false, "zarquex: plane 'x' is not A, B or AB; drew plane B as Level_07_PlaneX.png\n"},
+      {"Bx", "Level_07_PlaneB.png", false, "zarquex: plane 'Bx' is not A, B or AB; drew plane B as Level_07_PlaneB.png\n"},
+      {"\xC3\xA9", "Level_07_Plane\xC3\xA9.png", false,
+       "zarquex: plane '\xC3\xA9' is not A, B or AB; drew plane B as Level_07_Plane\xC3\xA9.png\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plane);
-    ASSERT_TRUE(Draws({LevelRom(), "07", c.plane}, sandbox_.Bin() / c.file));
+    ASSERT_TRUE(Draws({LevelRom(), "07", c.plane}, sandbox_.Bin() / c.file, {.Err = c.err}));
     EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level_, c.planeA);
     fs::remove(sandbox_.Bin() / c.file);
@@ -454,21 +464,25 @@ TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
   // Level 0 is index 255: records 271 and 263.
   const std::string romPath = WriteLevelRom({{0, level0}, {255, level255}, {7, level7}});
 
+  // A level read as another number than typed says which one was drawn.
   struct Case {
     const char* level;
     const char* file;
     const TSyntheticLevel* data;
+    std::string err = "";
   };
   const Case cases[] = {
       {"0", "Level_00_PlaneA.png", &level0},
-      {"256", "Level_00_PlaneA.png", &level0},
+      {"256", "Level_00_PlaneA.png", &level0, "zarquex: level '256' is read as 0\n"},
       {"255", "Level_255_PlaneA.png", &level255},
-      {"-1", "Level_255_PlaneA.png", &level255},
-      {"263", "Level_07_PlaneA.png", &level7},
+      {"-1", "Level_255_PlaneA.png", &level255, "zarquex: level '-1' is read as 255\n"},
+      {"263", "Level_07_PlaneA.png", &level7, "zarquex: level '263' is read as 7\n"},
+      {"007", "Level_07_PlaneA.png", &level7},
+      {"7.5", "Level_07_PlaneA.png", &level7, "zarquex: level '7.5' is read as 7\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    ASSERT_TRUE(Draws({romPath, c.level, "A"}, sandbox_.Bin() / c.file));
+    ASSERT_TRUE(Draws({romPath, c.level, "A"}, sandbox_.Bin() / c.file, {.Err = c.err}));
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), *c.data, true);
     fs::remove(sandbox_.Bin() / c.file);
   }
@@ -645,10 +659,13 @@ TEST_F(EndToEndOptions, BlankPicturesAreNamedOnStandardError) {
       {{romPath, "3", "AB"}, "Level_03_PlaneAB.png",
        {"level 3 has no map data in '" + romPath + "' (directory records 10 and 18 are empty); the picture is blank"}},
       {{romPath, "4", "ab", "--priority", "low"}, "Level_04_PlaneAB_Low.png", {}},
-      // The level and the plane swapped: a hint, then what level 0 holds.
-      {{romPath, "A", "7"}, "Level_00_Plane7.png",
-       {"did you mean 'zarquex " + romPath + " 7 A'? (the level comes before the plane)",
-        "level 0 has no map data in '" + romPath + "' (directory records 263 and 271 are empty); the picture is blank"}},
+      // A level read as another than typed is named as typed.
+      {{romPath, "300", "A"}, "Level_44_PlaneA.png",
+       {"level '300' is read as 44",
+        "level '300' has no map data in '" + romPath + "' (directory records 51 and 59 are empty); the picture is blank"}},
+      {{romPath, "seven", "ab"}, "Level_00_PlaneAB.png",
+       {"level 'seven' is read as 0",
+        "level 'seven' has no map data in '" + romPath + "' (directory records 263 and 271 are empty); the picture is blank"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
