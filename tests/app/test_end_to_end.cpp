@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -615,6 +616,28 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
     EXPECT_NE(r.Err.find(c.named), std::string::npos) << r.Err;
   }
   EXPECT_TRUE(Draws({"--", dashed, "7", "A"}, sandbox_.Bin() / "Level_07_PlaneA.png"));
+}
+
+// The help's examples, run on the demo ROM, draw maps that are there:
+// each one ends with status 0 and no warning.
+TEST_F(EndToEndOptions, HelpExamplesDrawTheDemoRomsMaps) {
+  fs::create_directory(sandbox_.Work() / "maps");
+  const auto help = Run({"--help"});
+  ASSERT_EQ(help.Status, 0);
+  std::size_t examples = 0;
+  std::istringstream lines(help.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  zarquex ") || line.find("vektorion.bin") == std::string::npos) continue;
+    ++examples;
+    std::vector<std::string> args;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) args.push_back(word == "vektorion.bin" ? ZARQUEX_DEMO_ROM : word);
+    args.erase(args.begin());
+    const auto r = Run(args);
+    EXPECT_EQ(r.Status, 0) << line << "\n" << r.Err;
+    EXPECT_EQ(r.Err, "") << line;
+  }
+  EXPECT_GE(examples, 3u) << help.Out;
 }
 
 TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
