@@ -104,7 +104,8 @@ bool IsPlainLevel(std::string_view text) {
 
 bool LooksSwapped(std::string_view level, std::string_view plane) {
   if (!plane.empty() && (plane.front() == '-' || plane.front() == '+')) plane.remove_prefix(1);
-  return !plane.empty() && std::all_of(plane.begin(), plane.end(), IsDigit) && std::none_of(level.begin(), level.end(), IsDigit);
+  return !plane.empty() && std::all_of(plane.begin(), plane.end(), IsDigit) &&
+         std::none_of(level.begin(), level.end(), IsDigit);
 }
 
 std::string LevelShown(const TMapArguments& map) {

@@ -46,8 +46,8 @@ std::string ValueOptionFunction() {
     if (TakesValue(rule)) longs += (longs.empty() ? "" : "|") + LongForm(rule);
     if (rule.Short == '\0') continue;
     if (TakesValue(rule)) {
-      shortValues += std::string("          ") + rule.Short + ") ((k == ${#word} - 1)) && printf '%s\\n' " + ShortForm(rule) +
-                     "; return $((k != ${#word} - 1)) ;;\n";
+      shortValues += std::string("          ") + rule.Short + ") ((k == ${#word} - 1)) && printf '%s\\n' " +
+                     ShortForm(rule) + "; return $((k != ${#word} - 1)) ;;\n";
     } else {
       shortFlags += rule.Short;
     }

@@ -67,7 +67,9 @@ std::string EmptyLevelNote(const std::string& levelShown, std::uint8_t level, co
     return NoRecordsCause(levelShown, level, romPath) + "; " +
            (consoleRules || palette[0] == 0 ? "the picture is blank" : "the picture is one plain colour");
   }
-  if (!consoleRules && IsAllBlack(palette)) return NoColoursCause(levelShown, level, romPath) + "; the picture is blank";
+  if (!consoleRules && IsAllBlack(palette)) {
+    return NoColoursCause(levelShown, level, romPath) + "; the picture is blank";
+  }
   return "";
 }
 

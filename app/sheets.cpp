@@ -165,8 +165,8 @@ TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t leve
   return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
 }
 
-TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
-                        const std::string& fileName, const TMapJob& job) {
+TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                 const TOutputPlace& place, const std::string& fileName, const TMapJob& job) {
   std::optional<TSheetColours> colours;
   if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 

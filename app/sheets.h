@@ -49,8 +49,8 @@ TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t leve
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of
 // `palette`, the same way (see SaveLevelSheet).
-TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
-                        const std::string& fileName, const TMapJob& job);
+TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                 const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets.
 // Returns the exit status, 0 when every sheet was saved, else 1 (each

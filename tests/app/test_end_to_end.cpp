@@ -313,6 +313,7 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{rom, "7", "\\x"}, "'\\x'"},
       {{rom, "7", ":"}, "':'"},
       {{rom, "7", "\x01"}, "'\\x01'"},
+      {{rom, "7", "\xC2\x9B" "2J"}, "cannot start a file name"},  // a C1 control: a character of two bytes
       // Only the whole text "a" draws plane A, and "AB" in any case the
       // composite, but other texts name the file after their first letter.
       {{rom, "7", "a1"}, "'a1'"},
