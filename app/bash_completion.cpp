@@ -35,9 +35,10 @@ std::string OptionWords() {
   return words + "--";
 }
 
-// _zarquex_value_option WORD: prints the option whose value the word after
-// WORD is, and succeeds, when WORD is such an option or a group of short
-// options that ends in one ("-qo").
+// _zarquex_value_option WORD: sets _zarquex_option to the option whose
+// value the word after WORD is, and succeeds, when WORD is such an option
+// or a group of short options that ends in one ("-qo"). No subshell: it
+// runs for every option word typed.
 std::string ValueOptionFunction() {
   std::string longs;
   std::string shortValues;
@@ -46,8 +47,8 @@ std::string ValueOptionFunction() {
     if (TakesValue(rule)) longs += (longs.empty() ? "" : "|") + LongForm(rule);
     if (rule.Short == '\0') continue;
     if (TakesValue(rule)) {
-      shortValues += std::string("          ") + rule.Short + ") ((k == ${#word} - 1)) && printf '%s\\n' " +
-                     ShortForm(rule) + "; return $((k != ${#word} - 1)) ;;\n";
+      shortValues += std::string("          ") + rule.Short + ") _zarquex_option=" + ShortForm(rule) +
+                     "; return $((k != ${#word} - 1)) ;;\n";
     } else {
       shortFlags += rule.Short;
     }
@@ -55,9 +56,10 @@ std::string ValueOptionFunction() {
   std::string f =
       "_zarquex_value_option() {\n"
       "  local word=$1 k\n"
+      "  _zarquex_option=\n"
       "  case $word in\n"
       "    --*=*) return 1 ;;\n";
-  if (!longs.empty()) f += "    " + longs + ") printf '%s\\n' \"$word\"; return 0 ;;\n";
+  if (!longs.empty()) f += "    " + longs + ") _zarquex_option=$word; return 0 ;;\n";
   f +=
       "    --*) return 1 ;;\n"
       "    -?*)\n"
@@ -136,7 +138,7 @@ std::string BashCompletionScript() {
       "  # options nor an option's value (bash splits \"--scale=2\" at the \"=\"\n"
       "  # into three words); after \"--\" every word is an argument. `option`\n"
       "  # is set when the word is an option's value.\n"
-      "  local i word option= arg=0 mode=map ended=\n"
+      "  local i word option= arg=0 mode=map ended= _zarquex_option\n"
       "  for ((i = 1; i < cword; i++)); do\n"
       "    word=${words[i]}\n"
       "    if [[ -z $ended ]]; then\n"
@@ -145,7 +147,8 @@ std::string BashCompletionScript() {
       "        --all | --list) mode=one; continue ;;\n"
       "      esac\n"
       "      if [[ $word == -* && ! $word =~ ^-[0-9]*$ ]]; then\n"
-      "        if option=$(_zarquex_value_option \"$word\"); then\n"
+      "        if _zarquex_value_option \"$word\"; then\n"
+      "          option=$_zarquex_option\n"
       "          if ((i + 1 < cword)) && [[ ${words[i+1]} == = ]]; then ((i++)); fi\n"
       "          ((i + 1 == cword)) && break\n"
       "          ((i++))\n"
