@@ -1,19 +1,18 @@
-// Deflating the scanline stream into IDAT chunks: one zlib stream on the
-// caller's thread (the context and its four steps), and the common
-// interface that the scanline encoder feeds.
+// Deflating a byte stream into an output (a PNG's IDAT chunks): one zlib
+// stream on the caller's thread (the context and its four steps), and the
+// common interface that the scanline encoder feeds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "deflate/output.h"
 #include "platform/stream.h"
-#include "pngwriter/idat_chunker.h"
 
 namespace zarquex {
 
@@ -32,8 +31,7 @@ std::string ZlibCause(const z_stream& stream, int result);
 // 32 KiB window and no dictionary (78 DA at levels 7 to 9).
 std::uint16_t ZlibHeaderFor(int level);
 
-// One zlib stream whose output goes straight out as IDAT chunks of
-// exactly ChunkSize bytes, the last one shorter.
+// One zlib stream whose output goes straight into the output's room.
 struct TDeflateContext {
   TDeflateContext() = default;
   TDeflateContext(const TDeflateContext&) = delete;
@@ -41,20 +39,20 @@ struct TDeflateContext {
   ~TDeflateContext();
 
   z_stream Stream{};
-  std::optional<TIdatChunker> Chunker;  // zlib writes straight into the chunk being filled
+  TDeflateOutput* Output = nullptr;  // zlib writes straight into its room
   TStream* Destination = nullptr;
   bool Open = false;
 };
 
 // Opens the stream: level 0..9, window bits 15, memory level 8, default
-// strategy. `chunkSize` must be at least 1. When zlib cannot start, or
+// strategy; `output`, which must outlive the context, takes the bytes. When zlib cannot start, or
 // later fails, the destination is failed with the cause and the context
 // does nothing more; so does a context whose destination failed.
-void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDeflateContext& context);
+void StartDeflate(TStream& destination, int level, TDeflateOutput& output, TDeflateContext& context);
 void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count);
-// Ends the zlib stream and writes the last, possibly short, chunk.
+// Ends the zlib stream and closes the output.
 void FinishDeflate(TDeflateContext& context);
-// Releases zlib's state and the chunker.
+// Releases zlib's state.
 void EndDeflate(TDeflateContext& context);
 
 // What the scanline encoder writes into: the filtered scanline bytes in
@@ -86,8 +84,8 @@ class TScanlineSink {
 // The single-stream sink: all of the work on the caller's thread.
 class TSingleStreamDeflater final : public TScanlineSink {
  public:
-  TSingleStreamDeflater(TStream& destination, int level, std::int32_t chunkSize) {
-    StartDeflate(destination, level, chunkSize, context_);
+  TSingleStreamDeflater(TStream& destination, int level, TDeflateOutput& output) {
+    StartDeflate(destination, level, output, context_);
   }
   ~TSingleStreamDeflater() override { EndDeflate(context_); }
   void Feed(std::span<const std::uint8_t> bytes) override { FeedDeflate(context_, bytes.data(), bytes.size()); }

@@ -1,4 +1,4 @@
-#include "pngwriter/deflate.h"
+#include "deflate/deflate.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,17 +41,17 @@ TDeflateContext::~TDeflateContext() { EndDeflate(*this); }
 
 namespace {
 
-// zlib's output goes into the free part of the chunk being filled.
+// zlib's output goes into the output's free room.
 void OfferRoom(TDeflateContext& context) {
-  const std::span<std::uint8_t> room = context.Chunker->Room();
+  const std::span<std::uint8_t> room = context.Output->Room();
   context.Stream.next_out = room.data();
   context.Stream.avail_out = static_cast<uInt>(room.size());
 }
 
-// Hands what zlib wrote on to the chunker; a chunk that became full goes out.
+// Hands what zlib wrote on to the output.
 void TakeOutput(TDeflateContext& context) {
-  const std::size_t offered = context.Chunker->Room().size();
-  context.Chunker->Filled(offered - context.Stream.avail_out);
+  const std::size_t offered = context.Output->Room().size();
+  context.Output->Filled(offered - context.Stream.avail_out);
 }
 
 // A context goes on only while its zlib stream is open and its destination
@@ -65,7 +65,7 @@ void FailDeflate(TDeflateContext& context, int result) {
 
 }  // namespace
 
-void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDeflateContext& context) {
+void StartDeflate(TStream& destination, int level, TDeflateOutput& output, TDeflateContext& context) {
   EndDeflate(context);
   context.Destination = &destination;
   const int result = OpenDeflateStream(context.Stream, level, 15);
@@ -74,7 +74,7 @@ void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDefl
     return;
   }
   context.Open = true;
-  context.Chunker.emplace(destination, chunkSize);
+  context.Output = &output;
 }
 
 void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count) {
@@ -109,13 +109,13 @@ void FinishDeflate(TDeflateContext& context) {
     if (result != Z_OK) return FailDeflate(context, result);
     if (context.Destination->Failed()) return;
   }
-  context.Chunker->Close();
+  context.Output->Close();
 }
 
 void EndDeflate(TDeflateContext& context) {
   if (context.Open) deflateEnd(&context.Stream);
   context.Open = false;
-  context.Chunker.reset();
+  context.Output = nullptr;
 }
 
 }  // namespace zarquex
