@@ -104,6 +104,7 @@ std::string ValueFunction() {
 
 std::string BashCompletionScript() {
   std::string script =
+      "# shellcheck shell=bash\n"
       "# bash completion for zarquex, made by its build from the program's\n"
       "# option table: every option, anywhere before \"--\"; each option's\n"
       "# values; file names for the ROM and the planes for the third argument.\n"
@@ -124,12 +125,13 @@ std::string BashCompletionScript() {
   script += ValueOptionFunction() + "\n" + ValueFunction() + "\n";
   script +=
       "_zarquex() {\n"
+      "  # shellcheck disable=SC2034 # prev is _init_completion's to set\n"
       "  local cur prev words cword\n"
       "  if declare -F _init_completion >/dev/null; then\n"
       "    _init_completion || return\n"
       "  else\n"
       "    cur=${COMP_WORDS[COMP_CWORD]}\n"
-      "    prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+
       "    words=(\"${COMP_WORDS[@]}\")\n"
       "    cword=$COMP_CWORD\n"
       "  fi\n"
@@ -138,7 +140,7 @@ std::string BashCompletionScript() {
       "  # options nor an option's value (bash splits \"--scale=2\" at the \"=\"\n"
       "  # into three words); after \"--\" every word is an argument. `option`\n"
       "  # is set when the word is an option's value.\n"
-      "  local i word option= arg=0 mode=map ended= _zarquex_option\n"
+      "  local i word option='' arg=0 mode=map ended='' _zarquex_option\n"
       "  for ((i = 1; i < cword; i++)); do\n"
       "    word=${words[i]}\n"
       "    if [[ -z $ended ]]; then\n"
