@@ -12,6 +12,7 @@
 #include "app/console_text.h"
 #include "app/failure_cause.h"
 #include "app/run_notes.h"
+#include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/processors.h"
@@ -29,12 +30,14 @@ struct TLevelSlot {
   std::once_flag Read;
   bool Ok = false;
   TLevelData Data;
+  bool TiledSaved = false;  // set by the level's one Tiled map task
 };
 
-// One picture of the run: a map, or a sheet.
+// One file of the run: a map, a sheet, or a Tiled map with its tileset.
+enum class TTaskKind : std::uint8_t { Map, Sheet, TiledMap };
 struct TPictureTask {
   std::size_t Slot = 0;
-  bool IsMap = true;
+  TTaskKind Kind = TTaskKind::Map;
   TMapArguments Map;
   TSheetKind Sheet = TSheetKind::Tiles;
   std::string FileName;
@@ -100,9 +103,16 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     for (const TSheetKind kind : SheetKinds(run.Sheets)) {
       TPictureTask task;
       task.Slot = slot;
-      task.IsMap = false;
+      task.Kind = TTaskKind::Sheet;
       task.Sheet = kind;
       task.FileName = SheetFileName(run.Levels[slot], kind);
+      tasks.push_back(std::move(task));
+    }
+    if (run.Tiled) {
+      TPictureTask task;
+      task.Slot = slot;
+      task.Kind = TTaskKind::TiledMap;
+      task.FileName = TiledMapFileName(run.Levels[slot]);
       tasks.push_back(std::move(task));
     }
   }
@@ -167,7 +177,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
   std::mutex romMutex;  // the ROM stream has one position
-  TRunProgress progress(run.Quiet, tasks.size());
+  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
@@ -200,9 +210,20 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       try {
         readLevel(slot);
         if (slot.Ok) {
-          const TResult<TSavedPicture> result =
-              task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                         : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+          TResult<TSavedPicture> result = TSavedPicture{};
+          switch (task.Kind) {
+            case TTaskKind::Map: result = SaveLevelMap(slot.Data, task.Map, run.Place, job); break;
+            case TTaskKind::Sheet:
+              result = SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+              break;
+            case TTaskKind::TiledMap: {
+              // A note of its own says where it went if not where asked.
+              const TResult<void> tiled = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+              slot.TiledSaved = tiled.Ok();
+              if (!tiled) result = Failure(tiled.Cause());
+              break;
+            }
+          }
           saved = result.Ok();
           if (saved) {
             shown = ShownPath(run.Place, *result, task.FileName);
@@ -238,6 +259,25 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   }
   work();
   for (std::jthread& helper : helpers) helper.join();
+  if (run.Tiled) {
+    // The maps that were saved, each still at the place of its level in
+    // the run.
+    std::vector<std::uint8_t> saved;
+    for (const auto& slot : slots)
+      if (slot->TiledSaved) saved.push_back(slot->Level);
+    try {
+      if (const TResult<void> world = SaveTiledWorld(run.Levels, saved, run.Place); world) {
+        progress.Saved(run.Place.Shown + std::string(kTiledWorldFileName));
+      } else {
+        ReportError(world.Cause());
+        allSaved = false;
+      }
+    } catch (...) {
+      ReportError("cannot write " + Quoted(run.Place.Directory + std::string(kTiledWorldFileName)) + ": " +
+                  std::string(CurrentExceptionCause()));
+      allSaved = false;
+    }
+  }
   progress.Finish();
   return allSaved ? 0 : 1;
 }
@@ -260,6 +300,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.Job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
   if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
+  run.Tiled = options.Tiled;
   run.Quiet = options.Quiet;
   TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
   if (!place) {

@@ -23,6 +23,7 @@ struct TAllLevelsRun {
   TMapJob Job;
   std::optional<TPriority> Priority;  // one layer of each map, as a single run with --priority draws it
   TSheetChoice Sheets;
+  bool Tiled = false;  // each level's Tiled map, and a world of them
   bool Quiet = false;
   TOutputPlace Place;
 };

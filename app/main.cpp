@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/output_place.h"
 #include "app/sheets.h"
+#include "app/tiled_map.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
@@ -78,8 +79,10 @@ int main(int argc, char** argv) {
       ReportError(saved.Cause());
       return kFailureStatus;
     }
-    if (!sheets->Any()) return 0;
-    return WriteLevelSheets(*args, *sheets, *place, job);
+    int status = 0;
+    if (sheets->Any()) status = WriteLevelSheets(*args, *sheets, *place, job);
+    if (options.Tiled && WriteLevelTiledMap(*args, *place, job) != 0) status = kFailureStatus;
+    return status;
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

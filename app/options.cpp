@@ -37,6 +37,10 @@ constexpr TOptionRule kOptionTable[] = {
     {'\0', "scale", "N", "draw the sheets N times larger, N from 1 to 8",
      [](TOptions& o, std::string value) { o.Scale = std::move(value); }, TValueCompletion::Words,
      "1 2 3 4 5 6 7 8"},
+    {'\0', "tiled", "",
+     "also write the level as a map for the Tiled editor, Level_NN.tmx, with its tileset; with --all, and a "
+     "world of the maps, Levels.world",
+     [](TOptions& o, std::string) { o.Tiled = true; }},
     {'\0', "list", "", "print the levels of ROM that hold a map, with their sizes and colours: zarquex --list ROM",
      [](TOptions& o, std::string) { o.List = true; }},
     {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},

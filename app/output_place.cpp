@@ -3,6 +3,7 @@
 #include "app/installed.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
+#include "platform/stream.h"
 #include "platform/text.h"
 
 namespace zarquex {
@@ -42,21 +43,52 @@ std::string MapFileName(const TMapArguments& map) {
   return MapFileName(map.Level, map.Plane.Name + (*map.Priority == TPriority::Low ? "_Low" : "_High"));
 }
 
-TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
+namespace {
+
+// Writes a file by `write(path, error, refused)`, falling back as the place
+// says; the note names it as `what`.
+template <typename Write>
+TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fileName, const char* what,
+                                Write write) {
   const std::string path = place.Directory + fileName;
   std::string error;
   bool refused = false;
-  if (picture.WritePngFile(path, &error, &refused)) return TSavedPicture{};
+  if (write(path, &error, &refused)) return TSavedPicture{};
   if (!refused || place.FallBack == TFallBack::None) return Failure("cannot write " + Quoted(path) + ": " + error);
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
   std::string fallBackError;
-  if (!picture.WritePngFile(fallBackPath, &fallBackError)) {
+  if (!write(fallBackPath, &fallBackError, nullptr)) {
     return Failure("cannot write " + Quoted(path) + ": " + error + "; nor " + Quoted(fallBackPath) + ": " +
                    fallBackError);
   }
-  return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the picture went to " +
+  return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the " + what + " went to " +
                        Quoted(fallBackPath) + " instead", true};
+}
+
+}  // namespace
+
+TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
+  return SaveWith(place, fileName, "picture", [&](const std::string& path, std::string* error, bool* refused) {
+    return picture.WritePngFile(path, error, refused);
+  });
+}
+
+TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutputPlace& place,
+                                const std::string& fileName) {
+  return SaveWith(place, fileName, "file", [&](const std::string& path, std::string* error, bool* refused) {
+    TReplaceFileStream file(path);
+    if (refused != nullptr) *refused = file.CreateRefused();
+    if (file.IsOpen()) file.WriteAll(bytes.data(), bytes.size());
+    if (file.Commit()) return true;
+    *error = file.Error();
+    return false;
+  });
+}
+
+TOutputPlace PlaceOfSaved(const TOutputPlace& place, const TSavedPicture& saved) {
+  if (saved.Note.empty()) return place;
+  return TOutputPlace{CurrentDirectory(), TFallBack::None};
 }
 
 }  // namespace zarquex

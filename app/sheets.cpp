@@ -162,11 +162,22 @@ TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t leve
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
   const TSheetView view{choice.View.Scale, choice.View.Grid && kind != TSheetKind::Tiles};
-  return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
+  TResult<TSavedPicture> saved =
+      SaveSheetFile(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
+  if (saved && !saved->Note.empty()) ReportError(saved->Note);
+  return saved;
 }
 
-TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette,
-                                 const TOutputPlace& place, const std::string& fileName, const TMapJob& job) {
+TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+                        const std::string& fileName, const TMapJob& job) {
+  const TResult<TSavedPicture> saved = SaveSheetFile(sheet, view, palette, place, fileName, job);
+  if (!saved) return Failure(saved.Cause());
+  if (!saved->Note.empty()) ReportError(saved->Note);
+  return {};
+}
+
+TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job) {
   std::optional<TSheetColours> colours;
   if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 
@@ -177,11 +188,9 @@ TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPa
   picture.CompressionThreads = job.CompressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
   picture.RowSource = &rows;
-  const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
+  TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
-  if (!saved) return Failure(saved.Cause());
-  if (!saved->Note.empty()) ReportError(saved->Note);
-  return *saved;
+  return saved;
 }
 
 int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,

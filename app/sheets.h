@@ -49,8 +49,11 @@ TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t leve
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of
 // `palette`, the same way (see SaveLevelSheet).
-TResult<TSavedPicture> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette,
-                                 const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
+TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
+                        const std::string& fileName, const TMapJob& job);
+// The same, with the note on where it went returned instead of said.
+TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets.
 // Returns the exit status, 0 when every sheet was saved, else 1 (each

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   job.Format = TMapFormat::Indexed;
   job.CompressionThreads = 1;
   const TOutputPlace place{directory};
-  for (const TResult<TSavedPicture>& saved : {SaveSheet(tiles, {2, false}, palette, place, stem + "-tiles.png", job),
+  for (const TResult<void>& saved : {SaveSheet(tiles, {2, false}, palette, place, stem + "-tiles.png", job),
                                      SaveSheet(blocks, {2, true}, palette, place, stem + "-blocks.png", job)}) {
     if (!saved) {
       std::fprintf(stderr, "zarquex-readme-sheets: %s\n", saved.Cause().c_str());
