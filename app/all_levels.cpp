@@ -11,6 +11,7 @@
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/run_notes.h"
 #include "app/tiled_map.h"
 #include "platform/console.h"
@@ -177,7 +178,8 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
   std::mutex romMutex;  // the ROM stream has one position
-  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0));
+  const std::size_t pageFiles = run.Html ? run.Levels.size() + 1 : 0;
+  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0) + pageFiles);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
@@ -278,6 +280,31 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       allSaved = false;
     }
   }
+  if (run.Html) {
+    // The page lists the levels that could be read, each with its data.
+    std::vector<std::uint8_t> shown;
+    auto said = [&](const TResult<TSavedPicture>& saved, const std::string& fileName) {
+      if (!saved) {
+        ReportError(saved.Cause());
+        allSaved = false;
+        return false;
+      }
+      if (!saved->Note.empty()) ReportError(saved->Note);
+      progress.Saved(ShownPath(run.Place, *saved, fileName));
+      return true;
+    };
+    for (const auto& slot : slots) {
+      readLevel(*slot);
+      if (!slot->Ok) {
+        allSaved = false;
+        continue;
+      }
+      if (said(SaveLevelScript(slot->Level, slot->Data, run.Place), LevelScriptFileName(slot->Level))) {
+        shown.push_back(slot->Level);
+      }
+    }
+    said(SavePage(shown, run.Place), kPageFileName);
+  }
   progress.Finish();
   return allSaved ? 0 : 1;
 }
@@ -302,6 +329,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.Sheets = sheets;
   run.Tiled = options.Tiled;
   run.Quiet = options.Quiet;
+  run.Html = options.Html;
   TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
   if (!place) {
     ReportError(place.Cause());

@@ -25,6 +25,7 @@ struct TAllLevelsRun {
   TSheetChoice Sheets;
   bool Tiled = false;  // each level's Tiled map, and a world of them
   bool Quiet = false;
+  bool Html = false;  // the page and each level's data script, after the pictures
   TOutputPlace Place;
 };
 

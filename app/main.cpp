@@ -5,6 +5,7 @@
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/installed.h"
 #include "app/level_list.h"
 #include "app/map_job.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (sheets->Any()) status = WriteLevelSheets(*args, *sheets, *place, job);
     if (options.Tiled && WriteLevelTiledMap(*args, *place, job) != 0) status = kFailureStatus;
+    if (options.Html && WriteSingleLevelPage(args->RomPath, args->Level, *place) != 0) status = kFailureStatus;
     return status;
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing

@@ -37,6 +37,8 @@ constexpr TOptionRule kOptionTable[] = {
     {'\0', "scale", "N", "draw the sheets N times larger, N from 1 to 8",
      [](TOptions& o, std::string value) { o.Scale = std::move(value); }, TValueCompletion::Words,
      "1 2 3 4 5 6 7 8"},
+    {'\0', "html", "", "also write index.html, a page to browse the levels drawn, with their data as Level_NN.js",
+     [](TOptions& o, std::string) { o.Html = true; }},
     {'\0', "tiled", "",
      "also write the level as a map for the Tiled editor, Level_NN.tmx, with its tileset; with --all, and a "
      "world of the maps, Levels.world",

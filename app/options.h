@@ -29,6 +29,7 @@ struct TOptions {
   bool Blocks = false;                   // --blocks
   bool Grid = false;                     // --grid
   std::optional<std::string> Scale;      // --scale, as given
+  bool Html = false;                     // --html
   bool Tiled = false;                    // --tiled
   bool List = false;                     // --list
 };
