@@ -13,6 +13,7 @@
 #include "app/failure_cause.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
 #include "rom/romimage.h"
@@ -53,12 +54,12 @@ class TRunProgress {
       ConsoleWriteLine(fileName);
       return;
     }
-    ConsoleWrite("\r\x1b[K" + fileName + "\r\n" + Bar());
+    ConsoleWriteLineAbove(fileName, Bar());
   }
 
   // Ends the bar's line.
   void Finish() {
-    if (terminal_) ConsoleWriteLine("");
+    if (terminal_) ConsoleEndStatusLine();
   }
 
  private:
@@ -105,6 +106,14 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     }
   }
   return tasks;
+}
+
+// A picture that failed because memory ran out, and may fit with fewer
+// pictures drawn beside it.
+bool ForLackOfMemory(const std::string& cause) {
+  constexpr std::string_view kOutOfMemory = "out of memory";
+  return cause.size() >= kOutOfMemory.size() && cause.compare(cause.size() - kOutOfMemory.size(), std::string::npos,
+                                                              kOutOfMemory) == 0;
 }
 
 }  // namespace
@@ -185,53 +194,74 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       }
     });
   };
+  // A picture that fails for lack of memory is tried again once the
+  // others are done, alone: it may well fit where a single run's does.
+  std::mutex retryMutex;
+  std::vector<std::size_t> retries;
+  // False when the picture failed for good (and said so).
+  auto draw = [&](std::size_t t, bool lastTry) {
+    const TPictureTask& task = tasks[t];
+    TLevelSlot& slot = *slots[task.Slot];
+    std::string failure;
+    try {
+      readLevel(slot);
+      if (!slot.Ok) return false;  // said once, by the read
+      const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
+                                              : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
+                                                               run.Place, job);
+      if (result.Ok()) {
+        progress.Saved(task.FileName);
+        return true;
+      }
+      failure = result.Cause();
+    } catch (...) {
+      failure = "cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
+                std::string(CurrentExceptionCause());
+    }
+    if (!lastTry && ForLackOfMemory(failure)) {
+      const std::lock_guard lock(retryMutex);
+      retries.push_back(t);
+      return true;
+    }
+    ReportError(failure);
+    return false;
+  };
   auto work = [&] {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
-      const TPictureTask& task = tasks[t];
-      TLevelSlot& slot = *slots[task.Slot];
-      bool saved = false;
-      try {
-        readLevel(slot);
-        if (slot.Ok) {
-          const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                                                  : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
-                                                                   run.Place, job);
-          saved = result.Ok();
-          if (!saved) ReportError(result.Cause());
-        }
-      } catch (...) {
-        ReportError("cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
-                    std::string(CurrentExceptionCause()));
-      }
-      if (saved) {
-        progress.Saved(task.FileName);
-      } else {
-        allSaved = false;
-      }
+      if (!draw(t, false)) allSaved = false;
     }
   };
 
   // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others.
-  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
-  std::vector<std::jthread> helpers;  // joined however the calling thread leaves
-  helpers.reserve(workers);
-  for (std::size_t k = 1; k < workers; ++k) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
+  // started leaves its share to the others. Each worker saves one picture
+  // at a time, and the interrupt cleanup has a slot for each.
+  const std::size_t workers =
+      std::min({run.Workers != 0 ? std::size_t{run.Workers} : std::size_t{UsableProcessors()}, tasks.size(),
+                kMaxArmedFiles});
+  {
+    std::vector<std::jthread> helpers;  // joined however the calling thread leaves
+    helpers.reserve(workers);
+    for (std::size_t k = 1; k < workers; ++k) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
+        break;
+      }
     }
+    work();
   }
-  work();
-  for (std::jthread& helper : helpers) helper.join();
+  // Alone now, in the run's order, with the memory of the others handed back.
+  std::sort(retries.begin(), retries.end());
+  bool retriedAll = true;
+  for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
   progress.Finish();
-  return allSaved ? 0 : 1;
+  return allSaved && retriedAll ? 0 : 1;
 }
 
-int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands) {
+int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands,
+                 unsigned workers) {
   constexpr int usageStatus = 2;
   auto usage = [](const std::string& why) {
     PrintUsage();
@@ -255,6 +285,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
   run.Quiet = options.Quiet;
+  run.Workers = workers;
   TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
   if (!place) {
     ReportError(place.Cause());

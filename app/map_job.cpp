@@ -54,7 +54,7 @@ TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, co
   if (!saved) return Failure(saved.Cause());
 
   if (showProgress) PrintProgressDone();
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  ReportSavedNotes(*saved);
   if (!emptyLevel.empty()) {
     ReportError(emptyLevel);
   } else if (!console && !drawing.DrewColour()) {

@@ -1,6 +1,9 @@
 #include "app/output_place.h"
 
+#include <atomic>
+
 #include "app/installed.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/text.h"
@@ -33,21 +36,41 @@ std::string MapFileName(const TMapArguments& map) {
   return MapFileName(map.Level, map.Plane.Name + (*map.Priority == TPriority::Low ? "_Low" : "_High"));
 }
 
+namespace {
+
+// A file system that cannot sync says so for every picture of a run: the
+// line comes with the first one only.
+std::string SyncNote(const std::string& path, const std::string& unsynced) {
+  static std::atomic<bool> said{false};
+  if (unsynced.empty() || said.exchange(true)) return {};
+  return "cannot sync " + Quoted(path) + " to disk: " + unsynced +
+         "; it is saved, but pictures on this file system may not survive a power cut";
+}
+
+}  // namespace
+
 TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
   const std::string path = place.Directory + fileName;
   std::string error;
   bool refused = false;
-  if (picture.WritePngFile(path, &error, &refused)) return TSavedPicture{};
+  std::string unsynced;
+  if (picture.WritePngFile(path, &error, &refused, &unsynced)) return TSavedPicture{{}, SyncNote(path, unsynced)};
   if (!refused || place.FallBack == TFallBack::None) return Failure("cannot write " + Quoted(path) + ": " + error);
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
   std::string fallBackError;
-  if (!picture.WritePngFile(fallBackPath, &fallBackError)) {
+  if (!picture.WritePngFile(fallBackPath, &fallBackError, nullptr, &unsynced)) {
     return Failure("cannot write " + Quoted(path) + ": " + error + "; nor " + Quoted(fallBackPath) + ": " +
                    fallBackError);
   }
   return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the picture went to " +
-                       Quoted(fallBackPath) + " instead"};
+                           Quoted(fallBackPath) + " instead",
+                       SyncNote(fallBackPath, unsynced)};
+}
+
+void ReportSavedNotes(const TSavedPicture& saved) {
+  if (!saved.Note.empty()) ReportError(saved.Note);
+  if (!saved.SyncNote.empty()) ReportError(saved.SyncNote);
 }
 
 }  // namespace zarquex

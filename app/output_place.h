@@ -38,11 +38,16 @@ std::string MapFileName(std::uint8_t level, const std::string& planeName);
 // name ("Level_07_PlaneAB_Low.png").
 std::string MapFileName(const TMapArguments& map);
 
-// A picture saved somewhere else than asked: the line that says where it
-// went, for after the progress text; empty when it went where asked.
+// A picture saved: the lines that do not fail the run, for after the
+// progress text. Note says where it went when that is somewhere else than
+// asked; SyncNote, once in a run, that its file system could not sync it.
 struct TSavedPicture {
   std::string Note;
+  std::string SyncNote;
 };
+
+// The notes of a saved picture, each on its own line on standard error.
+void ReportSavedNotes(const TSavedPicture& saved);
 
 // Writes the picture as place.Directory + `fileName`, whole or not at all,
 // or where the place falls back to. A failure's cause is the one line for

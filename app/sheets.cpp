@@ -180,7 +180,7 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
   const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
   if (!saved) return Failure(saved.Cause());
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  ReportSavedNotes(*saved);
   return {};
 }
 
