@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
+#include "platform/zeroed_memory.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -28,6 +30,7 @@ struct TLevelSlot {
   std::once_flag Read;
   bool Ok = false;
   TLevelData Data;
+  std::atomic<std::size_t> Pending{0};  // pictures of the level not yet done with
 };
 
 // One picture of the run: a map, or a sheet.
@@ -108,6 +111,39 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
   return tasks;
 }
 
+// Address space that one picture drawn on one thread takes beside the
+// program's own, as measured under limits (about 6 MiB for the largest
+// map), rounded up.
+constexpr std::size_t kPictureShare = std::size_t{6} << 20;
+
+// Shares of memory looked for one by one and held until the end of the
+// object, so that each is found beside all those before it.
+class TMemoryShares {
+ public:
+  explicit TMemoryShares(std::size_t count) { held_.reserve(count); }
+  ~TMemoryShares() {
+    for (void* share : held_) ReleaseZeroed(share, kPictureShare);
+  }
+  TMemoryShares(const TMemoryShares&) = delete;
+  TMemoryShares& operator=(const TMemoryShares&) = delete;
+
+  // One more share, if the system has room for it. Straight from the
+  // system and never touched: it costs no memory, and the allocator's
+  // own thresholds do not learn from it.
+  bool Take() {
+    if (held_.size() == held_.capacity()) return false;
+    try {
+      held_.push_back(AllocateZeroed(kPictureShare));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<void*> held_;
+};
+
 // A picture that failed because memory ran out, and may fit with fewer
 // pictures drawn beside it.
 bool ForLackOfMemory(const std::string& cause) {
@@ -173,6 +209,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     slots.back()->Level = level;
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
+  for (const TPictureTask& task : tasks) ++slots[task.Slot]->Pending;
   std::mutex romMutex;  // the ROM stream has one position
   TRunProgress progress(run.Quiet, tasks.size());
   std::atomic<std::size_t> next{0};
@@ -198,20 +235,28 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   // others are done, alone: it may well fit where a single run's does.
   std::mutex retryMutex;
   std::vector<std::size_t> retries;
-  // False when the picture failed for good (and said so).
-  auto draw = [&](std::size_t t, bool lastTry) {
+  // False when the picture failed for good (and said so). A level's data
+  // goes once its last picture is done with, which leaves the room to the
+  // pictures still to come.
+  auto draw = [&](std::size_t t, const TLevelData* alone) {
     const TPictureTask& task = tasks[t];
     TLevelSlot& slot = *slots[task.Slot];
+    const bool lastTry = alone != nullptr;
+    auto done = [&slot](bool saved) {
+      if (slot.Pending.fetch_sub(1) == 1) slot.Data = TLevelData{};
+      return saved;
+    };
     std::string failure;
     try {
-      readLevel(slot);
-      if (!slot.Ok) return false;  // said once, by the read
-      const TResult<void> result = task.IsMap ? SaveLevelMap(slot.Data, task.Map, run.Place, job)
-                                              : SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets,
+      if (!lastTry) readLevel(slot);
+      if (!slot.Ok) return done(false);  // said once, by the read
+      const TLevelData& level = lastTry ? *alone : slot.Data;
+      const TResult<void> result = task.IsMap ? SaveLevelMap(level, task.Map, run.Place, job)
+                                              : SaveLevelSheet(level, slot.Level, task.Sheet, run.Sheets,
                                                                run.Place, job);
       if (result.Ok()) {
         progress.Saved(task.FileName);
-        return true;
+        return done(true);
       }
       failure = result.Cause();
     } catch (...) {
@@ -224,38 +269,70 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       return true;
     }
     ReportError(failure);
-    return false;
+    return done(false);
   };
   auto work = [&] {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
-      if (!draw(t, false)) allSaved = false;
+      if (!draw(t, nullptr)) allSaved = false;
     }
   };
 
-  // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others. Each worker saves one picture
-  // at a time, and the interrupt cleanup has a slot for each.
+  // The calling thread is one of the workers. A helper starts only where
+  // its picture's share of memory fits beside the shares of the workers
+  // before it (its stack it takes itself), so that under an address-space
+  // limit fewer pictures are drawn at once rather than each failing. The
+  // shares are only looked for, and handed back before any work starts. A
+  // thread that cannot be started leaves its share to the others. Each
+  // worker saves one picture at a time, and the interrupt cleanup has a
+  // slot for each.
   const std::size_t workers =
       std::min({run.Workers != 0 ? std::size_t{run.Workers} : std::size_t{UsableProcessors()}, tasks.size(),
                 kMaxArmedFiles});
   {
+    std::atomic<bool> go{false};
     std::vector<std::jthread> helpers;  // joined however the calling thread leaves
     helpers.reserve(workers);
-    for (std::size_t k = 1; k < workers; ++k) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;
-      } catch (const std::bad_alloc&) {
-        break;
+    {
+      TMemoryShares shares(workers);
+      for (std::size_t k = 0; k < workers && shares.Take(); ++k) {
+        if (k == 0) continue;  // the calling thread's
+        try {
+          helpers.emplace_back([&] {
+            go.wait(false);
+            work();
+          });
+        } catch (const std::system_error&) {
+          break;
+        } catch (const std::bad_alloc&) {
+          break;
+        }
       }
     }
+    go = true;
+    go.notify_all();
     work();
   }
-  // Alone now, in the run's order, with the memory of the others handed back.
+  // Alone now, in the run's order, with the memory of the others handed
+  // back: each level read again for its picture, as a single run reads it.
   std::sort(retries.begin(), retries.end());
+  for (const auto& slot : slots) slot->Data = TLevelData{};
   bool retriedAll = true;
-  for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
+  for (const std::size_t t : retries) {
+    bool saved = false;
+    try {
+      const TResult<TLevelData> level = LoadLevel(rom, LevelIndex(slots[tasks[t].Slot]->Level));
+      if (level) {
+        saved = draw(t, &*level);
+      } else {
+        ReportError("cannot read level " + std::to_string(slots[tasks[t].Slot]->Level) + " from ROM image " +
+                    Quoted(run.RomPath) + ": " + level.Cause());
+      }
+    } catch (...) {
+      ReportError("cannot write " + Quoted(run.Place.Directory + tasks[t].FileName) + ": " +
+                  std::string(CurrentExceptionCause()));
+    }
+    retriedAll = saved && retriedAll;
+  }
   progress.Finish();
   return allSaved && retriedAll ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 //   zarquex-probe WORKERS FAULT ZARQUEX-ARGUMENTS...
 //
 // FAULT: "none"; "named" (no file without a name, as on a file system or
-// system that has none); "half" (every second save fails at its rename).
+// system that has none); "half" (every second save fails at its rename);
+// "memory" (the first three pictures find no memory for their rows);
+// "nomemory" (no picture ever does); "nosync" (the file system cannot sync).
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -24,18 +26,24 @@ int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   InstallInterruptHandlers();
   if (argc < 4) {
-    std::fputs("usage: zarquex-probe WORKERS none|named|half ZARQUEX-ARGUMENTS...\n", stderr);
+    std::fputs("usage: zarquex-probe WORKERS FAULT ZARQUEX-ARGUMENTS...\n", stderr);
     return 2;
   }
   const auto workers = static_cast<unsigned>(std::stoul(argv[1]));
   const std::string fault = argv[2];
-  std::atomic<unsigned> renames{0};
+  std::atomic<unsigned> renames{0}, rows{0};
   if (fault == "named") {
     SetFaultHook([](TFault op) { return op == TFault::FileUnnamed; });
   } else if (fault == "half") {
     SetFaultHook([&renames](TFault op) { return op == TFault::FileRename && renames++ % 2 == 0; });
+  } else if (fault == "memory") {
+    SetFaultHook([&rows](TFault op) { return op == TFault::PictureMemory && rows++ < 3; });
+  } else if (fault == "nomemory") {
+    SetFaultHook([](TFault op) { return op == TFault::PictureMemory; });
+  } else if (fault == "nosync") {
+    SetFaultHook([](TFault op) { return op == TFault::SyncUnsupported; });
   } else if (fault != "none") {
-    std::fputs("zarquex-probe: FAULT is none, named or half\n", stderr);
+    std::fputs("zarquex-probe: FAULT is none, named, half, memory, nomemory or nosync\n", stderr);
     return 2;
   }
   const std::vector<std::string> args(argv + 3, argv + argc);
