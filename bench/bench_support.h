@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/deflate.h"
-#include "pngwriter/picture.h"
+#include "deflate/deflate.h"
 #include "platform/stream.h"
-#include "rom/resources.h"
+#include "pngwriter/picture.h"
 #include "render/strip.h"
+#include "rom/resources.h"
 #include "rom/romimage.h"
 
 namespace zarquex::bench {

@@ -9,7 +9,7 @@
 
 #include "app/map_picture.h"
 #include "bench_support.h"
-#include "pngwriter/adler32.h"
+#include "deflate/adler32.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"

@@ -43,11 +43,12 @@
 #include "app/map_picture.h"
 #include "app/output_place.h"
 #include "bench_support.h"
-#include "pngwriter/deflate_blocks.h"
-#include "pngwriter/idat.h"
+#include "deflate/deflate_blocks.h"
+#include "deflate/tile_deflate.h"
 #include "platform/processors.h"
+#include "pngwriter/idat.h"
+#include "pngwriter/idat_chunker.h"
 #include "pngwriter/imagedata.h"
-#include "pngwriter/tile_deflate.h"
 #include "render/vdp.h"
 
 namespace {
@@ -327,7 +328,8 @@ TEncoderRun RunTileEncoder(const std::string& path, int core) {
     coder.Layout = TileLayoutFor(static_cast<std::size_t>(kMapWidth) * 8, 64);
     bench::TCountingStream idat;
     Timed(run, [&] {
-      TBlockDeflater deflater(idat, 9, 65535, 1, kDeflateBlockSize, coder);
+      TIdatChunker chunker(idat, 65535);
+      TBlockDeflater deflater(idat, 9, chunker, 1, kDeflateBlockSize, coder);
       deflater.Feed(input);
       deflater.Finish();
     });

@@ -6,7 +6,7 @@
 # zarquex_add_layering_test(FOLDER...): one test over the named folders.
 function(zarquex_add_layering_test)
   # Which folder each project library lives in.
-  set(libraries zarquex_format zarquex_platform zarquex_rom zarquex_render zarquex_pngwriter zarquex_romtools
+  set(libraries zarquex_format zarquex_platform zarquex_rom zarquex_render zarquex_deflate zarquex_pngwriter zarquex_romtools
     zarquex_demo zarquex_app)
   foreach(library IN LISTS libraries)
     get_target_property(dir ${library} SOURCE_DIR)

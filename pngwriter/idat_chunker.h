@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "deflate/output.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -14,17 +15,15 @@ namespace zarquex {
 // Collects bytes and writes them as IDAT chunks of exactly `chunkSize`
 // bytes (at least 1); Close writes the rest (if any) as the last, shorter
 // chunk. Stops once the destination has failed.
-class TIdatChunker {
+class TIdatChunker final : public TDeflateOutput {
  public:
   TIdatChunker(TStream& destination, std::int32_t chunkSize);
 
-  void Append(std::span<const std::uint8_t> bytes);
-  // For a producer that writes in place (zlib's output buffer): the free
-  // part of the chunk being filled, never empty, and the news that `count`
-  // bytes of it were filled. A full chunk goes out at once.
-  std::span<std::uint8_t> Room() { return std::span(buffer_).subspan(filled_); }
-  void Filled(std::size_t count);
-  void Close();
+  void Append(std::span<const std::uint8_t> bytes) override;
+  // The free part of the chunk being filled; a full chunk goes out at once.
+  std::span<std::uint8_t> Room() override { return std::span(buffer_).subspan(filled_); }
+  void Filled(std::size_t count) override;
+  void Close() override;
 
  private:
   TStream& destination_;

@@ -14,9 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "pngwriter/deflate.h"
-#include "pngwriter/deflate_blocks.h"
-#include "pngwriter/tile_deflate.h"
+#include "deflate/deflate.h"
+#include "deflate/deflate_blocks.h"
+#include "deflate/tile_deflate.h"
+#include "pngwriter/idat_chunker.h"
 #include "pngwriter/pngtypes.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -597,6 +598,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
   }
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
+  TIdatChunker chunker(destination, chunkSize);
   // Every save deflates in the same fixed blocks, on however many threads:
   // the thread count decides only how soon the file is written.
   TBlockCoder coder;
@@ -609,7 +611,7 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
                                  static_cast<std::size_t>(std::max(LineSizeFor(8, source.ColorType, source.BitDepth), 1)));
     if (lineSize <= 0) coder.Layout.LineSize = 0;
   }
-  TBlockDeflater sink(destination, level, chunkSize, source.CompressionThreads, kDeflateBlockSize, coder);
+  TBlockDeflater sink(destination, level, chunker, source.CompressionThreads, kDeflateBlockSize, coder);
   sink.Record(timeline);
   return DeflateImageData(source, destination, sink);
 }

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "platform/stream.h"
-#include "pngwriter/pngtypes.h"
 #include "platform/types.h"
+#include "pngwriter/pngtypes.h"
 
 namespace zarquex {
 
-class TScanlineSink;      // pngwriter/deflate.h
-struct TDeflateTimeline;  // pngwriter/deflate_blocks.h
+class TScanlineSink;      // deflate/deflate.h
+struct TDeflateTimeline;  // deflate/deflate_blocks.h
 
 // One row in the format of a picture's memory (see pngwriter/header.h):
 // its pixel bytes and, for colour types with alpha, its alpha bytes. A true

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "deflate/engine.h"
+
 namespace zarquex {
 
 // Colour types of the header chunk. Fields that hold one stay plain bytes,
@@ -24,11 +26,6 @@ constexpr bool HasAlphaChannel(std::uint8_t colourType) {
 enum TFilterType : std::uint8_t { ftNone = 0, ftSub = 1, ftUp = 2, ftAverage = 3, ftPaeth = 4 };
 inline constexpr int kFilterTypes = 5;
 constexpr std::uint8_t FilterBit(TFilterType type) { return static_cast<std::uint8_t>(1u << type); }
-
-// What compresses the image data: zlib at the picture's level, or the
-// encoder made for tile maps (pngwriter/tile_deflate.h). zlib compresses
-// every zTXt chunk whatever the picture's choice.
-enum class TDeflateEngine : std::uint8_t { Zlib, TileMap };
 
 // The table that leaves every value as it is.
 constexpr std::array<std::uint8_t, 256> IdentityTable() {

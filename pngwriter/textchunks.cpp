@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "pngwriter/deflate.h"
+#include "deflate/deflate.h"
 #include "pngwriter/picture.h"
 
 namespace zarquex {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/deflate_blocks.h"
+#include "deflate/deflate_blocks.h"
+#include "pngwriter/idat_chunker.h"
 #include "tests/support/png_frames.h"
 
 namespace zarquex::fuzz {

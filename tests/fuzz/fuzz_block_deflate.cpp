@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, const fuzz
                                   unsigned threads) {
   TMemoryStream stream;
   {
-    TBlockDeflater deflater(stream, input.Level, input.ChunkSize, threads, input.BlockSize);
+    TIdatChunker chunker(stream, input.ChunkSize);
+    TBlockDeflater deflater(stream, input.Level, chunker, threads, input.BlockSize);
     fuzz::FeedInPieces(deflater, data, input);
   }
   return {stream.Data().begin(), stream.Data().end()};

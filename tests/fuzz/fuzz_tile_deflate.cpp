@@ -24,7 +24,8 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, const fuzz
   coder.Layout.GridStride = input.GridStride;
   TMemoryStream stream;
   {
-    TBlockDeflater deflater(stream, 9, input.ChunkSize, threads, input.BlockSize, coder);
+    TIdatChunker chunker(stream, input.ChunkSize);
+    TBlockDeflater deflater(stream, 9, chunker, threads, input.BlockSize, coder);
     fuzz::FeedInPieces(deflater, data, input);
   }
   if (stream.Failed()) fuzz::Fail(kTarget, "the deflater failed: " + stream.Error());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/deflate.h"
+#include "deflate/deflate.h"
 #include "pngwriter/imagedata.h"
 #include "tests/pngwriter/test_imagedata_support.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/deflate_blocks.h"
+#include "deflate/deflate_blocks.h"
+#include "pngwriter/idat_chunker.h"
 #include "pngwriter/imagedata.h"
 #include "tests/pngwriter/test_imagedata_support.h"
 
@@ -80,7 +81,8 @@ TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {
       for (const bool inPlace : {false, true}) {
         TMemoryStream stream;
         {
-          TBlockDeflater deflater(stream, 6, 65535, threads, c.BlockSize);
+          TIdatChunker chunker(stream, 65535);
+          TBlockDeflater deflater(stream, 6, chunker, threads, c.BlockSize);
           for (std::size_t pos = 0; pos < data.size();) {
             const std::size_t piece = std::min<std::size_t>(data.size() - pos, 1 + (pos * 13) % 5000);
             const auto bytes = std::span(data).subspan(pos, piece);
@@ -125,7 +127,8 @@ TEST(BlockDeflater, TheFeedingThreadDeflatesBlocksRatherThanWait) {
     {
       // Blocks of 2000 bytes at level 9 take far longer to deflate than to
       // fill, so the queue is full almost at once.
-      TBlockDeflater deflater(stream, 9, 65535, threads, 2000);
+      TIdatChunker chunker(stream, 65535);
+      TBlockDeflater deflater(stream, 9, chunker, threads, 2000);
       deflater.Record(&timeline);
       deflater.Feed(data);
       deflater.Finish();
@@ -144,7 +147,8 @@ TEST(BlockDeflater, TheFeedingThreadDeflatesBlocksRatherThanWait) {
 
 TEST(BlockDeflater, EmptyInputIsTheEmptyZlibStream) {
   TMemoryStream stream;
-  TBlockDeflater deflater(stream, 9, 65535, 2);
+  TIdatChunker chunker(stream, 65535);
+  TBlockDeflater deflater(stream, 9, chunker, 2);
   deflater.Finish();
   const auto idat = testing::ParseIdatRun(Bytes(stream.Data().begin(), stream.Data().end()));
   EXPECT_EQ(idat.Stream, (Bytes{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/huffman.h"
+#include "deflate/huffman.h"
+#include "deflate/tile_deflate.h"
 #include "pngwriter/imagedata.h"
-#include "pngwriter/tile_deflate.h"
 #include "tests/pngwriter/test_imagedata_support.h"
 #include "tests/support/bytes.h"
 

@@ -1,4 +1,4 @@
-#include "pngwriter/adler32.h"
+#include "deflate/adler32.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pngwriter/adler32.h"
+#include "deflate/adler32.h"
 #include "tests/support/bytes.h"
 
 namespace zarquex {

@@ -1,19 +1,18 @@
-// Deflating the scanline stream into IDAT chunks: one zlib stream on the
-// caller's thread (the context and its four steps), and the common
-// interface that the scanline encoder feeds.
+// zlib's settings and words for the deflate engines, and the interface that
+// the scanline encoder feeds (the block deflater, deflate_blocks.h,
+// implements it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "deflate/output.h"
 #include "platform/stream.h"
-#include "pngwriter/idat_chunker.h"
 
 namespace zarquex {
 
@@ -31,31 +30,6 @@ std::string ZlibCause(const z_stream& stream, int result);
 // The two header bytes zlib writes for a stream opened at `level` with a
 // 32 KiB window and no dictionary (78 DA at levels 7 to 9).
 std::uint16_t ZlibHeaderFor(int level);
-
-// One zlib stream whose output goes straight out as IDAT chunks of
-// exactly ChunkSize bytes, the last one shorter.
-struct TDeflateContext {
-  TDeflateContext() = default;
-  TDeflateContext(const TDeflateContext&) = delete;
-  TDeflateContext& operator=(const TDeflateContext&) = delete;
-  ~TDeflateContext();
-
-  z_stream Stream{};
-  std::optional<TIdatChunker> Chunker;  // zlib writes straight into the chunk being filled
-  TStream* Destination = nullptr;
-  bool Open = false;
-};
-
-// Opens the stream: level 0..9, window bits 15, memory level 8, default
-// strategy. `chunkSize` must be at least 1. When zlib cannot start, or
-// later fails, the destination is failed with the cause and the context
-// does nothing more; so does a context whose destination failed.
-void StartDeflate(TStream& destination, int level, std::int32_t chunkSize, TDeflateContext& context);
-void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count);
-// Ends the zlib stream and writes the last, possibly short, chunk.
-void FinishDeflate(TDeflateContext& context);
-// Releases zlib's state and the chunker.
-void EndDeflate(TDeflateContext& context);
 
 // What the scanline encoder writes into: the filtered scanline bytes in
 // file order, then one Finish. A sink reports its failures on its
@@ -81,20 +55,6 @@ class TScanlineSink {
  private:
   std::vector<std::uint8_t> line_;
   std::size_t claimed_ = 0;
-};
-
-// The single-stream sink: all of the work on the caller's thread.
-class TSingleStreamDeflater final : public TScanlineSink {
- public:
-  TSingleStreamDeflater(TStream& destination, int level, std::int32_t chunkSize) {
-    StartDeflate(destination, level, chunkSize, context_);
-  }
-  ~TSingleStreamDeflater() override { EndDeflate(context_); }
-  void Feed(std::span<const std::uint8_t> bytes) override { FeedDeflate(context_, bytes.data(), bytes.size()); }
-  void Finish() override { FinishDeflate(context_); }
-
- private:
-  TDeflateContext context_;
 };
 
 }  // namespace zarquex

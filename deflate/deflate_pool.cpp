@@ -1,14 +1,14 @@
-#include "pngwriter/deflate_pool.h"
+#include "deflate/deflate_pool.h"
 
 #include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "deflate/adler32.h"
+#include "deflate/deflate.h"
 #include "platform/faults.h"
 #include "platform/processors.h"
-#include "pngwriter/adler32.h"
-#include "pngwriter/deflate.h"
 
 namespace zarquex {
 

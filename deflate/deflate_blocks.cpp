@@ -1,4 +1,4 @@
-#include "pngwriter/deflate_blocks.h"
+#include "deflate/deflate_blocks.h"
 
 #include <algorithm>
 #include <new>
@@ -12,11 +12,11 @@
 
 namespace zarquex {
 
-TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
+TBlockDeflater::TBlockDeflater(TStream& destination, int level, TDeflateOutput& output, unsigned threads,
                                std::size_t blockSize, const TBlockCoder& coder)
     : destination_(destination),
       blockSize_(std::clamp<std::size_t>(blockSize, 1, std::size_t{1} << 30)),
-      chunker_(destination, chunkSize) {
+      output_(output) {
   if (threads == 0) threads = UsableProcessors();
   // This thread is one of the threads: it feeds the blocks, and where it
   // would wait for a worker it deflates a waiting block itself. So `threads`
@@ -58,7 +58,7 @@ TBlockDeflater::TBlockDeflater(TStream& destination, int level, std::int32_t chu
   maxInFlight_ = pool_->Threads() == 0 ? 1 : pool_->Threads() + 3;
   std::uint8_t header[2];
   StoreBE16(header, ZlibHeaderFor(level));
-  chunker_.Append(header);
+  output_.Append(header);
   current_ = TakeBuffer();
 }
 
@@ -186,7 +186,7 @@ void TBlockDeflater::WriteOldest() {
     return;
   }
   spare_.push_back(std::move(block.Input));
-  chunker_.Append(block.Output);
+  output_.Append(block.Output);
   adler_ = static_cast<std::uint32_t>(
       adler32_combine(adler_, block.Adler, static_cast<z_off_t>(block.InputSize)));
 }
@@ -199,8 +199,8 @@ void TBlockDeflater::Finish() {
   if (destination_.Failed()) return;
   std::uint8_t trailer[4];
   StoreBE32(trailer, adler_);
-  chunker_.Append(trailer);
-  chunker_.Close();
+  output_.Append(trailer);
+  output_.Close();
 }
 
 }  // namespace zarquex

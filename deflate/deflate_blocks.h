@@ -1,6 +1,6 @@
 // Block-parallel deflate: the scanline stream cut into blocks of a fixed
 // size, each deflated on a worker thread with the 32 KiB of input before it
-// as its dictionary, joined into one zlib stream and written as IDAT chunks.
+// as its dictionary, joined into one zlib stream and written to an output.
 //
 // Block boundaries depend only on the amount of data, so the bytes written
 // are the same for any number of threads. The blocks are raw deflate data
@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "deflate/deflate.h"
+#include "deflate/deflate_pool.h"
 #include "platform/stream.h"
-#include "pngwriter/deflate.h"
-#include "pngwriter/deflate_pool.h"
-#include "pngwriter/idat_chunker.h"
 
 namespace zarquex {
 
@@ -50,7 +49,8 @@ class TBlockDeflater final : public TScanlineSink {
   // none (all on the caller's thread). `blockSize` is fixed by the caller,
   // never derived from the thread count.
   // `coder` chooses zlib at `level` or the tile-map encoder for every block.
-  TBlockDeflater(TStream& destination, int level, std::int32_t chunkSize, unsigned threads,
+  // `output`, which must outlive the deflater, takes the zlib stream.
+  TBlockDeflater(TStream& destination, int level, TDeflateOutput& output, unsigned threads,
                  std::size_t blockSize = kDeflateBlockSize, const TBlockCoder& coder = {});
   ~TBlockDeflater() override;
   TBlockDeflater(const TBlockDeflater&) = delete;
@@ -82,7 +82,7 @@ class TBlockDeflater final : public TScanlineSink {
   TStream& destination_;  // failed, with the first cause, when a block or a write fails
   std::size_t blockSize_;
   std::size_t maxInFlight_ = 0;
-  TIdatChunker chunker_;
+  TDeflateOutput& output_;
   TZeroedBytes current_;               // the block being filled: blockSize_ bytes, filled_ of them so far
   std::size_t filled_ = 0;
   std::uint64_t submitted_ = 0;        // stream bytes in the blocks submitted so far

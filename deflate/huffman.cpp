@@ -1,4 +1,4 @@
-#include "pngwriter/huffman.h"
+#include "deflate/huffman.h"
 
 #include <algorithm>
 #include <array>

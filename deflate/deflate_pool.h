@@ -16,9 +16,9 @@
 
 #include <zlib.h>
 
+#include "deflate/engine.h"
+#include "deflate/tile_deflate.h"
 #include "platform/zeroed_memory.h"
-#include "pngwriter/pngtypes.h"
-#include "pngwriter/tile_deflate.h"
 
 namespace zarquex {
 

@@ -1,4 +1,4 @@
-#include "pngwriter/tile_deflate.h"
+#include "deflate/tile_deflate.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "pngwriter/bit_writer.h"
-#include "pngwriter/huffman.h"
+#include "deflate/bit_writer.h"
+#include "deflate/huffman.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
