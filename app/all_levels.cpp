@@ -12,6 +12,8 @@
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
+#include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/interrupts.h"
@@ -30,13 +32,14 @@ struct TLevelSlot {
   std::once_flag Read;
   bool Ok = false;
   TLevelData Data;
-  std::atomic<std::size_t> Pending{0};  // pictures of the level not yet done with
+  bool TiledSaved = false;  // set by the level's one Tiled map task
 };
 
-// One picture of the run: a map, or a sheet.
+// One file of the run: a map, a sheet, or a Tiled map with its tileset.
+enum class TTaskKind : std::uint8_t { Map, Sheet, TiledMap };
 struct TPictureTask {
   std::size_t Slot = 0;
-  bool IsMap = true;
+  TTaskKind Kind = TTaskKind::Map;
   TMapArguments Map;
   TSheetKind Sheet = TSheetKind::Tiles;
   std::string FileName;
@@ -102,9 +105,16 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     for (const TSheetKind kind : SheetKinds(run.Sheets)) {
       TPictureTask task;
       task.Slot = slot;
-      task.IsMap = false;
+      task.Kind = TTaskKind::Sheet;
       task.Sheet = kind;
       task.FileName = SheetFileName(run.Levels[slot], kind);
+      tasks.push_back(std::move(task));
+    }
+    if (run.Tiled) {
+      TPictureTask task;
+      task.Slot = slot;
+      task.Kind = TTaskKind::TiledMap;
+      task.FileName = TiledMapFileName(run.Levels[slot]);
       tasks.push_back(std::move(task));
     }
   }
@@ -209,9 +219,9 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     slots.back()->Level = level;
   }
   const std::vector<TPictureTask> tasks = PictureTasks(run);
-  for (const TPictureTask& task : tasks) ++slots[task.Slot]->Pending;
   std::mutex romMutex;  // the ROM stream has one position
-  TRunProgress progress(run.Quiet, tasks.size());
+  const std::size_t pageFiles = run.Html ? run.Levels.size() + 1 : 0;
+  TRunProgress progress(run.Quiet, tasks.size() + (run.Tiled ? 1 : 0) + pageFiles);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> allSaved{true};
 
@@ -235,28 +245,28 @@ int DrawAllLevels(const TAllLevelsRun& run) {
   // others are done, alone: it may well fit where a single run's does.
   std::mutex retryMutex;
   std::vector<std::size_t> retries;
-  // False when the picture failed for good (and said so). A level's data
-  // goes once its last picture is done with, which leaves the room to the
-  // pictures still to come.
-  auto draw = [&](std::size_t t, const TLevelData* alone) {
+  // False when the picture failed for good (and said so).
+  auto draw = [&](std::size_t t, bool lastTry) {
     const TPictureTask& task = tasks[t];
     TLevelSlot& slot = *slots[task.Slot];
-    const bool lastTry = alone != nullptr;
-    auto done = [&slot](bool saved) {
-      if (slot.Pending.fetch_sub(1) == 1) slot.Data = TLevelData{};
-      return saved;
-    };
     std::string failure;
     try {
-      if (!lastTry) readLevel(slot);
-      if (!slot.Ok) return done(false);  // said once, by the read
-      const TLevelData& level = lastTry ? *alone : slot.Data;
-      const TResult<void> result = task.IsMap ? SaveLevelMap(level, task.Map, run.Place, job)
-                                              : SaveLevelSheet(level, slot.Level, task.Sheet, run.Sheets,
-                                                               run.Place, job);
+      readLevel(slot);
+      if (!slot.Ok) return false;  // said once, by the read
+      TResult<void> result;
+      switch (task.Kind) {
+        case TTaskKind::Map: result = SaveLevelMap(slot.Data, task.Map, run.Place, job); break;
+        case TTaskKind::Sheet:
+          result = SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+          break;
+        case TTaskKind::TiledMap:
+          result = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+          slot.TiledSaved = result.Ok();
+          break;
+      }
       if (result.Ok()) {
         progress.Saved(task.FileName);
-        return done(true);
+        return true;
       }
       failure = result.Cause();
     } catch (...) {
@@ -269,11 +279,11 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       return true;
     }
     ReportError(failure);
-    return done(false);
+    return false;
   };
   auto work = [&] {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
-      if (!draw(t, nullptr)) allSaved = false;
+      if (!draw(t, false)) allSaved = false;
     }
   };
 
@@ -313,25 +323,53 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     work();
   }
   // Alone now, in the run's order, with the memory of the others handed
-  // back: each level read again for its picture, as a single run reads it.
+  // back.
   std::sort(retries.begin(), retries.end());
-  for (const auto& slot : slots) slot->Data = TLevelData{};
   bool retriedAll = true;
-  for (const std::size_t t : retries) {
-    bool saved = false;
+  for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
+  if (run.Tiled) {
+    // The maps that were saved, each still at the place of its level in
+    // the run.
+    std::vector<std::uint8_t> saved;
+    for (const auto& slot : slots)
+      if (slot->TiledSaved) saved.push_back(slot->Level);
     try {
-      const TResult<TLevelData> level = LoadLevel(rom, LevelIndex(slots[tasks[t].Slot]->Level));
-      if (level) {
-        saved = draw(t, &*level);
+      if (const TResult<void> world = SaveTiledWorld(run.Levels, saved, run.Place); world) {
+        progress.Saved(std::string(kTiledWorldFileName));
       } else {
-        ReportError("cannot read level " + std::to_string(slots[tasks[t].Slot]->Level) + " from ROM image " +
-                    Quoted(run.RomPath) + ": " + level.Cause());
+        ReportError(world.Cause());
+        allSaved = false;
       }
     } catch (...) {
-      ReportError("cannot write " + Quoted(run.Place.Directory + tasks[t].FileName) + ": " +
+      ReportError("cannot write " + Quoted(run.Place.Directory + std::string(kTiledWorldFileName)) + ": " +
                   std::string(CurrentExceptionCause()));
+      allSaved = false;
     }
-    retriedAll = saved && retriedAll;
+  }
+  if (run.Html) {
+    // The page lists the levels that could be read, each with its data.
+    std::vector<std::uint8_t> shown;
+    auto said = [&](const TResult<TSavedPicture>& saved, const std::string& fileName) {
+      if (!saved) {
+        ReportError(saved.Cause());
+        allSaved = false;
+        return false;
+      }
+      ReportSavedNotes(*saved);
+      progress.Saved(fileName);
+      return true;
+    };
+    for (const auto& slot : slots) {
+      readLevel(*slot);
+      if (!slot->Ok) {
+        allSaved = false;
+        continue;
+      }
+      if (said(SaveLevelScript(slot->Level, slot->Data, run.Place), LevelScriptFileName(slot->Level))) {
+        shown.push_back(slot->Level);
+      }
+    }
+    said(SavePage(shown, run.Place), kPageFileName);
   }
   progress.Finish();
   return allSaved && retriedAll ? 0 : 1;
@@ -361,8 +399,10 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.Job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
   if (const auto& priority = options.Priority) run.Priority = *priority == "low" ? TPriority::Low : TPriority::High;
   run.Sheets = sheets;
+  run.Tiled = options.Tiled;
   run.Quiet = options.Quiet;
   run.Workers = workers;
+  run.Html = options.Html;
   TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
   if (!place) {
     ReportError(place.Cause());

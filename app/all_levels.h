@@ -23,7 +23,9 @@ struct TAllLevelsRun {
   TMapJob Job;
   std::optional<TPriority> Priority;  // one layer of each map, as a single run with --priority draws it
   TSheetChoice Sheets;
+  bool Tiled = false;  // each level's Tiled map, and a world of them
   bool Quiet = false;
+  bool Html = false;  // the page and each level's data script, after the pictures
   TOutputPlace Place;
   // Pictures drawn at once: 0 for one per usable processor. Never more
   // than kMaxArmedFiles (platform/interrupts.h).

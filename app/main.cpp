@@ -5,12 +5,14 @@
 #include "app/arguments.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/html_page.h"
 #include "app/installed.h"
 #include "app/map_job.h"
 #include "app/options.h"
 #include "app/output_place.h"
 #include "app/run_notes.h"
 #include "app/sheets.h"
+#include "app/tiled_map.h"
 #include "platform/cmdline.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
@@ -79,8 +81,11 @@ int main(int argc, char** argv) {
       ReportError(saved.Cause());
       return kFailureStatus;
     }
-    if (!sheets->Any()) return 0;
-    return WriteLevelSheets(*args, *sheets, *place, job);
+    int status = 0;
+    if (sheets->Any()) status = WriteLevelSheets(*args, *sheets, *place, job);
+    if (options.Tiled && WriteLevelTiledMap(*args, *place, job) != 0) status = kFailureStatus;
+    if (options.Html && WriteSingleLevelPage(args->RomPath, args->Level, *place) != 0) status = kFailureStatus;
+    return status;
   } catch (...) {
     ReportError(CurrentExceptionCause());  // allocates nothing
     return kFailureStatus;

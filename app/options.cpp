@@ -44,6 +44,12 @@ constexpr TOptionRule kOptionTable[] = {
      [](TOptions& o, std::string) { o.Grid = true; }},
     {'\0', "scale", "N", "draw the sheets N times larger, N from 1 to 8",
      [](TOptions& o, std::string value) { o.Scale = std::move(value); }},
+    {'\0', "html", "", "also write index.html, a page to browse the levels drawn, with their data as Level_NN.js",
+     [](TOptions& o, std::string) { o.Html = true; }},
+    {'\0', "tiled", "",
+     "also write the level as a map for the Tiled editor, Level_NN.tmx, with its tileset; with --all, and a "
+     "world of the maps, Levels.world",
+     [](TOptions& o, std::string) { o.Tiled = true; }},
     {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "show the version and exit", [](TOptions& o, std::string) { o.Version = true; }},
 };

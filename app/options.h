@@ -27,6 +27,8 @@ struct TOptions {
   bool Blocks = false;                   // --blocks
   bool Grid = false;                     // --grid
   std::optional<std::string> Scale;      // --scale, as given
+  bool Html = false;                     // --html
+  bool Tiled = false;                    // --tiled
 };
 
 struct TCommandLine {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/arguments.h"
@@ -53,5 +54,15 @@ void ReportSavedNotes(const TSavedPicture& saved);
 // or where the place falls back to. A failure's cause is the one line for
 // standard error, naming the file.
 TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName);
+
+// Writes `bytes` as place.Directory + `fileName` the same way: whole or not
+// at all, or where the place falls back to.
+TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutputPlace& place,
+                                const std::string& fileName);
+
+// The place where a file saved as `saved` says went: the fallback
+// directory when its note says it went there, so that the files that refer
+// to it by a relative name go beside it.
+TOutputPlace PlaceOfSaved(const TOutputPlace& place, const TSavedPicture& saved);
 
 }  // namespace zarquex

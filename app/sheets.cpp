@@ -167,6 +167,14 @@ TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, 
 
 TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job) {
+  const TResult<TSavedPicture> saved = SaveSheetFile(sheet, view, palette, place, fileName, job);
+  if (!saved) return Failure(saved.Cause());
+  ReportSavedNotes(*saved);
+  return {};
+}
+
+TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job) {
   std::optional<TSheetColours> colours;
   if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 
@@ -177,11 +185,9 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
   picture.CompressionThreads = job.CompressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
   picture.RowSource = &rows;
-  const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
+  TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
-  if (!saved) return Failure(saved.Cause());
-  ReportSavedNotes(*saved);
-  return {};
+  return saved;
 }
 
 int WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,

@@ -51,6 +51,9 @@ TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, 
 // `palette`, the same way (see SaveLevelSheet).
 TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job);
+// The same, with the note on where it went returned instead of said.
+TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
+                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
 
 // For a single map run: reads the level and writes the chosen sheets.
 // Returns the exit status, 0 when every sheet was saved, else 1 (each

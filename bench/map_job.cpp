@@ -1,5 +1,6 @@
 // zarquex-mapbench [ROM [LEVEL [PLANE]]] [--runs N] [--priority low|high]
 // zarquex-mapbench --all [ROM] [--runs N]
+// zarquex-mapbench --set [DEMO-ROM] [--runs N] [--no-zlib]
 //
 // Both encoders of the map's image data side by side, in turn in every
 // round: the encoder made for tile maps (the default) and zlib level 9
@@ -16,7 +17,9 @@
 // (the program's option of that name). Defaults: the demo ROM of this
 // build, level 7, plane A, 3 runs; medians are reported. With --all, the
 // whole game in one run against the 24 single runs and against zlib level 9
-// over the 24 maps (see RunGameBench).
+// over the 24 maps (see RunGameBench). With --set, the map encoder
+// against zlib level 9 map by map over busy levels made to be hard for it
+// (see RunSetBench); --no-zlib leaves zlib's runs out.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -321,11 +324,13 @@ TEncoderRun RunZlib(const std::string& path, int core) {
 
 // The tile-map encoder alone, single-threaded, in fixed blocks as the
 // program cuts them: the zlib stream's bytes, without the IDAT framing.
-TEncoderRun RunTileEncoder(const std::string& path, int core) {
-  return RunEncoderInChild(path, core, [](const std::vector<std::uint8_t>& input, TEncoderRun& run) {
+// The layout is the 16-bit map's unless one is given.
+TEncoderRun RunTileEncoder(const std::string& path, int core,
+                           TTileLayout layout = TileLayoutFor(static_cast<std::size_t>(kMapWidth) * 8, 64)) {
+  return RunEncoderInChild(path, core, [layout](const std::vector<std::uint8_t>& input, TEncoderRun& run) {
     TBlockCoder coder;
     coder.Engine = TDeflateEngine::TileMap;
-    coder.Layout = TileLayoutFor(static_cast<std::size_t>(kMapWidth) * 8, 64);
+    coder.Layout = layout;
     bench::TCountingStream idat;
     Timed(run, [&] {
       TIdatChunker chunker(idat, 65535);
@@ -517,13 +522,186 @@ int RunGameBench(const std::string& romPath, int runs) {
   return 0;
 }
 
+// The scanlines of a PNG file written by the program: its IDAT run
+// inflated, and the line size and tile-row bytes its header gives. Only
+// what the map job writes is read: one image, not interlaced.
+struct TPngScanlines {
+  std::vector<std::uint8_t> Bytes;
+  std::size_t LineSize = 0, TileRowBytes = 0;
+  std::uint64_t StreamBytes = 0;  // the zlib stream in the IDAT chunks
+};
+
+std::optional<TPngScanlines> ReadPngScanlines(const std::string& path) {
+  std::vector<std::uint8_t> file;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    std::uint8_t buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) file.insert(file.end(), buffer, buffer + n);
+    std::fclose(in);
+  }
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
+           file[at + 3];
+  };
+  TPngScanlines result;
+  std::vector<std::uint8_t> stream;
+  std::uint32_t width = 0, height = 0;
+  unsigned bitsPerPixel = 0;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = be32(at);
+    if (at + 12 + length > file.size()) return std::nullopt;
+    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::uint8_t* data = file.data() + at + 8;
+    if (type == "IHDR" && length >= 13) {
+      width = be32(at + 8);
+      height = be32(at + 12);
+      const unsigned depth = data[8], colourType = data[9];
+      const unsigned samples = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
+      bitsPerPixel = depth * samples;
+    } else if (type == "IDAT") {
+      stream.insert(stream.end(), data, data + length);
+    }
+    at += 12 + length;
+  }
+  if (width == 0 || bitsPerPixel == 0) return std::nullopt;
+  result.LineSize = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
+  result.TileRowBytes = std::max<std::size_t>(8 * bitsPerPixel / 8, 1);
+  result.Bytes.resize((result.LineSize + 1) * height);
+  uLongf size = result.Bytes.size();
+  if (uncompress(result.Bytes.data(), &size, stream.data(), stream.size()) != Z_OK || size != result.Bytes.size()) {
+    return std::nullopt;
+  }
+  result.StreamBytes = stream.size();
+  return result;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = file != nullptr && std::fclose(file) == 0;
+  return written && closed;
+}
+
+// One map of the encoder's benchmark set.
+struct TSetMap {
+  std::string Name, Rom, Level, Plane;
+  bool Indexed = false;
+  bool Busy = false;  // one of the busy levels
+};
+
+struct TSetFigures {
+  std::uint64_t Input = 0, Tiles = 0, Zlib = 0;
+  double TilesCpu = 0, ZlibCpu = 0, JobWall = 0;
+};
+
+// The map encoder against zlib level 9 on the same scanline bytes, map by
+// map over the busy levels, the scattered demo level and the demo level
+// itself, 16-bit and --indexed: the image data the program writes, the
+// encoder's and zlib's single-thread CPU time on those bytes (in turn,
+// `runs` rounds, medians), and the whole job's wall time.
+int RunSetBench(const std::string& demoRom, const std::string& busyRom, int runs, bool withZlib) {
+  std::vector<TSetMap> maps;
+  for (const bool indexed : {false, true}) {
+    for (const char* level : {"1", "2", "3"}) {
+      for (const char* plane : {"A", "B", "AB"}) {
+        maps.push_back({std::string("busy ") + level, busyRom, level, plane, indexed, true});
+      }
+    }
+    for (const char* plane : {"A", "B", "AB"}) maps.push_back({"scattered 7", busyRom, "4", plane, indexed, false});
+    for (const char* plane : {"A", "B", "AB"}) maps.push_back({"demo 7", demoRom, "7", plane, indexed, false});
+  }
+  const std::string outputDir = MakeOutputDirectory();
+  const std::string scanlinePath = outputDir + "/scanlines.bin";
+  std::printf("the map encoder against zlib level 9 on the same scanlines, one thread each, %d rounds, CPU medians\n",
+              runs);
+  std::printf("%-12s %-3s %-7s %10s %10s %10s %7s %8s %8s %7s %8s\n", "map", "", "depth", "scanlines", "encoder",
+              "zlib 9", "size", "encoder", "zlib 9", "time", "job wall");
+  std::vector<double> busySizes16, busyTimes, allSizes;
+  double worst = 0;
+  std::string worstName;
+  for (const TSetMap& map : maps) {
+    std::vector<std::string> args{ZARQUEX_PROGRAM, "-q", "-o", outputDir};
+    if (map.Indexed) args.push_back("--indexed");
+    args.insert(args.end(), {map.Rom, map.Level, map.Plane});
+    std::vector<double> jobs;
+    TSetFigures f;
+    std::optional<TPngScanlines> png;
+    const std::string picture =
+        outputDir + "/" + MapFileName(static_cast<std::uint8_t>(std::atoi(map.Level.c_str())), ChoosePlane(map.Plane).Name);
+    for (int r = 0; r < runs; ++r) {
+      const TProcessRun job = RunProgram(args, kFree);
+      if (job.Status != 0) {
+        std::fprintf(stderr, "zarquex-mapbench: the program failed with status %d on %s %s\n", job.Status,
+                     map.Name.c_str(), map.Plane.c_str());
+        return 1;
+      }
+      jobs.push_back(job.Wall);
+      if (!png) png = ReadPngScanlines(picture);
+      std::remove(picture.c_str());
+    }
+    if (!png || !WriteBytes(scanlinePath, png->Bytes)) {
+      std::fprintf(stderr, "zarquex-mapbench: cannot read back the picture of %s %s\n", map.Name.c_str(),
+                   map.Plane.c_str());
+      return 1;
+    }
+    const TTileLayout layout = TileLayoutFor(png->LineSize, png->TileRowBytes);
+    std::vector<double> tileCpus, zlibCpus;
+    for (int r = 0; r < runs; ++r) {
+      const TEncoderRun tiles = RunTileEncoder(scanlinePath, kFree, layout);
+      const TEncoderRun zlib = withZlib ? RunZlib(scanlinePath, kFree) : TEncoderRun{0, 0, 0, 0, true};
+      if (!tiles.Done || !zlib.Done) {
+        std::fprintf(stderr, "zarquex-mapbench: an encoder failed on %s %s\n", map.Name.c_str(), map.Plane.c_str());
+        return 1;
+      }
+      if (tiles.Bytes != png->StreamBytes) {
+        std::fprintf(stderr, "zarquex-mapbench: the encoder alone wrote %llu bytes, the program %llu, on %s %s\n",
+                     static_cast<unsigned long long>(tiles.Bytes), static_cast<unsigned long long>(png->StreamBytes),
+                     map.Name.c_str(), map.Plane.c_str());
+        return 1;
+      }
+      tileCpus.push_back(tiles.Cpu);
+      zlibCpus.push_back(zlib.Cpu);
+      f.Tiles = tiles.Bytes;
+      f.Zlib = zlib.Bytes;
+      f.Input = tiles.Input;
+    }
+    f.TilesCpu = Median(tileCpus);
+    f.ZlibCpu = Median(zlibCpus);
+    f.JobWall = Median(jobs);
+    const double size = withZlib ? static_cast<double>(f.Tiles) / static_cast<double>(f.Zlib) : 0.0;
+    const double time = withZlib ? f.TilesCpu / f.ZlibCpu : 0.0;
+    std::printf("%-12s %-3s %-7s %10llu %10llu %10llu %7.4f %7.3fs %7.3fs %7.3f %7.3fs\n", map.Name.c_str(),
+                map.Plane.c_str(), map.Indexed ? "indexed" : "16-bit", static_cast<unsigned long long>(f.Input),
+                static_cast<unsigned long long>(f.Tiles), static_cast<unsigned long long>(f.Zlib), size, f.TilesCpu,
+                f.ZlibCpu, time, f.JobWall);
+    std::fflush(stdout);
+    allSizes.push_back(size);
+    if (size > worst) {
+      worst = size;
+      worstName = map.Name + " " + map.Plane + (map.Indexed ? " indexed" : " 16-bit");
+    }
+    if (map.Busy) {
+      busyTimes.push_back(time);
+      if (!map.Indexed) busySizes16.push_back(size);
+    }
+  }
+  std::remove(scanlinePath.c_str());
+  ::rmdir(outputDir.c_str());
+  if (withZlib) {
+    std::printf("largest size / zlib 9: %.4f (%s; target <= 1.00)\n", worst, worstName.c_str());
+    std::printf("busy levels, 16-bit, median size / zlib 9: %.4f (target <= 0.95)\n", Median(busySizes16));
+    std::printf("busy levels, median encoder time / zlib 9: %.3f, largest %.3f (target <= 0.30)\n", Median(busyTimes),
+                *std::max_element(busyTimes.begin(), busyTimes.end()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string romPath = ZARQUEX_DEMO_ROM;
   std::string levelText = "7", plane = "A";
   int runs = 3;
-  bool game = false;
+  bool game = false, set = false, withZlib = true;
   std::optional<TPriority> layer;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -532,6 +710,10 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--all") {
       game = true;
+    } else if (a == "--set") {
+      set = true;
+    } else if (a == "--no-zlib") {
+      withZlib = false;
     } else if (a == "--priority" && i + 1 < argc) {
       layer = std::string(argv[++i]) == "low" ? TPriority::Low : TPriority::High;
     } else {
@@ -542,6 +724,7 @@ int main(int argc, char** argv) {
   if (positional.size() > 1) levelText = positional[1];
   if (positional.size() > 2) plane = positional[2];
   if (game) return RunGameBench(romPath, runs);
+  if (set) return RunSetBench(romPath, ZARQUEX_BUSY_ROM, runs, withZlib);
   const std::uint8_t level = ParseLevel(levelText);
 
   // Per encoder of the map's image data: 0 the tile-map encoder, 1 zlib.

@@ -1,43 +1,60 @@
 // A deflate encoder (RFC 1951) made for the scanlines of tile maps.
 //
 // Why one of our own: on the 67,109,376 scanline bytes of the demo map
-// (level 7, plane A, 16-bit RGBA) zlib level 9 takes 0.33 to 0.42 s for
-// 198,962 bytes, zlib level 6 0.20 s for 1.11 x that size, and other
-// general encoders at their strongest settings take longer still or give
-// more bytes. Those encoders look for matches at every byte position and
-// know nothing of the data's shape; most of their time goes into hash
-// chains that this data does not need.
+// (level 7, plane A, 16-bit RGBA) zlib level 9 takes 0.33 to 0.42 s, zlib
+// level 6 0.20 s for 1.11 x its size, and other general encoders at their
+// strongest settings take longer still or give more bytes. Those encoders
+// look for matches at every byte position and know nothing of the data's
+// shape; most of their time goes into hash chains that this data does not
+// need.
 //
 // What it assumes of the data (and what it costs where that is wrong):
 // - Pixels, or tile rows of small pixels, lie on a grid that the scanline
 //   layout tells: a scanline of `LineSize` bytes starts with its filter
-//   byte, so the pixels of each line begin one byte after the line does,
-//   and the grid shifts by one byte a line in the stream (copies from the
-//   end of the line before have distances of 1 modulo a pixel). Only grid
-//   positions, `GridStride` bytes apart, are entered into the hash tables.
-//   Data with matches off the grid compresses worse, never wrongly.
-// - Most matches are full (258 bytes): a long key of the pixels that start
-//   at a grid position covers nearly all of a match, so the first
-//   candidate of its chain is nearly always the nearest full match. A key
-//   of one pixel finds the shorter matches at the ends of runs.
-// - Runs that repeat every tile row or less (one colour, transparency, a
-//   tile repeated along the line) are left out of the tables: an equal key
-//   earlier in the run serves, and the small distances find the runs.
-// - Much of a map is one colour or transparent: runs are found at the
-//   small distances 1, 2, 3, 4, 8, 16, 32 and 64 and at the last two
-//   distances used before any hash lookup, and a full match of 258 bytes
-//   at one of them is taken at once.
-// - The candidates of a hash key are tried nearest first and the search
-//   stops at the first match of the longest possible length: the
-//   distance's extra bits are a large part of the output, so the nearest
-//   full match is worth more than a search for a longer one.
-// - Matching is greedy, with no lazy evaluation: on this data that gained
-//   a tenth of a percent at a noticeable cost in time.
-// Each Huffman block holds a bounded number of symbols and is written with
+//   byte, so the pixels of each line begin one byte after the line does.
+//   Only grid positions, `GridStride` bytes apart, are entered into the
+//   hash tables. Data with matches off the grid compresses worse, never
+//   wrongly.
+// - Runs that repeat every 8 grid steps or less (one colour, transparency,
+//   a tile repeated along the line) are left out of the tables: an equal
+//   key earlier in the run serves, and the small distances find the runs.
+//
+// The match finder (tile_match_finder.h) tries, at a position p, in this
+// order, and stops at the first match of the longest possible length:
+//  1. the small distances 1, 2, 3, 4, 8, 16, 32 and 64 (runs);
+//  2. the long key (the grid steps that cover nearly a whole match of 258
+//     bytes) at the first grid position from p: up to 16 candidates,
+//     nearest first;
+//  3. the last two distances used;
+//  4. the short key (two grid steps, at least 4 bytes) at the grid position
+//     at or before p, then at the one after it: up to `ShortDepth`
+//     candidates each, nearest first, keeping the longest;
+//  5. where nothing of the short key's length was found, the key of a
+//     single grid step (a pixel of a 16-bit picture): its two nearest
+//     candidates;
+//  6. 3, 5, 6 and 7 grid steps back, the rest of a tile row;
+//  7. the byte above (one line back) and its two neighbours, where the line
+//     fits the 32 KiB window (palette pictures).
+// The parse then looks one byte ahead: where the match there is longer, a
+// literal is written and that match is taken in turn (lazy matching, one
+// step at a time). Matches of 3 bytes further back than 4096 are not taken.
+// Each Huffman block holds at most 16,383 symbols and is written with
 // dynamic codes (limited to 15 bits by package-merge), fixed codes or
-// stored, whichever is shortest, so output never exceeds the stored size
-// of the input by more than the format's framing (5 bytes per 65,535 bytes
-// and per block, and the bytes that end the piece).
+// stored, whichever is shortest (tile_block_writer.h), so output never
+// exceeds TileDeflateBound.
+//
+// The contract:
+// - One instance per thread: Compress keeps its tables in the instance.
+// - A piece is shorter than 2^31 bytes (positions are held in 32 bits).
+// - Each call copies the last 32 KiB of the history and up to 33 KiB of the
+//   input into a seam, enters the history's grid positions into the tables
+//   again, and clears the hash heads (three tables of 2^10 to 2^17 entries;
+//   2^14 for the map's layouts). That costs as much as compressing some
+//   tens of KiB: feed pieces of the block deflater's size (1 MiB), not a
+//   few KiB at a time.
+// - Memory is taken when the instance is made: the chains (three of 256
+//   KiB), the heads at the largest size the layout needs and the seam,
+//   about 1 MB for the map's layouts. Only `out` grows during a call.
 #pragma once
 
 #include <cstddef>
@@ -48,18 +65,28 @@
 
 namespace zarquex {
 
+constexpr std::size_t kMaxTileGridStride = 8;
+constexpr int kMaxTileShortDepth = 256;
+
 // Where the encoder looks for matches. Any values give a valid stream;
-// they only decide how small it is.
+// they only decide how small it is and how long it takes.
 struct TTileLayout {
   std::size_t LineSize = 0;    // bytes of a scanline with its filter byte; 0 or 1: no lines, the grid starts at 0
   std::size_t GridStride = 1;  // bytes between the positions entered into the hash tables, 1 to 8
+  int ShortDepth = 64;         // candidates of the short key tried at most, 1 to 256
 };
 
 // The layout for the scanlines of a picture: `lineSize` bytes without the
 // filter byte, `tileRowBytes` the bytes of 8 pixels. The grid steps by a
 // pixel where pixels are 8 bytes, by a tile row where tile rows are 8
-// bytes or less.
+// bytes or less; there, with an eighth of the bytes to search, the short
+// key's search goes four times deeper.
 TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes);
+
+// The most bytes Compress writes for a piece of `size` bytes: stored
+// blocks of at most 65,535 bytes with 5 bytes of framing each, and what
+// ends the piece.
+std::size_t TileDeflateBound(std::size_t size);
 
 class TTileDeflater {
  public:

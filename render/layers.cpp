@@ -48,6 +48,22 @@ std::vector<std::uint8_t> BuildLayerNameTable(std::span<const std::uint8_t> layo
   return BuildNameTable(layout, strip, plane, kLayerWordMask);
 }
 
+std::vector<std::uint16_t> LevelLayerWords(std::span<const std::uint8_t> layout, TPlane plane) {
+  std::vector<std::uint16_t> words(std::size_t{kLevelTileColumns} * kLevelTileRows);
+  // Strip by strip through the pictures' own name tables, so that the
+  // words are theirs by construction.
+  for (int strip = 0; strip < kStripCount; ++strip) {
+    const std::vector<std::uint8_t> table = BuildLayerNameTable(layout, static_cast<std::uint16_t>(strip), plane);
+    for (int v = 0; v < kNameTableSide; ++v) {
+      for (int u = 0; u < kNameTableSide; ++u) {
+        words[std::size_t(v) * kLevelTileColumns + std::size_t(strip) * kNameTableSide + std::size_t(u)] =
+            ReadBE16(table, 2 * (std::size_t(v) * kNameTableSide + std::size_t(u)));
+      }
+    }
+  }
+  return words;
+}
+
 bool DrawLayers(std::span<const std::uint8_t> patterns, const TPalette& palette,
                 std::span<const std::span<const std::uint8_t>> nameTables, std::optional<TPriority> only,
                 std::span<RgbValue> out, std::ptrdiff_t stride, int firstTileRow, int endTileRow) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/types.h"
 #include "render/strip.h"
@@ -41,6 +42,14 @@ void DrawTileOverAt(std::span<const std::uint8_t> patterns, TNameWord word, cons
 // kLayerWordMask), for DrawLayers.
 std::vector<std::uint8_t> BuildLayerNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip,
                                               TPlane plane);
+
+// Every word of a plane across the whole level, as the layer pictures take
+// them (masked with kLayerWordMask): 2048 x 64 words, row after row, the
+// word of tile column u and tile row v at 2048 * v + u. Plane B's rows
+// 32-63 are 0, as on its pictures.
+constexpr int kLevelTileColumns = kStripCount * kNameTableSide;
+constexpr int kLevelTileRows = kNameTableSide;
+std::vector<std::uint16_t> LevelLayerWords(std::span<const std::uint8_t> layout, TPlane plane);
 
 // A band of tile rows [firstTileRow, endTileRow) of a strip as the console
 // shows it, from the name tables of its planes given back to front (B, then

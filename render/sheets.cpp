@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 #include "platform/byteorder.h"
 
@@ -61,16 +62,20 @@ RgbValue SheetCodeColour(std::uint8_t code, const TPalette& palette) {
   }
 }
 
-TSheet DrawTileSheet(std::span<const std::uint8_t> patterns) {
-  constexpr int halfWidth = kTileSheetColumns * kTileSize;
-  constexpr int rows = static_cast<int>(kPatternsUsed) / kTileSheetColumns;
-  TSheet sheet{halfWidth * kTileSheetLines, rows * kTileSize, kTileSize, {}};
+namespace {
+
+// Every pattern on each palette line a word can name, drawn in the cell
+// that `cellOf(line, pattern)` gives as {column, row}.
+template <typename CellOf>
+TSheet DrawPatternCells(std::span<const std::uint8_t> patterns, int width, int height, CellOf cellOf) {
+  TSheet sheet{width, height, kTileSize, {}};
   std::vector<RgbValue> drawn(std::size_t(sheet.Width) * std::size_t(sheet.Height));
   const TPalette codes = CodePalette();
   for (int line = 0; line < kTileSheetLines; ++line) {
     for (int n = 0; n < static_cast<int>(kPatternsUsed); ++n) {
-      const int x = line * halfWidth + n % kTileSheetColumns * kTileSize;
-      const int y = n / kTileSheetColumns * kTileSize;
+      const auto [column, row] = cellOf(line, n);
+      const int x = column * kTileSize;
+      const int y = row * kTileSize;
       const TNameWord word{static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(line), false, false};
       DrawTileAt(patterns, word, codes, drawn.data() + std::size_t(y) * std::size_t(sheet.Width) + std::size_t(x),
                  sheet.Width);
@@ -78,6 +83,24 @@ TSheet DrawTileSheet(std::span<const std::uint8_t> patterns) {
   }
   sheet.Codes = ToCodes(drawn);
   return sheet;
+}
+
+}  // namespace
+
+TSheet DrawTileSheet(std::span<const std::uint8_t> patterns) {
+  constexpr int rows = static_cast<int>(kPatternsUsed) / kTileSheetColumns;
+  return DrawPatternCells(patterns, kTileSheetColumns * kTileSize * kTileSheetLines, rows * kTileSize,
+                          [](int line, int n) {
+                            return std::pair{line * kTileSheetColumns + n % kTileSheetColumns, n / kTileSheetColumns};
+                          });
+}
+
+TSheet DrawTileset(std::span<const std::uint8_t> patterns) {
+  constexpr int side = kTilesetColumns * kTileSize;
+  return DrawPatternCells(patterns, side, kTilesetTiles / kTilesetColumns * kTileSize, [](int line, int n) {
+    const int tile = TilesetTile(line, n);
+    return std::pair{tile % kTilesetColumns, tile / kTilesetColumns};
+  });
 }
 
 TSheet DrawBlockSheet(std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns, TPlane plane) {

@@ -44,6 +44,15 @@ constexpr int kTileSheetLines = 2;  // the palette lines a level's words can nam
 // 128. Pattern bytes past the end of `patterns` read as 0.
 TSheet DrawTileSheet(std::span<const std::uint8_t> patterns);
 
+// Each pattern with each palette line the level's words can name, one
+// cell per tile: pattern n on line l is tile 512 * l + n, at column
+// tile mod 32 and row tile div 32 (256 x 256). Pattern bytes past the end
+// of `patterns` read as 0.
+constexpr int kTilesetColumns = 32;
+constexpr int kTilesetTiles = kTileSheetLines * static_cast<int>(kPatternsUsed);
+constexpr int TilesetTile(int paletteLine, int pattern) { return paletteLine * static_cast<int>(kPatternsUsed) + pattern; }
+TSheet DrawTileset(std::span<const std::uint8_t> patterns);
+
 constexpr int kBlockSheetColumns = 16;
 constexpr int kBlockSize = kBlockTiles * kTileSize;  // 32
 // The 256 block definitions of `plane`, 16 a row (block b at column b mod

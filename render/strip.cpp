@@ -6,6 +6,11 @@
 
 namespace zarquex {
 
+std::uint8_t BlockAt(std::span<const std::uint8_t> layout, TPlane plane, int column, int row) {
+  const std::size_t blockMap = plane == TPlane::A ? kPlaneABlockMap : kPlaneBBlockMap;
+  return ByteAt(layout, blockMap + std::size_t(PlaneBlockRows(plane)) * std::size_t(column) + std::size_t(row));
+}
+
 std::vector<std::uint8_t> BuildNameTable(std::span<const std::uint8_t> layout, std::uint16_t strip, TPlane plane,
                                          std::uint16_t mask) {
   const bool planeA = plane == TPlane::A;

@@ -28,6 +28,12 @@ constexpr std::size_t kNameTableBytes = 2 * std::size_t{kNameTableSide} * kNameT
 // plane B, the background, 8.
 enum class TPlane : std::uint8_t { A, B };
 
+// The block rows of a plane (16 of A, 8 of B) and the block number its
+// block map places at block column `column` (0-511) and block row `row`;
+// 0 past the end of `layout`.
+constexpr int PlaneBlockRows(TPlane plane) { return plane == TPlane::A ? kPlaneABlockRows : kPlaneBBlockRows; }
+std::uint8_t BlockAt(std::span<const std::uint8_t> layout, TPlane plane, int column, int row);
+
 // Builds the strip's 64x64 name table (8192 bytes, big-endian words masked
 // with `mask`, 0x39FF for the single planes). Plane B is eight blocks high,
 // so its tile rows 32-63 stay 0. Layout bytes past the end of `layout` read

@@ -26,6 +26,8 @@ check() {
 }
 
 check "--indexed" zarquex --ind
+check "--html" zarquex --ht
+check "--tiled" zarquex --til
 check "--output-dir=" zarquex --out
 check "--quiet" zarquex demo.rom 7 A --qu          # options after the arguments
 check "maps" zarquex -o m

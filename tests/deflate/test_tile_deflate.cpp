@@ -18,6 +18,7 @@
 #include "deflate/tile_deflate.h"
 #include "pngwriter/imagedata.h"
 #include "tests/pngwriter/test_imagedata_support.h"
+#include "tests/support/busy_map.h"
 #include "tests/support/bytes.h"
 
 namespace zarquex {
@@ -54,11 +55,16 @@ std::size_t ZlibSize(const Bytes& data, int level) {
   return size;
 }
 
-// Stored blocks of at most 65,535 bytes, the zlib wrapper and each piece's
-// own framing: what no stream may exceed.
+// What no stream may exceed: each piece's own bound, and the zlib wrapper.
 std::size_t StoredBound(std::size_t size, std::size_t pieceSize) {
-  const std::size_t pieces = std::max<std::size_t>(1, (size + pieceSize - 1) / pieceSize);
-  return size + 5 * (size / 65535 + 1) + 16 * pieces + 6;
+  std::size_t bound = 6;
+  std::size_t at = 0;
+  do {
+    const std::size_t piece = std::min(pieceSize, size - at);
+    bound += TileDeflateBound(piece);
+    at += piece;
+  } while (at < size);
+  return bound;
 }
 
 // Scanlines as the map writes them: a filter byte 0, then 16-bit RGBA
@@ -116,6 +122,8 @@ TEST(TileDeflate, ZlibInflatesEveryShapeToTheSameBytes) {
       {"incompressible bytes", testsupport::RandomBytes(200000, 4), TileLayoutFor(kMapLine, 64), 1 << 20},
       {"runs and noise, then tiles", mixed, {0, 1}, 70000},
       {"palette indices", MapScanlines(512, 16, 5), TileLayoutFor(512, 8), 3000},
+      {"a busy level, 16-bit", testing::BusyMapScanlines(1, 4096, 40, false), TileLayoutFor(4096 * 8, 64), 1 << 20},
+      {"a busy level, palette bytes", testing::BusyMapScanlines(2, 4096, 48, true), TileLayoutFor(4096, 8), 70000},
       {"nothing", {}, TileLayoutFor(kMapLine, 64), 1 << 20},
       {"one byte", {7}, TileLayoutFor(kMapLine, 64), 1 << 20},
       {"three bytes, a piece each", {7, 7, 7}, {0, 8}, 1},
@@ -150,6 +158,27 @@ TEST(TileDeflate, MapDataAsSmallAsZlibs) {
   const Bytes stream = Compress(map, TileLayoutFor(kMapLine, 64), 1 << 20);
   EXPECT_LE(stream.size(), ZlibSize(map, 6));
   EXPECT_LE(static_cast<double>(stream.size()), 1.01 * static_cast<double>(ZlibSize(map, 9)));
+}
+
+// Where tiles repeat little and mostly one tile row at a time, candidates
+// beyond the nearest pay: 16-bit pictures no larger than zlib at its best,
+// palette bytes (whose matches are mostly shorter than a grid step) within
+// a percent of it.
+TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    TTileLayout Layout;
+    double Ratio;
+  } cases[] = {
+      {"16-bit", testing::BusyMapScanlines(5, 16384, 12, false), TileLayoutFor(kMapLine, 64), 1.0},
+      {"palette bytes", testing::BusyMapScanlines(6, 16384, 96, true), TileLayoutFor(16384, 8), 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes stream = Compress(c.Data, c.Layout, 1 << 20);
+    EXPECT_LE(static_cast<double>(stream.size()), c.Ratio * static_cast<double>(ZlibSize(c.Data, 9)));
+  }
 }
 
 // Random bytes go out as stored blocks of up to 65,535 bytes, one run of
@@ -266,8 +295,11 @@ TEST(TileDeflate, PictureDataIsTheSameOnAnyNumberOfThreads) {
     std::uint8_t Type, Depth;
     std::int32_t Width, Height;
     std::uint8_t Interlace;
+    bool Busy = false;  // a busy level's tiles instead of the pattern below
   } cases[] = {
       {"RGBA 16, 2.4 blocks", 6, 16, 1024, 320, 0},
+      {"RGBA 16, a busy level", 6, 16, 1024, 320, 0, true},
+      {"palette 8, a busy level", 3, 8, 2048, 640, 0, true},
       {"palette 8, interlaced", 3, 8, 700, 600, 1},
       {"grey 1", 0, 1, 333, 77, 0},
   };
@@ -275,7 +307,20 @@ TEST(TileDeflate, PictureDataIsTheSameOnAnyNumberOfThreads) {
     SCOPED_TRACE(c.Name);
     testing::TTestPicture picture(c.Type, c.Depth, c.Width, c.Height);
     std::mt19937 random(11);
-    for (std::int32_t y = 0; y < c.Height; ++y) {
+    const Bytes busy = c.Busy ? testing::BusyMapScanlines(3, c.Width, c.Height, c.Type == 3) : Bytes{};
+    for (std::int32_t y = 0; c.Busy && y < c.Height; ++y) {
+      for (std::int32_t x = 0; x < c.Width; ++x) {
+        const std::size_t line = static_cast<std::size_t>(y) * (static_cast<std::size_t>(c.Width) * (c.Type == 6 ? 8 : 1) + 1);
+        if (c.Type == 3) {
+          picture.SetSample(x, y, busy[line + 1 + static_cast<std::size_t>(x)]);
+          continue;
+        }
+        const std::uint8_t* pixel = busy.data() + line + 1 + 8 * static_cast<std::size_t>(x);
+        picture.SetRgb(x, y, pixel[0], pixel[2], pixel[4]);
+        picture.Alpha(x, y) = pixel[6];
+      }
+    }
+    for (std::int32_t y = 0; !c.Busy && y < c.Height; ++y) {
       for (std::int32_t x = 0; x < c.Width; ++x) {
         const unsigned tile = ((x / 8) * 31u + (y / 8) * 17u) % 11u;
         const unsigned v = tile == 0 ? 0 : (tile * 32u + (x % 8) * (y % 8) + (random() % 64 == 0 ? 5u : 0u)) & 0xE0u;

@@ -3,6 +3,9 @@
 // pattern, the IDAT run is well framed, its chunks are full but the last,
 // it inflates to exactly the bytes fed, it is never much larger than
 // stored blocks, and one thread writes the same bytes as three.
+#include <algorithm>
+
+#include "deflate/tile_deflate.h"
 #include "deflate_checks.h"
 #include "fuzz_input.h"
 
@@ -40,10 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t len
   const std::vector<std::uint8_t> run = Deflate(data, input, input.Threads);
   const std::vector<std::uint8_t> stream = fuzz::UnframeIdat(kTarget, run, input.ChunkSize);
   fuzz::ExpectInflatesTo(kTarget, stream, data);
-  // Never more than stored blocks would take: 5 bytes a block of at most
-  // 65,535, and per deflater block its own framing and the zlib wrapper.
-  const std::size_t blocks = data.empty() ? 1 : (data.size() + input.BlockSize - 1) / input.BlockSize;
-  const std::size_t bound = data.size() + 5 * (data.size() / 65535 + 1) + 16 * blocks + 6;
+  // Never more than stored blocks would take: each deflater block's own
+  // bound, and the zlib wrapper.
+  std::size_t bound = 6;
+  std::size_t at = 0;
+  do {
+    const std::size_t block = std::min(input.BlockSize, data.size() - at);
+    bound += TileDeflateBound(block);
+    at += block;
+  } while (at < data.size());
   if (stream.size() > bound) {
     fuzz::Fail(kTarget, std::to_string(stream.size()) + " bytes for " + std::to_string(data.size()));
   }

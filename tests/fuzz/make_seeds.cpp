@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "rom/resources.h"
+#include "tests/support/busy_map.h"
 #include "tests/support/files.h"
 #include "tools/lzhpack.h"
 #include "tools/demo_random.h"
@@ -203,6 +204,10 @@ void MakeBlockDeflateSeeds(const fs::path& dir) {
       }
     }
   }
+  // A busy level's tiles, four lines of 16-bit pixels and eight of palette
+  // bytes at a quarter of the map's width.
+  const std::vector<std::uint8_t> busy = testing::BusyMapScanlines(11, 4096, 4, false);
+  const std::vector<std::uint8_t> busyIndices = testing::BusyMapScanlines(12, 4096, 8, true);
   std::vector<std::uint8_t> noise(3000);
   for (std::uint8_t& b : noise) b = random.Byte();
   const std::vector<std::uint8_t> zeros(5000, 0);
@@ -266,6 +271,10 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
     indices.push_back(0);
     for (int x = 0; x < 256; ++x) indices.push_back(static_cast<std::uint8_t>((x / 8 + row) % 3 == 0 ? 0 : (x % 8) ^ row));
   }
+  // A busy level's tiles, four lines of 16-bit pixels and eight of palette
+  // bytes at a quarter of the map's width.
+  const std::vector<std::uint8_t> busy = testing::BusyMapScanlines(11, 4096, 4, false);
+  const std::vector<std::uint8_t> busyIndices = testing::BusyMapScanlines(12, 4096, 8, true);
   std::vector<std::uint8_t> noise(3000);
   for (std::uint8_t& b : noise) b = random.Byte();
   const std::vector<std::uint8_t> zeros(5000, 0);
@@ -283,6 +292,8 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
       {"map_rgba16_blocks", &scanlines, 2, 4096, 513, 8, 8192, 32},
       {"map_layout_misfit", &scanlines, 2, 10000, 77, 3, 100, 16},
       {"map_indices", &indices, 3, 20000, 257, 8, 65536, 40},
+      {"busy_rgba16", &busy, 3, 65536, 4096 * 8 + 1, 8, 65536, 1},
+      {"busy_indices", &busyIndices, 2, 50000, 4097, 8, 65536, 1},
       {"noise_blocks", &noise, 2, 700, 0, 1, 7, 3},
       {"zeros_window", &zeros, 3, 32768, 1001, 8, 65536, 26},
   };
