@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -16,8 +17,10 @@
 #include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
+#include "platform/zeroed_memory.h"
 #include "render/vdp.h"
 #include "rom/romimage.h"
 
@@ -59,12 +62,12 @@ class TRunProgress {
       ConsoleWriteLine(path);
       return;
     }
-    ConsoleWrite("\r\x1b[K" + path + "\r\n" + Bar());
+    ConsoleWriteLineAbove(path, Bar());
   }
 
   // Ends the bar's line.
   void Finish() {
-    if (terminal_) ConsoleWriteLine("");
+    if (terminal_) ConsoleEndStatusLine();
   }
 
  private:
@@ -118,6 +121,47 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     }
   }
   return tasks;
+}
+
+// Address space that one picture drawn on one thread takes beside the
+// program's own, as measured under limits (about 6 MiB for the largest
+// map), rounded up.
+constexpr std::size_t kPictureShare = std::size_t{6} << 20;
+
+// Shares of memory looked for one by one and held until the end of the
+// object, so that each is found beside all those before it.
+class TMemoryShares {
+ public:
+  explicit TMemoryShares(std::size_t count) { held_.reserve(count); }
+  ~TMemoryShares() {
+    for (void* share : held_) ReleaseZeroed(share, kPictureShare);
+  }
+  TMemoryShares(const TMemoryShares&) = delete;
+  TMemoryShares& operator=(const TMemoryShares&) = delete;
+
+  // One more share, if the system has room for it. Straight from the
+  // system and never touched: it costs no memory, and the allocator's
+  // own thresholds do not learn from it.
+  bool Take() {
+    if (held_.size() == held_.capacity()) return false;
+    try {
+      held_.push_back(AllocateZeroed(kPictureShare));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<void*> held_;
+};
+
+// A picture that failed because memory ran out, and may fit with fewer
+// pictures drawn beside it.
+bool ForLackOfMemory(const std::string& cause) {
+  constexpr std::string_view kOutOfMemory = "out of memory";
+  return cause.size() >= kOutOfMemory.size() && cause.compare(cause.size() - kOutOfMemory.size(), std::string::npos,
+                                                              kOutOfMemory) == 0;
 }
 
 }  // namespace
@@ -203,64 +247,95 @@ int DrawAllLevels(const TAllLevelsRun& run) {
       }
     });
   };
+  // A picture that fails for lack of memory is tried again once the
+  // others are done, alone: it may well fit where a single run's does.
+  std::mutex retryMutex;
+  std::vector<std::size_t> retries;
+  // False when the picture failed for good (and said so).
+  auto draw = [&](std::size_t t, bool lastTry) {
+    const TPictureTask& task = tasks[t];
+    TLevelSlot& slot = *slots[task.Slot];
+    std::string failure;
+    try {
+      readLevel(slot);
+      if (!slot.Ok) return false;  // said once, by the read
+      TResult<TSavedPicture> result = TSavedPicture{};
+      switch (task.Kind) {
+        case TTaskKind::Map: result = SaveLevelMap(slot.Data, task.Map, run.Place, job); break;
+        case TTaskKind::Sheet:
+          result = SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+          break;
+        case TTaskKind::TiledMap: {
+          // A note of its own says where it went if not where asked.
+          const TResult<void> tiled = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+          slot.TiledSaved = tiled.Ok();
+          if (!tiled) result = Failure(tiled.Cause());
+          break;
+        }
+      }
+      if (result.Ok()) {
+        progress.Saved(ShownPath(run.Place, *result, task.FileName));
+        return true;
+      }
+      failure = result.Cause();
+    } catch (...) {
+      failure = "cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
+                std::string(CurrentExceptionCause());
+    }
+    if (!lastTry && ForLackOfMemory(failure)) {
+      const std::lock_guard lock(retryMutex);
+      retries.push_back(t);
+      return true;
+    }
+    ReportError(failure);
+    return false;
+  };
   auto work = [&] {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
-      const TPictureTask& task = tasks[t];
-      TLevelSlot& slot = *slots[task.Slot];
-      bool saved = false;
-      std::string shown;
-      try {
-        readLevel(slot);
-        if (slot.Ok) {
-          TResult<TSavedPicture> result = TSavedPicture{};
-          switch (task.Kind) {
-            case TTaskKind::Map: result = SaveLevelMap(slot.Data, task.Map, run.Place, job); break;
-            case TTaskKind::Sheet:
-              result = SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
-              break;
-            case TTaskKind::TiledMap: {
-              // A note of its own says where it went if not where asked.
-              const TResult<void> tiled = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
-              slot.TiledSaved = tiled.Ok();
-              if (!tiled) result = Failure(tiled.Cause());
-              break;
-            }
-          }
-          saved = result.Ok();
-          if (saved) {
-            shown = ShownPath(run.Place, *result, task.FileName);
-          } else {
-            ReportError(result.Cause());
-          }
-        }
-      } catch (...) {
-        ReportError("cannot write " + Quoted(run.Place.Directory + task.FileName) + ": " +
-                    std::string(CurrentExceptionCause()));
-      }
-      if (saved) {
-        progress.Saved(shown);
-      } else {
-        allSaved = false;
-      }
+      if (!draw(t, false)) allSaved = false;
     }
   };
 
-  // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others.
-  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
-  std::vector<std::jthread> helpers;  // joined however the calling thread leaves
-  helpers.reserve(workers);
-  for (std::size_t k = 1; k < workers; ++k) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
+  // The calling thread is one of the workers. A helper starts only where
+  // its picture's share of memory fits beside the shares of the workers
+  // before it (its stack it takes itself), so that under an address-space
+  // limit fewer pictures are drawn at once rather than each failing. The
+  // shares are only looked for, and handed back before any work starts. A
+  // thread that cannot be started leaves its share to the others. Each
+  // worker saves one picture at a time, and the interrupt cleanup has a
+  // slot for each.
+  const std::size_t workers =
+      std::min({run.Workers != 0 ? std::size_t{run.Workers} : std::size_t{UsableProcessors()}, tasks.size(),
+                kMaxArmedFiles});
+  {
+    std::atomic<bool> go{false};
+    std::vector<std::jthread> helpers;  // joined however the calling thread leaves
+    helpers.reserve(workers);
+    {
+      TMemoryShares shares(workers);
+      for (std::size_t k = 0; k < workers && shares.Take(); ++k) {
+        if (k == 0) continue;  // the calling thread's
+        try {
+          helpers.emplace_back([&] {
+            go.wait(false);
+            work();
+          });
+        } catch (const std::system_error&) {
+          break;
+        } catch (const std::bad_alloc&) {
+          break;
+        }
+      }
     }
+    go = true;
+    go.notify_all();
+    work();
   }
-  work();
-  for (std::jthread& helper : helpers) helper.join();
+  // Alone now, in the run's order, with the memory of the others handed
+  // back.
+  std::sort(retries.begin(), retries.end());
+  bool retriedAll = true;
+  for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
   if (run.Tiled) {
     // The maps that were saved, each still at the place of its level in
     // the run.
@@ -289,7 +364,7 @@ int DrawAllLevels(const TAllLevelsRun& run) {
         allSaved = false;
         return false;
       }
-      if (!saved->Note.empty()) ReportError(saved->Note);
+      ReportSavedNotes(*saved);
       progress.Saved(ShownPath(run.Place, *saved, fileName));
       return true;
     };
@@ -306,10 +381,11 @@ int DrawAllLevels(const TAllLevelsRun& run) {
     said(SavePage(shown, run.Place), kPageFileName);
   }
   progress.Finish();
-  return allSaved ? 0 : 1;
+  return allSaved && retriedAll ? 0 : 1;
 }
 
-int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands) {
+int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands,
+                 unsigned workers) {
   auto usage = RefuseArguments;
   if (operands.size() != 1) return usage("--all takes one argument, the ROM image: zarquex --all ROM");
   if (const std::string problem = RomPathProblem(operands[0]); !problem.empty()) {
@@ -329,6 +405,7 @@ int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std:
   run.Sheets = sheets;
   run.Tiled = options.Tiled;
   run.Quiet = options.Quiet;
+  run.Workers = workers;
   run.Html = options.Html;
   TResult<TOutputPlace> place = ChooseOutputPlace(options.OutputDir);
   if (!place) {

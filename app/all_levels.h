@@ -27,6 +27,9 @@ struct TAllLevelsRun {
   bool Quiet = false;
   bool Html = false;  // the page and each level's data script, after the pictures
   TOutputPlace Place;
+  // Pictures drawn at once: 0 for one per usable processor. Never more
+  // than kMaxArmedFiles (platform/interrupts.h).
+  unsigned Workers = 0;
 };
 
 // The game's levels: 1 to 8, the eight planets.
@@ -39,7 +42,9 @@ TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text);
 
 // Draws and saves every picture of the run: at most one per usable
 // processor at a time, each compressed on the thread that draws it. Each is
-// written whole or not at all, with the bytes a single run writes. Unless
+// written whole or not at all, with the bytes a single run writes. A
+// picture that fails for lack of memory is drawn again after the others,
+// alone, and fails only if it fails then too. Unless
 // quiet, one line per picture saved goes to standard output (on a terminal
 // followed by a bar with the count and the time elapsed, redrawn in place).
 // A level that cannot be read says so in one line on standard error and
@@ -47,9 +52,11 @@ TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text);
 int DrawAllLevels(const TAllLevelsRun& run);
 
 // `zarquex [OPTIONS] --all ROM`: checks the one argument, the level list and
-// the output directory, then draws. Returns the exit status: 2 after the
-// usage text and a line saying why, 1 when the directory is unusable or a
-// picture was not saved, else 0.
-int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands);
+// the output directory, then draws, `workers` pictures at once (see
+// TAllLevelsRun::Workers). Returns the exit status: 2 after the usage text
+// and a line saying why, 1 when the directory is unusable or a picture was
+// not saved, else 0.
+int RunAllLevels(const TOptions& options, const TSheetChoice& sheets, const std::vector<std::string>& operands,
+                 unsigned workers = 0);
 
 }  // namespace zarquex

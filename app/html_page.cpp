@@ -1,13 +1,12 @@
 #include "app/html_page.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "app/map_job.h"
 #include "platform/console.h"
-#include "platform/filesystem.h"
-#include "platform/quoted.h"
-#include "platform/stream.h"
 #include "platform/text.h"
 #include "rom/resources.h"  // the layout and pattern bytes a map reads
 
@@ -89,27 +88,7 @@ std::string PageText(const std::vector<std::uint8_t>& levels) {
 }
 
 TResult<TSavedPicture> SaveTextFile(const std::string& text, const TOutputPlace& place, const std::string& fileName) {
-  auto write = [&](const std::string& path, std::string& error, bool* refused) {
-    TReplaceFileStream file(path);
-    if (refused != nullptr) *refused = file.CreateRefused();
-    if (file.IsOpen()) file.WriteAll(text.data(), text.size());
-    if (file.Commit()) return true;
-    error = file.Error();
-    return false;
-  };
-  const std::string path = place.Directory + fileName;
-  std::string error;
-  bool refused = false;
-  if (write(path, error, &refused)) return TSavedPicture{};
-  if (!refused || place.FallBack == TFallBack::None) return Failure("cannot write " + Quoted(path) + ": " + error);
-  const std::string fallBackPath = CurrentDirectory() + fileName;
-  std::string fallBackError;
-  if (!write(fallBackPath, fallBackError, nullptr)) {
-    return Failure("cannot write " + Quoted(path) + ": " + error + "; nor " + Quoted(fallBackPath) + ": " +
-                   fallBackError);
-  }
-  return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the file went to " + Quoted(fallBackPath) +
-                       " instead", true};
+  return SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), place, fileName);
 }
 
 TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& data, const TOutputPlace& place) {
@@ -131,7 +110,7 @@ int WriteSingleLevelPage(const std::string& romPath, std::uint8_t level, const T
       ReportError(saved.Cause());
       return false;
     }
-    if (!saved->Note.empty()) ReportError(saved->Note);
+    ReportSavedNotes(*saved);
     return true;
   };
   if (!said(SaveLevelScript(level, *loaded, place))) return 1;

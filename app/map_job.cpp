@@ -55,7 +55,7 @@ TResult<TSavedPicture> SaveLevelMap(const TLevelData& level, const TMapArguments
 
   if (showProgress) PrintProgressDone();
   for (const std::string& note : ReadAsNotes(map, fileName)) ReportError(note);
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  ReportSavedNotes(*saved);
   if (!emptyLevel.empty()) {
     if (job.LevelNotes) ReportError(emptyLevel);
   } else if (!console && !drawing.DrewColour()) {

@@ -1,6 +1,9 @@
 #include "app/output_place.h"
 
+#include <atomic>
+
 #include "app/installed.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/stream.h"
@@ -45,45 +48,66 @@ std::string MapFileName(const TMapArguments& map) {
 
 namespace {
 
-// Writes a file by `write(path, error, refused)`, falling back as the place
-// says; the note names it as `what`.
+// A file system that cannot sync says so for every picture of a run: the
+// line comes with the first one only.
+std::string SyncNote(const std::string& path, const std::string& unsynced) {
+  static std::atomic<bool> said{false};
+  if (unsynced.empty() || said.exchange(true)) return {};
+  return "cannot sync " + Quoted(path) + " to disk: " + unsynced +
+         "; it is saved, but files on this file system may not survive a power cut";
+}
+
+// Writes a file by `write(path, error, refused, unsynced)`, falling back as
+// the place says; the note names it as `what`.
 template <typename Write>
 TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fileName, const char* what,
                                 Write write) {
   const std::string path = place.Directory + fileName;
   std::string error;
   bool refused = false;
-  if (write(path, &error, &refused)) return TSavedPicture{};
+  std::string unsynced;
+  if (write(path, &error, &refused, &unsynced)) return TSavedPicture{{}, SyncNote(path, unsynced)};
   if (!refused || place.FallBack == TFallBack::None) return Failure("cannot write " + Quoted(path) + ": " + error);
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
   std::string fallBackError;
-  if (!write(fallBackPath, &fallBackError, nullptr)) {
+  if (!write(fallBackPath, &fallBackError, nullptr, &unsynced)) {
     return Failure("cannot write " + Quoted(path) + ": " + error + "; nor " + Quoted(fallBackPath) + ": " +
                    fallBackError);
   }
   return TSavedPicture{"cannot write " + Quoted(path) + ": " + error + "; the " + what + " went to " +
-                       Quoted(fallBackPath) + " instead", true};
+                           Quoted(fallBackPath) + " instead",
+                       SyncNote(fallBackPath, unsynced), true};
 }
 
 }  // namespace
 
 TResult<TSavedPicture> SavePicture(TPNGPicture& picture, const TOutputPlace& place, const std::string& fileName) {
-  return SaveWith(place, fileName, "picture", [&](const std::string& path, std::string* error, bool* refused) {
-    return picture.WritePngFile(path, error, refused);
-  });
+  return SaveWith(place, fileName, "picture",
+                  [&](const std::string& path, std::string* error, bool* refused, std::string* unsynced) {
+                    return picture.WritePngFile(path, error, refused, unsynced);
+                  });
 }
 
 TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutputPlace& place,
                                 const std::string& fileName) {
-  return SaveWith(place, fileName, "file", [&](const std::string& path, std::string* error, bool* refused) {
-    TReplaceFileStream file(path);
-    if (refused != nullptr) *refused = file.CreateRefused();
-    if (file.IsOpen()) file.WriteAll(bytes.data(), bytes.size());
-    if (file.Commit()) return true;
-    *error = file.Error();
-    return false;
-  });
+  return SaveWith(place, fileName, "file",
+                  [&](const std::string& path, std::string* error, bool* refused, std::string* unsynced) {
+                    TReplaceFileStream file(path);
+                    if (refused != nullptr) *refused = file.CreateRefused();
+                    if (file.IsOpen()) file.WriteAll(bytes.data(), bytes.size());
+                    if (file.Commit()) {
+                      *unsynced = file.Unsynced();
+                      return true;
+                    }
+                    *error = file.Error();
+                    return false;
+                  });
+}
+
+void ReportSavedNotes(const TSavedPicture& saved) {
+  if (!saved.Note.empty()) ReportError(saved.Note);
+  if (!saved.SyncNote.empty()) ReportError(saved.SyncNote);
 }
 
 TOutputPlace PlaceOfSaved(const TOutputPlace& place, const TSavedPicture& saved) {

@@ -48,12 +48,17 @@ std::string MapFileName(std::uint8_t level, const std::string& planeName);
 // name ("Level_07_PlaneAB_Low.png").
 std::string MapFileName(const TMapArguments& map);
 
-// A picture saved somewhere else than asked: the line that says where it
-// went, for after the progress text; empty when it went where asked.
+// A picture saved: the lines that do not fail the run, for after the
+// progress text. Note says where it went when that is somewhere else than
+// asked; SyncNote, once in a run, that its file system could not sync it.
 struct TSavedPicture {
   std::string Note;
+  std::string SyncNote;
   bool InCurrentDirectory = false;  // where the place fell back to
 };
+
+// The notes of a saved picture, each on its own line on standard error.
+void ReportSavedNotes(const TSavedPicture& saved);
 
 // The picture's path as the user would type it: place.Shown and the
 // name, or the bare name where the save fell back to the current directory.

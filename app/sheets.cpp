@@ -172,7 +172,7 @@ TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& pa
                         const std::string& fileName, const TMapJob& job) {
   const TResult<TSavedPicture> saved = SaveSheetFile(sheet, view, palette, place, fileName, job);
   if (!saved) return Failure(saved.Cause());
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  ReportSavedNotes(*saved);
   return {};
 }
 

@@ -36,7 +36,6 @@ void TPNGPicture::CreateEmpty() {
   IdatChunkSize = kDefaultIdatChunkSize;
   InterlaceMode = 0;
   CompressionThreads = 1;
-  DeflateInBlocks = false;
   DeflateEngine = TDeflateEngine::Zlib;
   RowSource = nullptr;
 }
@@ -110,7 +109,7 @@ bool TPNGPicture::WritePng(TStream& destination) {
   return !destination.Failed();
 }
 
-bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused) {
+bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, bool* refused, std::string* unsynced) {
   TReplaceFileStream file(fileName);
   if (refused != nullptr) *refused = file.CreateRefused();
   if (file.IsOpen()) WritePng(file);
@@ -120,6 +119,7 @@ bool TPNGPicture::WritePngFile(const std::string& fileName, std::string* error, 
     if (error != nullptr) *error = file.Error();
     return false;
   }
+  if (unsynced != nullptr) *unsynced = file.Unsynced();
   return true;
 }
 
