@@ -288,7 +288,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
   ASSERT_TRUE(level) << level.Cause();
   struct Kind {
     std::string name;
-    std::function<TResult<void>(const TOutputPlace&, const TMapJob&)> save;
+    std::function<TResult<TSavedPicture>(const TOutputPlace&, const TMapJob&)> save;
   };
   std::vector<Kind> kinds;
   for (const TMapFormat format : {TMapFormat::Rgba16, TMapFormat::Indexed}) {
@@ -319,7 +319,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
       TMapJob job;
       job.Progress = TProgressText::Hidden;
       job.CompressionThreads = threads;
-      const TResult<void> saved = kind.save(TOutputPlace{dir.string() + "/"}, job);
+      const TResult<TSavedPicture> saved = kind.save(TOutputPlace{dir.string() + "/"}, job);
       ASSERT_TRUE(saved) << kind.name << ": " << saved.Cause();
       ASSERT_EQ(NamesIn(dir).size(), 1u) << kind.name;
       const std::vector<std::uint8_t> bytes = ReadFileBytes((dir / NamesIn(dir)[0]).string());
@@ -400,9 +400,9 @@ TEST_F(AllLevels, LinesOfManyWorkersStayWhole) {
   const std::string rom = WriteGame({1, 2, 3, 4});
   const std::regex message(
       "zarquex: (cannot write '[^']*/Level_\\d\\d_\\w+\\.png': rename failed: injected failure"
-      "|level \\d+ has no map data in '[^']*game\\.bin' \\(directory records \\d+ and \\d+ are empty\\); the picture "
-      "is (blank|one plain colour))");
-  const std::regex picture("Level_\\d\\d_\\w+\\.png");
+      "|level \\d+ has no map data in '[^']*game\\.bin' \\(directory records \\d+ and \\d+ are empty\\); "
+      "(its pictures are blank|the picture is (blank|one plain colour)))");
+  const std::regex picture("([^']*/)?Level_\\d\\d_\\w+\\.png");
   const std::regex bar("\\[[#.]{30}\\] \\d+/\\d+ \\d+:\\d\\d");
   const std::vector<std::string> args = {"8", "half", "--tiles", "--levels", "1-6", "--all", "-o", Dir("out").string(),
                                          rom};
