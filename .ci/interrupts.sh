@@ -6,10 +6,14 @@
 # folder must hold nothing but the picture: the older one unchanged, or the
 # new one identical to an uninterrupted run's (or none, where there was
 # none). A signal must end the run with status 128 + n, a closed pipe with 0.
+# Then the same for --all with 8 workers on four levels, through
+# zarquex-probe with every save forced onto the named-temporary-file path:
+# every picture the older one, or complete and identical to its single run.
 #
 #   bash .ci/interrupts.sh BUILD_DIR
 #
-# BUILD_DIR is a finished build (its zarquex and demo.rom are used). Every
+# BUILD_DIR is a finished build (its zarquex, zarquex-probe and demo.rom are
+# used). Every
 # check prints one PASS or FAIL line; the script exits 1 if any failed.
 set -uo pipefail
 
@@ -145,6 +149,84 @@ for run in 1 2 3; do
     pass "closed pipe, run $run: status 0, the complete picture"
   fi
 done
+
+# --all, 8 workers, named temporary files: 12 pictures saved side by side.
+PROBE="$WORK/bin/zarquex-probe"
+if [ ! -x "$BUILD/zarquex-probe" ]; then
+  fail "--all: no zarquex-probe in $BUILD"
+else
+  cp "$BUILD/zarquex-probe" "$PROBE"
+  LEVELS=(5 6 7 8)
+  NAMES=()
+  mkdir "$WORK/single"
+  for level in "${LEVELS[@]}"; do
+    for plane in A B AB; do
+      "$PROGRAM" -q -o "$WORK/single" "$ROM" "$level" "$plane" 2>>"$WORK/err" || fail "single run of $level $plane"
+      NAMES+=("Level_0${level}_Plane${plane}.png")
+    done
+  done
+  start_all() {
+    perl -e '$SIG{INT} = $SIG{QUIT} = $SIG{HUP} = $SIG{TERM} = "DEFAULT"; exec @ARGV or exit 126' \
+      "$PROBE" 8 named -q --levels 5-8 --all -o "$OUT" "$ROM" >/dev/null 2>"$WORK/err" &
+    pid=$!
+  }
+  # Prints what is wrong with the folder after an --all run, or nothing.
+  check_all() {
+    local name others
+    others=$(cd "$OUT" && ls -A | grep -vx -F "$(printf '%s\n' "${NAMES[@]}")")
+    [ -n "$others" ] && echo "left behind: $others"
+    for name in "${NAMES[@]}"; do
+      if [ -f "$OUT/$name" ] && ! cmp -s "$OUT/$name" "$WORK/single/$name"; then
+        [ "$1" = older ] && [ "$(cat "$OUT/$name")" = "$OLD" ] && continue
+        echo "$name is neither the older picture nor its single run's"
+      elif [ ! -f "$OUT/$name" ] && [ "$1" = older ]; then
+        echo "the older $name is gone"
+      fi
+    done
+  }
+  rm -f "$OUT"/*
+  begin=$(date +%s%N)
+  "$PROBE" 8 named -q --levels 5-8 --all -o "$OUT" "$ROM" 2>"$WORK/err"
+  status=$?
+  all_ms=$((($(date +%s%N) - begin) / 1000000))
+  problem=$(check_all new)
+  if [ "$status" -ne 0 ] || [ -n "$problem" ] || [ "$(ls "$OUT" | wc -l)" -ne 12 ]; then
+    fail "--all uninterrupted: status $status, $problem $(head -c 200 "$WORK/err")"
+  else
+    pass "--all uninterrupted: 12 pictures, each its single run's, in ${all_ms} ms"
+  fi
+  ALL_MOMENTS=(0 200 500 800)
+  for signal in INT TERM HUP; do
+    number=$(kill -l "$signal")
+    bad=0
+    for run in "${!ALL_MOMENTS[@]}"; do
+      rm -f "$OUT"/*
+      older=new
+      if [ $((run % 2)) -eq 0 ]; then
+        for name in "${NAMES[@]}"; do printf '%s' "$OLD" >"$OUT/$name"; done
+        older=older
+      fi
+      start_all
+      for _ in $(seq 1 2000); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$PROBE" ] && break
+      done
+      delay_ms=$((all_ms * ALL_MOMENTS[run] / 1000))
+      [ "$delay_ms" -gt 0 ] && sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+      kill -s "$signal" "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      status=$?
+      problem=$(check_all "$older")
+      if [ "$status" -ne $((128 + number)) ] && [ "$status" -ne 0 ]; then
+        problem="${problem:+$problem; }status $status"
+      fi
+      if [ -n "$problem" ]; then
+        fail "--all, SIG$signal after ${delay_ms} ms ($older pictures): $problem; stderr '$(head -c 200 "$WORK/err")'"
+        bad=$((bad + 1))
+      fi
+    done
+    [ "$bad" -eq 0 ] && pass "--all, 8 workers, named temporary files, SIG$signal: ${#ALL_MOMENTS[@]} runs, nothing left behind"
+  done
+fi
 
 echo "interrupts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

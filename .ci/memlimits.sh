@@ -3,7 +3,8 @@
 # container imposes them): each run must either succeed with the same
 # picture as an unlimited run, or end with status 1, one line on standard
 # error, no "Done!", no temporary file and the picture that was there
-# before unchanged. Never an abort, never a half-written file.
+# before unchanged. Never an abort, never a half-written file. Then --all,
+# which under a limit that each picture fits in alone saves all 24.
 #
 #   bash .ci/memlimits.sh BUILD_DIR
 #
@@ -73,6 +74,23 @@ for mib in ${ZARQUEX_MEMLIMITS:-12 16 28 40}; do
       fail "$mib MiB: status $status, stderr '$(head -c 300 "$WORK/err")'"
       ;;
   esac
+done
+
+# --all under a limit a single run of each picture fits in: fewer pictures
+# at once, each the picture of an unlimited run.
+mkdir "$WORK/free" "$WORK/limited"
+"$WORK/bin/zarquex" -q --all -o "$WORK/free" "$ROM" 2>"$WORK/err" || fail "--all unlimited: $(head -c 200 "$WORK/err")"
+for mib in ${ZARQUEX_ALL_MEMLIMITS:-12 16}; do
+  rm -f "$WORK/limited"/*
+  prlimit --as=$((mib * 1024 * 1024)) "$WORK/bin/zarquex" -q --all -o "$WORK/limited" "$ROM" 2>"$WORK/err"
+  status=$?
+  differ=$(cd "$WORK/free" && for f in *; do cmp -s "$f" "$WORK/limited/$f" || printf ' %s' "$f"; done)
+  count=$(ls "$WORK/limited" | wc -l)
+  if [ "$status" -ne 0 ] || [ -s "$WORK/err" ] || [ "$count" -ne 24 ] || [ -n "$differ" ]; then
+    fail "--all at $mib MiB: status $status, $count pictures, differing:$differ; stderr '$(head -c 300 "$WORK/err")'"
+  else
+    pass "--all at $mib MiB: status 0, the 24 pictures of an unlimited run"
+  fi
 done
 
 echo "memlimits: $passed passed, $failed failed"

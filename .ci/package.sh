@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The packages, as a packager and a user meet them: installs a finished build
-# with `cmake --install` into a scratch prefix and checks what lands there,
+# with `cmake --install` into a scratch prefix and checks what lands there
+# and that the copy there counts as installed (as the unpacked .tar.gz does),
 # makes the .deb and the .tar.gz with cpack, installs the .deb with dpkg -i
 # and draws the demo map with the installed zarquex and its installed demo
 # ROM from another directory, as root and as an ordinary user (the picture
@@ -60,6 +61,20 @@ else
   fail "cmake --install"
 fi
 
+# A prefix other than the one the build was configured with is an install
+# all the same: run from elsewhere, the copy writes into the current
+# directory and nothing into its bin.
+mkdir -p "$SCRATCH/prefix-work"
+(cd "$SCRATCH/prefix-work" && "$SCRATCH/prefix/bin/zarquex" "$SCRATCH/prefix/share/zarquex/demo.rom" 7 A \
+  >"$SCRATCH/prefix.out" 2>"$SCRATCH/prefix.err")
+rc=$?
+if [ $rc = 0 ] && [ ! -s "$SCRATCH/prefix.err" ] && [ -f "$SCRATCH/prefix-work/Level_07_PlaneA.png" ] &&
+  [ "$(ls -A "$SCRATCH/prefix/bin")" = zarquex ]; then
+  pass "zarquex installed into another prefix: the picture in the current directory, nothing new in its bin"
+else
+  fail "zarquex installed into another prefix: exit $rc, stderr '$(cat "$SCRATCH/prefix.err")', current directory: $(ls "$SCRATCH/prefix-work" | tr '\n' ' '), its bin: $(ls "$SCRATCH/prefix/bin" | tr '\n' ' ')"
+fi
+
 if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$SCRATCH/prefix/share/man/man1/zarquex.1" 2>&1)
   if [ -z "$warnings" ]; then
@@ -96,6 +111,19 @@ top=$(basename "$TGZ" .tar.gz)
 expect_files "$(basename "$TGZ")" "$(tar tzf "$TGZ" | grep -v '/$' | sort)" \
   "$(printf '%s\n' "$top/bin/zarquex" "$top/share/bash-completion/completions/zarquex" \
     "$top/share/doc/zarquex/README.md" "$top/share/man/man1/zarquex.1" "$top/share/zarquex/demo.rom" | sort)"
+
+# The .tar.gz unpacked is laid out as a prefix, and is installed as well.
+mkdir -p "$SCRATCH/tgz" "$SCRATCH/tgz-work"
+tar xzf "$TGZ" -C "$SCRATCH/tgz"
+(cd "$SCRATCH/tgz-work" && "$SCRATCH/tgz/$top/bin/zarquex" -q "$SCRATCH/tgz/$top/share/zarquex/demo.rom" 7 A \
+  2>"$SCRATCH/tgz.err")
+rc=$?
+if [ $rc = 0 ] && [ ! -s "$SCRATCH/tgz.err" ] && [ -f "$SCRATCH/tgz-work/Level_07_PlaneA.png" ] &&
+  [ "$(ls -A "$SCRATCH/tgz/$top/bin")" = zarquex ]; then
+  pass "the unpacked .tar.gz: the picture in the current directory, nothing new in its bin"
+else
+  fail "the unpacked .tar.gz: exit $rc, stderr '$(cat "$SCRATCH/tgz.err")', current directory: $(ls "$SCRATCH/tgz-work" | tr '\n' ' ')"
+fi
 
 # ---- dpkg -i and the installed program ----------------------------------------
 echo "== dpkg -i $(basename "$DEB")"
@@ -183,8 +211,9 @@ fi
 
 # The completion loads into bash and completes the options.
 if bash -c 'source /usr/share/bash-completion/completions/zarquex && COMP_WORDS=(zarquex --ind) COMP_CWORD=1 &&
-    _zarquex && [ "${COMPREPLY[*]}" = --indexed ]' 2>"$SCRATCH/completion.err"; then
-  pass "the bash completion completes --ind to --indexed"
+    _zarquex && [ "${COMPREPLY[*]}" = --indexed ] && COMP_WORDS=(zarquex --priority "") COMP_CWORD=2 &&
+    _zarquex && [ "${COMPREPLY[*]}" = "low high" ]' 2>"$SCRATCH/completion.err"; then
+  pass "the bash completion completes --ind to --indexed, and the values of --priority"
 else
   fail "the bash completion: $(cat "$SCRATCH/completion.err")"
 fi

@@ -6,14 +6,19 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "app/failure_cause.h"
 #include "app/html_page.h"
+#include "app/run_notes.h"
 #include "app/tiled_map.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/processors.h"
 #include "platform/quoted.h"
+#include "platform/zeroed_memory.h"
+#include "render/vdp.h"
 #include "rom/romimage.h"
 
 namespace zarquex {
@@ -46,20 +51,20 @@ class TRunProgress {
       : quiet_(quiet), terminal_(!quiet && OutputIsTerminal()), total_(total),
         start_(std::chrono::steady_clock::now()) {}
 
-  void Saved(const std::string& fileName) {
+  void Saved(const std::string& path) {
     if (quiet_) return;
     const std::lock_guard lock(mutex_);
     ++done_;
     if (!terminal_) {
-      ConsoleWriteLine(fileName);
+      ConsoleWriteLine(path);
       return;
     }
-    ConsoleWrite("\r\x1b[K" + fileName + "\r\n" + Bar());
+    ConsoleWriteLineAbove(path, Bar());
   }
 
   // Ends the bar's line.
   void Finish() {
-    if (terminal_) ConsoleWriteLine("");
+    if (terminal_) ConsoleEndStatusLine();
   }
 
  private:
@@ -113,6 +118,48 @@ std::vector<TPictureTask> PictureTasks(const TAllLevelsRun& run) {
     }
   }
   return tasks;
+}
+
+// Address space that one picture drawn on one thread takes beside the
+// program's own, as measured under limits (about 6 MiB for the largest
+// map), rounded up.
+constexpr std::size_t kPictureShare = std::size_t{6} << 20;
+
+// Shares of memory looked for one by one and held until the end of the
+// object, so that each is found beside all those before it.
+class TMemoryShares {
+ public:
+  explicit TMemoryShares(std::size_t count) { held_.reserve(count); }
+  ~TMemoryShares() {
+    for (void* share : held_) ReleaseZeroed(share, kPictureShare);
+  }
+  TMemoryShares(const TMemoryShares&) = delete;
+  TMemoryShares& operator=(const TMemoryShares&) = delete;
+
+  // One more share, if the system has room for it. Straight from the
+  // system and never touched: it costs no memory, and the allocator's
+  // own thresholds do not learn from it.
+  bool Take() {
+    if (held_.size() == held_.capacity()) return false;
+    return Caught(
+               [&]() -> TResult<void> {
+                 held_.push_back(AllocateZeroed(kPictureShare));
+                 return {};
+               },
+               [](std::string_view cause) { return std::string(cause); })
+        .Ok();
+  }
+
+ private:
+  std::vector<void*> held_;
+};
+
+// A picture that failed because memory ran out, and may fit with fewer
+// pictures drawn beside it.
+bool ForLackOfMemory(const std::string& cause) {
+  constexpr std::string_view kOutOfMemory = "out of memory";
+  return cause.size() >= kOutOfMemory.size() && cause.compare(cause.size() - kOutOfMemory.size(), std::string::npos,
+                                                              kOutOfMemory) == 0;
 }
 
 }  // namespace
@@ -178,6 +225,7 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   TMapJob job = run.Job;
   job.Progress = TProgressText::Hidden;
   job.CompressionThreads = 1;  // each picture on its worker's thread
+  job.LevelNotes = false;      // said once per level, as it is read
   auto readLevel = [&](TLevelSlot& slot) {
     std::call_once(slot.Read, [&] {
       const std::lock_guard lock(romMutex);
@@ -185,59 +233,102 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
       slot.Ok = static_cast<bool>(loaded);
       if (slot.Ok) {
         slot.Data = std::move(*loaded);
+        const std::string note =
+            EmptyLevelNoteForAll(slot.Level, run.RomPath, slot.Data, ConvertPalette(slot.Data.Palette));
+        if (!note.empty()) ReportError(note);
       } else {
         ReportError(CannotReadLevel(slot.Level, run.RomPath, loaded.Cause()));
       }
     });
   };
+  // A picture that fails for lack of memory is tried again once the
+  // others are done, alone: it may well fit where a single run's does.
+  std::mutex retryMutex;
+  std::vector<std::size_t> retries;
+  // False when the picture failed for good (and said so).
+  auto draw = [&](std::size_t t, bool lastTry) {
+    const TPictureTask& task = tasks[t];
+    TLevelSlot& slot = *slots[task.Slot];
+    // Each picture's work begins here: one that fails, for whatever
+    // reason, leaves the others to be drawn.
+    const TResult<TSavedPicture> saved = Caught(
+        [&]() -> TResult<TSavedPicture> {
+          readLevel(slot);
+          if (!slot.Ok) return FailuresSaid();  // said once, by the read
+          switch (task.Kind) {
+            case TTaskKind::Map: return SaveLevelMap(slot.Data, task.Map, run.Place, job);
+            case TTaskKind::Sheet:
+              return SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+            case TTaskKind::TiledMap: {
+              // A note of its own says where it went if not where asked.
+              const TResult<void> tiled = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+              slot.TiledSaved = tiled.Ok();
+              if (!tiled) return Failure(tiled.Cause());
+              return TSavedPicture{};
+            }
+          }
+          return FailuresSaid();
+        },
+        [&](std::string_view cause) { return CannotWrite(run.Place.Directory + task.FileName, cause); });
+    if (saved) {
+      progress.Saved(ShownPath(run.Place, *saved, task.FileName));
+      return true;
+    }
+    if (saved.Cause().empty()) return false;
+    if (!lastTry && ForLackOfMemory(saved.Cause())) {
+      const std::lock_guard lock(retryMutex);
+      retries.push_back(t);
+      return true;
+    }
+    ReportError(saved.Cause());
+    return false;
+  };
   auto work = [&] {
     for (std::size_t t = next++; t < tasks.size(); t = next++) {
-      const TPictureTask& task = tasks[t];
-      TLevelSlot& slot = *slots[task.Slot];
-      // Each picture's work begins here: one that fails, for whatever
-      // reason, leaves the others to be drawn.
-      const TResult<void> saved = Caught(
-          [&]() -> TResult<void> {
-            readLevel(slot);
-            if (!slot.Ok) return FailuresSaid();  // said once, by the picture that read it
-            switch (task.Kind) {
-              case TTaskKind::Map: return SaveLevelMap(slot.Data, task.Map, run.Place, job);
-              case TTaskKind::Sheet:
-                return SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
-              case TTaskKind::TiledMap: {
-                TResult<void> result = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
-                slot.TiledSaved = result.Ok();
-                return result;
-              }
-            }
-            return FailuresSaid();
-          },
-          [&](std::string_view cause) { return CannotWrite(run.Place.Directory + task.FileName, cause); });
-      if (!saved.Ok() && !saved.Cause().empty()) ReportError(saved.Cause());
-      if (saved) {
-        progress.Saved(task.FileName);
-      } else {
-        allSaved = false;
-      }
+      if (!draw(t, false)) allSaved = false;
     }
   };
 
-  // The calling thread is one of the workers. A thread that cannot be
-  // started leaves its share to the others.
-  const std::size_t workers = std::min<std::size_t>(UsableProcessors(), tasks.size());
-  std::vector<std::jthread> helpers;  // joined however the calling thread leaves
-  helpers.reserve(workers);
-  for (std::size_t k = 1; k < workers; ++k) {
-    const TResult<void> started = Caught(
-        [&]() -> TResult<void> {
-          helpers.emplace_back(work);
-          return {};
-        },
-        [](std::string_view cause) { return std::string(cause); });
-    if (!started) break;
+  // The calling thread is one of the workers. A helper starts only where
+  // its picture's share of memory fits beside the shares of the workers
+  // before it (its stack it takes itself), so that under an address-space
+  // limit fewer pictures are drawn at once rather than each failing. The
+  // shares are only looked for, and handed back before any work starts. A
+  // thread that cannot be started leaves its share to the others. Each
+  // worker saves one picture at a time, and the interrupt cleanup has a
+  // slot for each.
+  const std::size_t workers =
+      std::min({run.Workers != 0 ? std::size_t{run.Workers} : std::size_t{UsableProcessors()}, tasks.size(),
+                kMaxArmedFiles});
+  {
+    std::atomic<bool> go{false};
+    std::vector<std::jthread> helpers;  // joined however the calling thread leaves
+    helpers.reserve(workers);
+    {
+      TMemoryShares shares(workers);
+      for (std::size_t k = 0; k < workers && shares.Take(); ++k) {
+        if (k == 0) continue;  // the calling thread's
+        const TResult<void> started = Caught(
+            [&]() -> TResult<void> {
+              helpers.emplace_back([&] {
+                go.wait(false);
+                work();
+              });
+              return {};
+            },
+            [](std::string_view cause) { return std::string(cause); });
+        if (!started) break;
+      }
+    }
+    go = true;
+    go.notify_all();
+    work();
   }
-  work();
-  for (std::jthread& helper : helpers) helper.join();
+  // Alone now, in the run's order, with the memory of the others handed
+  // back.
+  std::sort(retries.begin(), retries.end());
+  bool retriedAll = true;
+  for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
   if (run.Tiled) {
     // The maps that were saved, each still at the place of its level in
     // the run.
@@ -250,7 +341,7 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
                                                             cause);
                                        });
     if (world) {
-      progress.Saved(std::string(kTiledWorldFileName));
+      progress.Saved(run.Place.Shown + std::string(kTiledWorldFileName));
     } else {
       ReportError(world.Cause());
       allSaved = false;
@@ -265,8 +356,8 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
         allSaved = false;
         return false;
       }
-      if (!saved->Note.empty()) ReportError(saved->Note);
-      progress.Saved(fileName);
+      ReportSavedNotes(*saved);
+      progress.Saved(ShownPath(run.Place, *saved, fileName));
       return true;
     };
     for (const auto& slot : slots) {
@@ -282,7 +373,7 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
     said(SavePage(shown, run.Place), kPageFileName);
   }
   progress.Finish();
-  if (!allSaved) return FailuresSaid();
+  if (!allSaved || !retriedAll) return FailuresSaid();
   return {};
 }
 

@@ -26,6 +26,9 @@ struct TAllLevelsRun {
   bool Quiet = false;
   bool Html = false;  // the page and each level's data script, after the pictures
   TOutputPlace Place;
+  // Pictures drawn at once: 0 for one per usable processor. Never more
+  // than kMaxArmedFiles (platform/interrupts.h).
+  unsigned Workers = 0;
 };
 
 // The game's levels: 1 to 8, the eight planets.
@@ -36,9 +39,11 @@ std::vector<std::uint8_t> GameLevels();
 // item, a range that runs backwards, a number past 255).
 TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text);
 
-// Draws and saves every picture of the run: at most one per usable
-// processor at a time, each compressed on the thread that draws it. Each is
-// written whole or not at all, with the bytes a single run writes. Unless
+// Draws and saves every picture of the run: at most run.Workers at a time,
+// each compressed on the thread that draws it. Each is
+// written whole or not at all, with the bytes a single run writes. A
+// picture that fails for lack of memory is drawn again after the others,
+// alone, and fails only if it fails then too. Unless
 // quiet, one line per picture saved goes to standard output (on a terminal
 // followed by a bar with the count and the time elapsed, redrawn in place).
 // A level that cannot be read, and a picture that is not saved, say so in

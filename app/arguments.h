@@ -21,11 +21,15 @@ enum class TMapPlanes : std::uint8_t { A, B, AB };
 struct TPlaneChoice {
   TMapPlanes Planes = TMapPlanes::B;
   std::string Name;
+  std::string Text;  // as typed
+  // Whether the text is A, B or AB in any case; any other is read as B.
+  bool Named() const;
 };
 
 // "AB" in any case is the composite and is named "AB"; "A" and "a" are plane
 // A; every other text is plane B, named after its first character
-// upper-cased (nothing for the empty text).
+// upper-cased (a whole UTF-8 character where one begins the text; nothing
+// for the empty text).
 TPlaneChoice ChoosePlane(std::string_view text);
 
 struct TMapArguments {
@@ -33,7 +37,13 @@ struct TMapArguments {
   std::uint8_t Level = 0;
   TPlaneChoice Plane;
   std::optional<TPriority> Priority = std::nullopt;  // --priority: only the tiles of that layer
+  // The level as typed, for messages; none when it came as a number.
+  std::optional<std::string> LevelText = std::nullopt;
 };
+
+// "level 7" for a level typed as a plain decimal or given as a number;
+// "level '300'" for one read as something else than typed.
+std::string LevelShown(const TMapArguments& map);
 
 // The arguments when they fit; otherwise a failure with a one-line reason
 // for standard error.
@@ -46,5 +56,12 @@ TResult<void> CheckRomPath(const std::string& path);
 
 // The level as the tool reads it: the low 8 bits of the decimal value.
 std::uint8_t ParseLevel(const std::string& text);
+
+// Whether `text` is read as what it says: decimal digits only, 0 to 255.
+bool IsPlainLevel(std::string_view text);
+
+// Whether the level and the plane look swapped: the plane text is a whole
+// number (an optional sign, then digits) and the level text has no digit.
+bool LooksSwapped(std::string_view level, std::string_view plane);
 
 }  // namespace zarquex

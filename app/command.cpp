@@ -6,9 +6,9 @@
 #include "app/failure_cause.h"
 #include "app/html_page.h"
 #include "app/installed.h"
+#include "app/level_list.h"
 #include "app/options.h"
 #include "app/output_place.h"
-#include "app/run_notes.h"
 #include "app/tiled_map.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
@@ -96,7 +96,6 @@ TResult<void> Run(const TVersionCommand&) {
 }
 
 TResult<void> Run(const TMapCommand& command) {
-  if (!command.Hint.empty()) ReportError(command.Hint);
   const TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
   if (!place) return Failure(place.Cause());
   if (TResult<void> saved = ExtractMap(command.Map, *place, command.Job); !saved) return saved;
@@ -114,6 +113,8 @@ TResult<void> Run(const TMapCommand& command) {
   if (!allSaved) return FailuresSaid();
   return {};
 }
+
+TResult<void> Run(const TListCommand& command) { return PrintLevelList(command.RomPath); }
 
 TResult<void> Run(const TAllLevelsCommand& command) {
   TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
@@ -135,14 +136,19 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   if (options.Version) return TCommand(TVersionCommand{});
   const TResult<TSheetChoice> sheets = SheetChoiceOf(options);
   if (!sheets) return Failure(sheets.Cause());
+  if (options.List) {
+    if (options.All) return Failure("options '--list' and '--all' do not go together");
+    if (line->Operands.size() != 1) return Failure("--list takes one argument, the ROM image: zarquex --list ROM");
+    if (const TResult<void> rom = CheckRomPath(line->Operands[0]); !rom) return Failure(rom.Cause());
+    return TCommand(TListCommand{line->Operands[0]});
+  }
   if (options.All) return AllLevelsCommand(options, *priority, *sheets, line->Operands);
   if (options.Levels) return Failure("option '--levels' chooses the levels of --all: it needs --all");
 
   TResult<TMapArguments> map = CheckArguments(line->Operands);
   if (!map) return Failure(map.Cause());
   map->Priority = *priority;
-  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, options.Html, JobOf(options), options.OutputDir,
-                              SwappedArgumentsHint(line->Operands)});
+  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, options.Html, JobOf(options), options.OutputDir});
 }
 
 TResult<void> RunCommand(const TCommand& command) {

@@ -34,8 +34,6 @@ struct TMapCommand {
   bool Html = false;   // --html
   TMapJob Job;
   std::optional<std::string> OutputDir;  // -o
-  // The line on swapped arguments, said before the run starts; "" for none.
-  std::string Hint;
 };
 
 // `zarquex [OPTIONS] --all ROM`: the whole game; its output place is
@@ -45,7 +43,12 @@ struct TAllLevelsCommand {
   std::optional<std::string> OutputDir;  // -o
 };
 
-using TCommand = std::variant<THelpCommand, TVersionCommand, TMapCommand, TAllLevelsCommand>;
+// `zarquex --list ROM`: the levels that hold a map.
+struct TListCommand {
+  std::string RomPath;
+};
+
+using TCommand = std::variant<THelpCommand, TVersionCommand, TMapCommand, TAllLevelsCommand, TListCommand>;
 
 // The command of the program's arguments (without the program's name),
 // every option and argument checked. A failure's cause is the line for

@@ -26,6 +26,12 @@ void PrintUsage() {
       "-----------------------------\r\n");
 }
 
+int RefuseArguments(const std::string& why) {
+  PrintUsage();
+  ReportError(why + "; try 'zarquex --help'");
+  return kUsageStatus;
+}
+
 std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd) {
   const std::string name(programName);
   // The demo ROM's path in the examples only where their lines stay short.
@@ -38,16 +44,23 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
     text += lineEnd;
   };
   line("Usage: " + name + " [OPTION]... ROM LEVEL PLANE");
+  line("  or:  " + name + " [OPTION]... --all ROM");
+  line("  or:  " + name + " --list ROM");
   line("Draw the map of a level of Vektorion as one 16384 x 512 PNG picture, black");
   line("transparent. Options may come before, between or after the arguments.");
   line("");
   line("Arguments:");
   line("  ROM    the game's ROM image: a plain .bin, an interleaved .smd or a");
   line("         byte-swapped dump");
-  line("  LEVEL  the level (planet) number, 0 to 255; 0 selects the last level");
+  line("  LEVEL  the level (planet) number, 0 to 255: 1 to 8 on the demo ROM, and");
+  line("         --list names those of any ROM. 0 reads the level table's last");
+  line("         entry, after 255's: the game keeps a level there, the demo ROM none");
   line("  PLANE  A  the foreground");
   line("         B  the background");
   line("         AB the foreground over the background, as the player sees it");
+  line("A level or plane read as something else than typed (300 is level 44, any");
+  line("other plane text draws B) gives a warning; a number as PLANE after a LEVEL");
+  line("without a digit is refused as swapped.");
   line("");
   line("Options:");
   text += OptionsHelpText(lineEnd);
@@ -60,7 +73,8 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
   line("Examples:");
   line("  " + name + " " + rom + " 7 A");
   line("  " + name + " " + rom + " 7 AB -o maps");
-  line("  " + name + " --indexed " + rom + " 12 B");
+  line("  " + name + " --indexed " + rom + " 3 B");
+  line("  " + name + " --list " + rom);
   line("");
   line("Exit status: 0 the picture was saved, 1 the run failed, 2 the arguments did");
   line("not fit (the usage text and one line on standard error say why).");

@@ -1,6 +1,7 @@
 #include "app/html_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -105,7 +106,7 @@ TResult<void> WriteSingleLevelPage(const std::string& romPath, std::uint8_t leve
   // without the level's script.
   auto noted = [](const TResult<TSavedPicture>& saved) -> TResult<void> {
     if (!saved) return Failure(saved.Cause());
-    if (!saved->Note.empty()) ReportError(saved->Note);
+    ReportSavedNotes(*saved);
     return {};
   };
   if (TResult<void> script = noted(SaveLevelScript(level, *loaded, place)); !script) return script;

@@ -4,24 +4,14 @@
 
 namespace zarquex {
 
-std::vector<std::string> InstalledProgramDirectories() {
-  std::vector<std::string> directories;
-#ifdef ZARQUEX_INSTALL_BINDIR
-  directories.emplace_back(ZARQUEX_INSTALL_BINDIR);
-#endif
-#ifdef ZARQUEX_PACKAGE_BINDIR
-  directories.emplace_back(ZARQUEX_PACKAGE_BINDIR);
-#endif
-  return directories;
-}
-
-bool IsInstalledDirectory(const std::string& programDirectory, std::span<const std::string> installedDirectories) {
-  const std::string program = ResolvedPath(programDirectory);
-  if (program.empty()) return false;
-  for (const std::string& directory : installedDirectories) {
-    if (!directory.empty() && ResolvedPath(directory) == program) return true;
-  }
-  return false;
+bool IsInstalledCopy(const std::string& programDirectory) {
+  if (programDirectory.empty()) return false;
+  std::string program = ResolvedPath(programDirectory);
+  while (program.size() > 1 && (program.back() == '/' || program.back() == '\\')) program.pop_back();
+  const std::size_t cut = program.find_last_of("/\\");
+  if (cut == std::string::npos || program.substr(cut + 1) != "bin") return false;
+  const TResult<TFileKind> share = FileKindOf(DirectoryPrefix(program) + "../share/zarquex");
+  return share && *share == TFileKind::Directory;
 }
 
 std::string InstalledDataFile(const std::string& programDirectory, std::string_view relative) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 usage text shown.
+// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 usage
+// text shown (kUsageStatus).
 constexpr int kFailureStatus = 1;
-constexpr int kUsageStatus = 2;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
       },
       [](std::string_view cause) { return std::string(cause); });
   if (ran) return 0;
-  if (usage) PrintUsage();
+  if (usage) return RefuseArguments(ran.Cause());
   if (!ran.Cause().empty()) ReportError(ran.Cause());
-  return usage ? kUsageStatus : kFailureStatus;
+  return kFailureStatus;
 }

@@ -23,14 +23,14 @@ TResult<TLevelData> ReadLevel(const std::string& romPath, std::uint8_t level,
   return data;
 }
 
-TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
+TResult<TSavedPicture> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
                            const TMapJob& job) {
   const bool showProgress = job.Progress == TProgressText::Shown;
   const TPalette palette = ConvertPalette(level.Palette);
   // Known before drawing; said once the picture is saved, after the
   // progress text's last line.
   const bool console = DrawnAsConsole(map.Plane.Planes, map.Priority);
-  const std::string emptyLevel = EmptyLevelNote(map.Level, map.RomPath, level, palette, console);
+  const std::string emptyLevel = EmptyLevelNote(LevelShown(map), map.Level, map.RomPath, level, palette, console);
   std::optional<TMapPalette> colours;
   if (job.Format == TMapFormat::Indexed) colours = NoteMapColours(level, palette, map.Plane.Planes, map.Priority);
 
@@ -53,13 +53,14 @@ TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, co
   if (!saved) return Failure(saved.Cause());
 
   if (showProgress) PrintProgressDone();
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  for (const std::string& note : ReadAsNotes(map, fileName)) ReportError(note);
+  ReportSavedNotes(*saved);
   if (!emptyLevel.empty()) {
-    ReportError(emptyLevel);
+    if (job.LevelNotes) ReportError(emptyLevel);
   } else if (!console && !drawing.DrewColour()) {
-    ReportError(BlankPictureNote(map.Level, map.RomPath, map.Plane.Planes));
+    ReportError(BlankPictureNote(LevelShown(map), map.RomPath, map.Plane.Planes));
   }
-  return {};
+  return *saved;
 }
 
 TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
@@ -74,7 +75,9 @@ TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, co
           if (job.Progress == TProgressText::Shown) PrintProgressStart();
         });
         if (!level) return Failure(level.Cause());
-        return SaveLevelMap(*level, map, place, job);
+        const TResult<TSavedPicture> saved = SaveLevelMap(*level, map, place, job);
+        if (!saved) return Failure(saved.Cause());
+        return {};
       },
       [&](std::string_view cause) { return CannotWrite(place.Directory + MapFileName(map), cause); });
 }

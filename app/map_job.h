@@ -29,6 +29,9 @@ struct TMapJob {
   // 0: every usable processor; 1: the calling thread alone. The bytes are
   // the same.
   unsigned CompressionThreads = 0;
+  // Whether the job says that the level leaves its picture blank; --all
+  // says it once for all of the level's pictures instead.
+  bool LevelNotes = true;
 };
 
 // The level's resources read from the ROM image at `romPath`, unpacked once
@@ -52,7 +55,7 @@ TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, co
 // (map.RomPath only names it in messages); "Done!" when the progress text
 // is shown, then the notes of a saved map. The standard library's
 // exceptions pass through.
-TResult<void> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
+TResult<TSavedPicture> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
                            const TMapJob& job);
 
 }  // namespace zarquex

@@ -15,7 +15,6 @@ void SetMapEncoding(TPNGPicture& picture, std::uint8_t deflateLevel, TDeflateEng
   picture.DeflateEngine = engine;
   picture.FilterSet = 0;
   picture.CompressionThreads = 0;  // every usable processor; the bytes do not depend on it
-  picture.DeflateInBlocks = true;  // nor on a single thread
 }
 
 }  // namespace

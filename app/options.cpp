@@ -8,34 +8,26 @@ namespace zarquex {
 
 namespace {
 
-struct TOptionRule {
-  char Short;              // '\0' when there is no short form
-  std::string_view Long;   // without its leading "--"
-  std::string_view Value;  // the value's name in the help text; empty for a flag
-  std::string_view Help;
-  void (*Apply)(TOptions& options, std::string value);
-};
-
-// A new option is a field in TOptions and one line here; the parser and the
-// help text take everything else from this table.
+// A new option is a field in TOptions and one line here; the parser, the
+// help text and the bash completion take everything else from this table.
 constexpr TOptionRule kOptionTable[] = {
     {'o', "output-dir", "DIR",
      "write the picture into DIR (default: beside the program, or the current directory for an installed "
      "copy)",
-     [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }},
+     [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }, TValueCompletion::Directories},
     {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},
     {'\0', "zlib", "", "compress the picture with zlib, as a check of the map encoder and to compare the two",
      [](TOptions& o, std::string) { o.Zlib = true; }},
     {'\0', "priority", "low|high",
      "draw only the tiles of that priority, colour index 0 transparent, as one of the console's layers",
-     [](TOptions& o, std::string value) { o.Priority = std::move(value); }},
+     [](TOptions& o, std::string value) { o.Priority = std::move(value); }, TValueCompletion::Words, "low high"},
     {'q', "quiet", "", "print no progress text; warnings and errors still go to standard error",
      [](TOptions& o, std::string) { o.Quiet = true; }},
     {'\0', "all", "", "draw every level's planes A, B and AB: zarquex [OPTIONS] --all ROM",
      [](TOptions& o, std::string) { o.All = true; }},
     {'\0', "levels", "LIST", "with --all, draw the levels of LIST (1-8, 3,5,7) instead of 1 to 8",
-     [](TOptions& o, std::string value) { o.Levels = std::move(value); }},
+     [](TOptions& o, std::string value) { o.Levels = std::move(value); }, TValueCompletion::Nothing},
     {'\0', "tiles", "", "also write the level's 512 tiles as a sheet, Level_NN_Tiles.png",
      [](TOptions& o, std::string) { o.Tiles = true; }},
     {'\0', "blocks", "", "also write each plane's 256 blocks as sheets, Level_NN_BlocksA.png and B",
@@ -43,16 +35,25 @@ constexpr TOptionRule kOptionTable[] = {
     {'\0', "grid", "", "with --blocks, draw lines between the blocks and their numbers in hexadecimal",
      [](TOptions& o, std::string) { o.Grid = true; }},
     {'\0', "scale", "N", "draw the sheets N times larger, N from 1 to 8",
-     [](TOptions& o, std::string value) { o.Scale = std::move(value); }},
+     [](TOptions& o, std::string value) { o.Scale = std::move(value); }, TValueCompletion::Words,
+     "1 2 3 4 5 6 7 8"},
     {'\0', "html", "", "also write index.html, a page to browse the levels drawn, with their data as Level_NN.js",
      [](TOptions& o, std::string) { o.Html = true; }},
     {'\0', "tiled", "",
      "also write the level as a map for the Tiled editor, Level_NN.tmx, with its tileset; with --all, and a "
      "world of the maps, Levels.world",
      [](TOptions& o, std::string) { o.Tiled = true; }},
+    {'\0', "list", "", "print the levels of ROM that hold a map, with their sizes and colours: zarquex --list ROM",
+     [](TOptions& o, std::string) { o.List = true; }},
     {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "show the version and exit", [](TOptions& o, std::string) { o.Version = true; }},
 };
+
+}  // namespace
+
+std::span<const TOptionRule> OptionRules() { return kOptionTable; }
+
+namespace {
 
 const TOptionRule* FindShort(char name) {
   for (const auto& entry : kOptionTable)
@@ -141,7 +142,7 @@ TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
 namespace {
 
 constexpr std::size_t kHelpWidth = 80;
-constexpr std::size_t kHelpIndent = 8;  // where an option's text goes on the lines below its forms
+constexpr std::size_t kHelpTextColumn = 24;  // where each option's text goes
 
 // `text` in lines of at most kHelpWidth columns, each but the first begun
 // by `indent` blanks; the first line begins after `used` columns.
@@ -180,15 +181,15 @@ std::string OptionsHelpText(std::string_view lineEnd) {
     forms += entry.Short != '\0' ? std::string("-") + entry.Short + ", " : std::string("    ");
     forms += "--" + std::string(entry.Long);
     if (!entry.Value.empty()) forms += "=" + std::string(entry.Value);
-    // The text beside the forms when they leave room, else on the next line.
-    constexpr std::size_t kTextColumn = 24;
-    if (forms.size() + 2 <= kTextColumn) {
-      forms.append(kTextColumn - forms.size(), ' ');
-      text += forms + Wrapped(entry.Help, kTextColumn, kTextColumn, lineEnd);
+    // The text beside the forms when they leave room, else on the next
+    // line, in the same column.
+    if (forms.size() + 2 <= kHelpTextColumn) {
+      forms.append(kHelpTextColumn - forms.size(), ' ');
+      text += forms;
     } else {
-      text += forms + std::string(lineEnd) + std::string(kHelpIndent, ' ');
-      text += Wrapped(entry.Help, kHelpIndent, kHelpIndent, lineEnd);
+      text += forms + std::string(lineEnd) + std::string(kHelpTextColumn, ' ');
     }
+    text += Wrapped(entry.Help, kHelpTextColumn, kHelpTextColumn, lineEnd);
   }
   return text;
 }

@@ -5,7 +5,9 @@
 // they are; app/command.h checks what they mean.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,37 @@ struct TOptions {
   std::optional<std::string> Scale;      // --scale, as given
   bool Html = false;                     // --html
   bool Tiled = false;                    // --tiled
+  bool List = false;                     // --list
 };
 
 struct TCommandLine {
   TOptions Options;
   std::vector<std::string> Operands;  // the words that are no options, in their order
 };
+
+// What a shell's completion offers for an option's value.
+enum class TValueCompletion : std::uint8_t {
+  Files,        // file names: the default, for any value
+  Directories,  // directory names
+  Words,        // the words of TOptionRule::Words
+  Nothing,      // no guess: the value is the user's to type
+};
+
+// One option: its forms, its help, what it does to TOptions. The parser,
+// the help text and the bash completion all take their options from the
+// one table of these.
+struct TOptionRule {
+  char Short;              // '\0' when there is no short form
+  std::string_view Long;   // without its leading "--"
+  std::string_view Value;  // the value's name in the help text; empty for a flag
+  std::string_view Help;
+  void (*Apply)(TOptions& options, std::string value);
+  TValueCompletion Completion = TValueCompletion::Files;  // for an option with a value
+  std::string_view Words = {};                            // for Words: the values, separated by blanks
+};
+
+// Every option, in the order the help shows them.
+std::span<const TOptionRule> OptionRules();
 
 // The options and the arguments among them; a failure whose cause names the
 // option when one is unknown, lacks its value or has one it does not take.

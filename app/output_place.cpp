@@ -1,7 +1,10 @@
 #include "app/output_place.h"
 
+#include <atomic>
+
 #include "app/failure_cause.h"
 #include "app/installed.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/stream.h"
@@ -15,14 +18,23 @@ TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& output
       return Failure("cannot write into " + Quoted(*outputDirectory) + ": " +
                      (kind ? NotADirectoryCause() : kind.Cause()));
     }
-    return TOutputPlace{DirectoryPrefix(*outputDirectory), TFallBack::None};
+    const std::string directory = DirectoryPrefix(*outputDirectory);
+    return TOutputPlace{directory, TFallBack::None, directory};
   }
   // An installed copy's folder belongs to the system's packages: even
   // where it takes a file (as root), the picture goes where the user is.
-  if (IsInstalledDirectory(ProgramDirectory(), InstalledProgramDirectories())) {
-    return TOutputPlace{CurrentDirectory(), TFallBack::None};
-  }
-  return TOutputPlace{ProgramDirectory(), TFallBack::CurrentDirectory};
+  if (IsInstalledCopy(ProgramDirectory())) return TOutputPlace{CurrentDirectory(), TFallBack::None, ""};
+  const std::string program = ProgramDirectory();
+  return TOutputPlace{program, TFallBack::CurrentDirectory, ShownDirectory(program, CurrentDirectory())};
+}
+
+std::string ShownDirectory(const std::string& directory, const std::string& current) {
+  if (current.empty() || !directory.starts_with(current)) return directory;
+  return directory.substr(current.size());
+}
+
+std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, const std::string& fileName) {
+  return (saved.InCurrentDirectory ? std::string() : place.Shown) + fileName;
 }
 
 std::string MapFileName(std::uint8_t level, const std::string& planeName) {
@@ -36,6 +48,15 @@ std::string MapFileName(const TMapArguments& map) {
 
 namespace {
 
+// A file system that cannot sync says so for every picture of a run: the
+// line comes with the first one only.
+std::string SyncNote(const std::string& path, const std::string& unsynced) {
+  static std::atomic<bool> said{false};
+  if (unsynced.empty() || said.exchange(true)) return {};
+  return "cannot sync " + Quoted(path) + " to disk: " + unsynced +
+         "; it is saved, but files on this file system may not survive a power cut";
+}
+
 // Writes a file by `write(file)` into a file stream made for it, falling
 // back as the place says; the note names it as `what`.
 template <typename Write>
@@ -44,12 +65,14 @@ TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fi
   const std::string path = place.Directory + fileName;
   TResult<void> written;
   bool refused = false;
+  std::string unsynced;
   {
     TReplaceFileStream file(path);
     written = write(file);
     refused = file.CreateRefused();
+    unsynced = file.Unsynced();
   }
-  if (written) return TSavedPicture{};
+  if (written) return TSavedPicture{{}, SyncNote(path, unsynced)};
   if (!refused || place.FallBack == TFallBack::None) return Failure(CannotWrite(path, written.Cause()));
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
@@ -57,8 +80,9 @@ TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fi
   if (const TResult<void> fellBack = write(fallBack); !fellBack) {
     return Failure(CannotWrite(path, written.Cause() + "; nor " + Quoted(fallBackPath) + ": " + fellBack.Cause()));
   }
-  return TSavedPicture{CannotWrite(
-      path, written.Cause() + "; the " + what + " went to " + Quoted(fallBackPath) + " instead")};
+  return TSavedPicture{
+      CannotWrite(path, written.Cause() + "; the " + what + " went to " + Quoted(fallBackPath) + " instead"),
+      SyncNote(fallBackPath, fallBack.Unsynced()), true};
 }
 
 }  // namespace
@@ -74,6 +98,11 @@ TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutp
     if (!file.Commit()) return Failure(file.Error());
     return {};
   });
+}
+
+void ReportSavedNotes(const TSavedPicture& saved) {
+  if (!saved.Note.empty()) ReportError(saved.Note);
+  if (!saved.SyncNote.empty()) ReportError(saved.SyncNote);
 }
 
 TOutputPlace PlaceOfSaved(const TOutputPlace& place, const TSavedPicture& saved) {

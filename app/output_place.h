@@ -23,6 +23,10 @@ enum class TFallBack : std::uint8_t {
 struct TOutputPlace {
   std::string Directory;  // ends in a separator, as DirectoryPrefix gives it
   TFallBack FallBack = TFallBack::None;
+  // The directory as the user would type it, for the lines that name a
+  // picture: -o's text ("maps/"), "" for the current directory, a path
+  // below it ("build/") or else the whole path.
+  std::string Shown = {};
 };
 
 // The place of a run: the directory of -o when given (a failure when it is
@@ -32,6 +36,11 @@ struct TOutputPlace {
 // read-only file system).
 TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& outputDirectory);
 
+// `directory` as the user in `current` would type it: the part below
+// `current`, "" for `current` itself, else `directory` whole. Both end in
+// a separator.
+std::string ShownDirectory(const std::string& directory, const std::string& current);
+
 // "Level_07_PlaneA.png": the level with at least two digits and the plane's
 // name ("A", "B", "X", "AB").
 std::string MapFileName(std::uint8_t level, const std::string& planeName);
@@ -39,11 +48,21 @@ std::string MapFileName(std::uint8_t level, const std::string& planeName);
 // name ("Level_07_PlaneAB_Low.png").
 std::string MapFileName(const TMapArguments& map);
 
-// A picture saved somewhere else than asked: the line that says where it
-// went, for after the progress text; empty when it went where asked.
+// A picture saved: the lines that do not fail the run, for after the
+// progress text. Note says where it went when that is somewhere else than
+// asked; SyncNote, once in a run, that its file system could not sync it.
 struct TSavedPicture {
   std::string Note;
+  std::string SyncNote;
+  bool InCurrentDirectory = false;  // where the place fell back to
 };
+
+// The notes of a saved picture, each on its own line on standard error.
+void ReportSavedNotes(const TSavedPicture& saved);
+
+// The picture's path as the user would type it: place.Shown and the
+// name, or the bare name where the save fell back to the current directory.
+std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, const std::string& fileName);
 
 // Writes the picture as place.Directory + `fileName`, whole or not at all,
 // or where the place falls back to. A failure's cause is the one line for

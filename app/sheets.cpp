@@ -157,19 +157,22 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid) {
   return sheet;
 }
 
-TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
                              const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job) {
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
   const TSheetView view{choice.View.Scale, choice.View.Grid && kind != TSheetKind::Tiles};
-  return SaveSheet(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
+  TResult<TSavedPicture> saved =
+      SaveSheetFile(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
+  if (saved && !saved->Note.empty()) ReportError(saved->Note);
+  return saved;
 }
 
 TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
                         const std::string& fileName, const TMapJob& job) {
   const TResult<TSavedPicture> saved = SaveSheetFile(sheet, view, palette, place, fileName, job);
   if (!saved) return Failure(saved.Cause());
-  if (!saved->Note.empty()) ReportError(saved->Note);
+  ReportSavedNotes(*saved);
   return {};
 }
 
@@ -198,7 +201,7 @@ TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& cho
   for (const TSheetKind kind : SheetKinds(choice)) {
     // Each sheet's work begins here, so that one that fails leaves the
     // others to be tried.
-    const TResult<void> saved = Caught(
+    const TResult<TSavedPicture> saved = Caught(
         [&] { return SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); },
         [&](std::string_view cause) { return CannotWrite(place.Directory + SheetFileName(map.Level, kind), cause); });
     if (!saved) {

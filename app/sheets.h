@@ -43,7 +43,7 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid);
 // palette picture of the colours it shows (job.Format). A failure's cause
 // is the one line for standard error. The standard library's exceptions
 // pass through. Of the job, the format and the compression threads count.
-TResult<void> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
+TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
                              const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job);
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of

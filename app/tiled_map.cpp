@@ -244,13 +244,14 @@ TResult<void> SaveTiledMap(const TLevelData& level, std::uint8_t levelNumber, co
   TResult<TSavedPicture> tileset =
       SaveSheetFile(DrawTileset(level.Patterns), TSheetView{}, ConvertPalette(level.Palette), place, tilesetName, job);
   if (!tileset) return Failure(tileset.Cause());
-  if (!tileset->Note.empty()) ReportError(tileset->Note);
+  ReportSavedNotes(*tileset);
 
   const std::string text = TiledMapText(level, levelNumber, FileNameOf(romPath));
   const TResult<TSavedPicture> map =
       SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                PlaceOfSaved(place, *tileset), TiledMapFileName(levelNumber));
   if (!map) return Failure(map.Cause());
+  ReportSavedNotes(*map);
   return {};
 }
 
@@ -261,7 +262,7 @@ TResult<void> SaveTiledWorld(const std::vector<std::uint8_t>& levels, const std:
       SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), place,
                std::string(kTiledWorldFileName));
   if (!world) return Failure(world.Cause());
-  if (!world->Note.empty()) ReportError(world->Note);
+  ReportSavedNotes(*world);
   return {};
 }
 

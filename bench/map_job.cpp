@@ -429,6 +429,41 @@ bool RunJobs(std::vector<TJobFigures*> kinds, const std::string& romPath, const 
   return true;
 }
 
+// What making pictures durable costs the program: files of `sizes` bytes
+// written into `dir` one after another and closed, against the same with
+// each file synced before its close and the folder synced after, as every
+// save does. Each round starts from a synced disk; the median of `runs`
+// rounds, in seconds. --all syncs its pictures on several threads at once,
+// so for it this is an upper bound.
+double SyncCost(const std::string& dir, const std::vector<std::uint64_t>& sizes, int runs) {
+  const std::string path = dir + "/durability.bin";
+  const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
+  const std::vector<char> bytes(static_cast<std::size_t>(*std::max_element(sizes.begin(), sizes.end())), 'z');
+  auto writeAll = [&](bool durable) {
+    ::sync();
+    const Clock::time_point start = Clock::now();
+    for (const std::uint64_t size : sizes) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) return 0.0;
+      for (std::uint64_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<std::size_t>(size - done));
+        if (n <= 0) break;
+        done += static_cast<std::uint64_t>(n);
+      }
+      if (durable) ::fsync(fd);
+      ::close(fd);
+      if (durable) ::fsync(folder);
+      ::unlink(path.c_str());
+    }
+    return Seconds(start);
+  };
+  std::vector<double> costs;
+  for (int r = 0; r < runs; ++r) costs.push_back(writeAll(true) - writeAll(false));
+  ::close(folder);
+  return Median(costs);
+}
+
 // The whole game: `--all` against the same 24 maps drawn by 24 single runs
 // one after another, and against plain zlib level 9 over each map's
 // scanlines, one after another. Each round runs the three in turn, so that
@@ -479,6 +514,14 @@ int RunGameBench(const std::string& romPath, int runs) {
                 zlibSum);
   }
   std::remove(scanlinePath.c_str());
+  std::vector<std::uint64_t> sizes;
+  for (int level = 1; level <= 8; ++level) {
+    for (const char* plane : {"A", "B", "AB"}) {
+      const std::string picture = outputDir + "/" + MapFileName(static_cast<std::uint8_t>(level), ChoosePlane(plane).Name);
+      sizes.push_back(FileSize(picture));
+    }
+  }
+  const double syncCost = SyncCost(outputDir, sizes, runs);
   for (int level = 1; level <= 8; ++level) {
     for (const char* plane : {"A", "B", "AB"}) {
       std::remove((outputDir + "/" + MapFileName(static_cast<std::uint8_t>(level), ChoosePlane(plane).Name)).c_str());
@@ -500,6 +543,8 @@ int RunGameBench(const std::string& romPath, int runs) {
   std::printf("  --all / 24 single runs                 %.3f (%s; target 0.85)\n", Median(toSingles),
               range(toSingles).c_str());
   std::printf("  --all / zlib level 9                   %.3f (%s)\n", Median(toZlib), range(toZlib).c_str());
+  std::printf("  syncing the 24 pictures and the folder  %.4f s, %.1f %% of --all (target 3 %%; one after another)\n",
+              syncCost, 100 * syncCost / Median(all));
   std::printf("  peak memory, --all                     %.1f MB\n", allPeak);
   std::printf("  peak memory, largest single run        %.1f MB (x %u processors: %.1f MB)\n", singlePeak, processors,
               singlePeak * processors);
@@ -748,6 +793,7 @@ int main(int argc, char** argv) {
     kinds.push_back(&zlibSecond);
   }
   const bool ran = RunJobs(kinds, romPath, levelText, plane, layer, runs, outputDir, scanlinePath);
+  const double syncCost = ran ? SyncCost(outputDir, {full[0].FileBytes}, runs) : 0;
   std::remove(scanlinePath.c_str());
   ::rmdir(outputDir.c_str());
   if (!ran) return 1;
@@ -786,6 +832,8 @@ int main(int argc, char** argv) {
   row("peak memory (largest run)", full[0].PeakMegabytes, full[1].PeakMegabytes, "MB");
   std::printf("  %-34s %9llu %-4s %9llu bytes\n", "file", static_cast<unsigned long long>(full[0].FileBytes), "",
               static_cast<unsigned long long>(full[1].FileBytes));
+  std::printf("  %-34s %9.4f s    %5.1f %% of the job (target 3 %%)\n", "syncing the file and its folder", syncCost,
+              100 * syncCost / full[0].Wall);
   std::printf("  wall times of the rounds, tile encoder:");
   for (const double w : full[0].Walls) std::printf(" %.3f", w);
   std::printf("\nphases in process (medians):\n");

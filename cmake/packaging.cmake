@@ -14,8 +14,10 @@ else()
   install(TARGETS zarquex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/zarquex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES docs/zarquex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    RENAME zarquex)
+  if(TARGET bash_completion_script)
+    install(FILES ${PROJECT_BINARY_DIR}/zarquex.bash-completion
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarquex)
+  endif()
   if(TARGET demo_rom)
     install(FILES ${PROJECT_BINARY_DIR}/demo.rom DESTINATION ${CMAKE_INSTALL_DATADIR}/zarquex)
   endif()

@@ -1,6 +1,6 @@
-// Deflating a byte stream into an output (a PNG's IDAT chunks): one zlib
-// stream on the caller's thread (the context and its four steps), and the
-// common interface that the scanline encoder feeds.
+// zlib's settings and words for the deflate engines, and the interface that
+// the scanline encoder feeds (the block deflater, deflate_blocks.h,
+// implements it).
 #pragma once
 
 #include <cstddef>
@@ -31,30 +31,6 @@ std::string ZlibCause(const z_stream& stream, int result);
 // 32 KiB window and no dictionary (78 DA at levels 7 to 9).
 std::uint16_t ZlibHeaderFor(int level);
 
-// One zlib stream whose output goes straight into the output's room.
-struct TDeflateContext {
-  TDeflateContext() = default;
-  TDeflateContext(const TDeflateContext&) = delete;
-  TDeflateContext& operator=(const TDeflateContext&) = delete;
-  ~TDeflateContext();
-
-  z_stream Stream{};
-  TDeflateOutput* Output = nullptr;  // zlib writes straight into its room
-  TStream* Destination = nullptr;
-  bool Open = false;
-};
-
-// Opens the stream: level 0..9, window bits 15, memory level 8, default
-// strategy; `output`, which must outlive the context, takes the bytes. When zlib cannot start, or
-// later fails, the destination is failed with the cause and the context
-// does nothing more; so does a context whose destination failed.
-void StartDeflate(TStream& destination, int level, TDeflateOutput& output, TDeflateContext& context);
-void FeedDeflate(TDeflateContext& context, const std::uint8_t* bytes, std::size_t count);
-// Ends the zlib stream and closes the output.
-void FinishDeflate(TDeflateContext& context);
-// Releases zlib's state.
-void EndDeflate(TDeflateContext& context);
-
 // What the scanline encoder writes into: the filtered scanline bytes in
 // file order, then one Finish. A sink reports its failures on its
 // destination stream (TStream::Fail), where the caller finds the first.
@@ -79,20 +55,6 @@ class TScanlineSink {
  private:
   std::vector<std::uint8_t> line_;
   std::size_t claimed_ = 0;
-};
-
-// The single-stream sink: all of the work on the caller's thread.
-class TSingleStreamDeflater final : public TScanlineSink {
- public:
-  TSingleStreamDeflater(TStream& destination, int level, TDeflateOutput& output) {
-    StartDeflate(destination, level, output, context_);
-  }
-  ~TSingleStreamDeflater() override { EndDeflate(context_); }
-  void Feed(std::span<const std::uint8_t> bytes) override { FeedDeflate(context_, bytes.data(), bytes.size()); }
-  void Finish() override { FinishDeflate(context_); }
-
- private:
-  TDeflateContext context_;
 };
 
 }  // namespace zarquex

@@ -1,7 +1,9 @@
 // Console text: plain ASCII on standard output, lines ended by CR LF, every
 // write flushed at once so progress shows while the work goes on.
 // Diagnostics go to standard error, one line each, so standard output keeps
-// exactly the tool's own texts.
+// exactly the tool's own texts. Every call is one piece of text under one
+// lock, whichever thread makes it: lines never mix, and a line goes to its
+// stream in one write.
 #pragma once
 
 #include <string_view>
@@ -12,9 +14,16 @@ void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
 // CR LF when the text written last did not end a line; else nothing.
 void ConsoleEndLine();
-// "zarquex: message" on stderr; allocates nothing. A line of standard
-// output left open (the progress text) is ended first, so that on a
-// terminal the message starts a line of its own.
+// `line` and CR LF, then `status` left open beneath it as the status line:
+// a line at the foot of a terminal (a progress bar) that every later text
+// clears first and draws again after. Up to 256 characters of it are kept.
+void ConsoleWriteLineAbove(std::string_view line, std::string_view status);
+// Ends the status line with CR LF: it stays as the last line written.
+void ConsoleEndStatusLine();
+// "zarquex: message" on stderr; allocates nothing. The status line is
+// cleared first and drawn again after it; else a line of standard output
+// left open (the progress text) is ended first, so that on a terminal the
+// message starts a line of its own.
 void ReportError(std::string_view message);
 
 // Once, at the start of the program: a standard stream that is closed is

@@ -18,6 +18,9 @@ enum class TFault : std::uint8_t {
   FileRename,
   FileUnnamed,  // a file with no name: the system has none (it falls back to a named one)
   FileRead,  // each read of a file
+  FileSync,         // a written file's data made durable
+  FolderSync,       // the names of its folder made durable
+  SyncUnsupported,  // either sync, refused by a file system that cannot sync (no failure)
   // Memory.
   PictureMemory,  // the picture's pixel and alpha memory, or the map band's
   BlockMemory,    // a deflate block's output, on a worker thread

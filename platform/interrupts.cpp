@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +21,7 @@ namespace {
 // The one piece of program-wide mutable state the handlers need: the armed
 // files, and how many handlers are looking at them right now.
 struct TArmedFiles {
-  static constexpr std::size_t kSlots = 4;
-  std::array<std::atomic<const TInterruptCleanup*>, kSlots> Slots{};
+  std::array<std::atomic<const TInterruptCleanup*>, kMaxArmedFiles> Slots{};
   std::atomic<int> Looking{0};
 };
 
@@ -71,14 +71,15 @@ void RemoveArmedFiles() {
   for (auto& slot : ArmedFiles().Slots) {
     const TInterruptCleanup* file = slot.load();
     if (file == nullptr) continue;
+    const int folder = file->Folder() == native::kNoFile ? AT_FDCWD : static_cast<int>(file->Folder());
     if (file->Identified()) {
       struct stat st {};
-      if (::stat(file->CPath(), &st) != 0) continue;
+      if (::fstatat(folder, file->CPath(), &st, 0) != 0) continue;
       if (static_cast<std::uint64_t>(st.st_dev) != file->Device() ||
           static_cast<std::uint64_t>(st.st_ino) != file->Inode())
         continue;
     }
-    ::unlink(file->CPath());
+    ::unlinkat(folder, file->CPath(), 0);
   }
 }
 
@@ -117,6 +118,9 @@ void InstallInterruptHandlers() {
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A file-size limit then fails the write that crosses it ("File too
+  // large") instead of ending the run unannounced.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,15 +82,29 @@ std::string RandomSuffix() {
 
 bool IsRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// A file with no name in the folder of `target`, or kNoFile where the
-// system has no such files (another system, a file system without them, or
-// no /proc to name them through).
-int CreateUnnamed(const std::string& target) {
+// The folder part of a path, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The target's folder, for reading (so that it can be synced); where it may
+// only be searched, a handle that names files in it but cannot sync it.
+int OpenFolder(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A file with no name in `folder`, or -1 where the system has no such files
+// (another system, a file system without them, or no /proc to name them
+// through).
+int CreateUnnamed(int folder) {
 #ifdef O_TMPFILE
   if (FaultInjected(TFault::FileUnnamed)) return -1;
-  const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
     ::close(fd);
@@ -97,63 +112,124 @@ int CreateUnnamed(const std::string& target) {
   }
   return fd;
 #else
-  (void)target;
+  (void)folder;
   return -1;
 #endif
 }
 
+// A temporary name for `name`, made relative to its folder: the path to
+// it is never longer than the target's. It stays within a name's own limit.
+std::string TemporaryName(const std::string& name) {
+  constexpr std::size_t kNameMax = 255;
+  const std::string suffix = RandomSuffix();
+  return name.substr(0, std::min(name.size(), kNameMax - suffix.size())) + suffix;
+}
+
+TSyncResult Synced(int fd, std::string& cause, TFault fault) {
+  if (FaultInjected(fault)) {
+    cause = "sync failed: injected failure";
+    return TSyncResult::Failed;
+  }
+  if (FaultInjected(TFault::SyncUnsupported)) {
+    cause = std::strerror(EINVAL);
+    return TSyncResult::Unsupported;
+  }
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    cause = LastError();
+    // A file system that cannot sync at all, or a folder that may only be
+    // searched (opened without reading).
+    return errno == EINVAL || errno == ENOTSUP || errno == EBADF ? TSyncResult::Unsupported : TSyncResult::Failed;
+  }
+  return TSyncResult::Done;
+}
+
 }  // namespace
 
-TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& cleanup, bool& unnamed,
-                              std::string& cause, bool& refused) {
+std::string NameInFolder(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+TFileHandle CreateReplacement(const std::string& target, TFileHandle& folder, TInterruptCleanup& cleanup,
+                              bool& unnamed, std::string& cause, bool& refused) {
   refused = false;
   unnamed = false;
+  folder = kNoFile;
   if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
-  if (const int fd = CreateUnnamed(target); fd >= 0) {
+  const int dir = OpenFolder(target);
+  if (dir < 0) {
+    refused = IsRefusal(errno);
+    cause = LastError();
+    return kNoFile;
+  }
+  const std::string name = NameInFolder(target);
+  auto giveUp = [&](int fd, std::string why) {
+    if (fd >= 0) ::close(fd);
+    ::close(dir);
+    cleanup.SetPath("");
+    cause = std::move(why);
+    return kNoFile;
+  };
+  if (const int fd = CreateUnnamed(dir); fd >= 0) {
     unnamed = true;
     cleanup.Identify(fd);
-    cleanup.SetPath(target + RandomSuffix());
+    // Armed already, while the name holds nothing: the slot is the save's
+    // from its start, and the handler removes the name only once it holds
+    // this file.
+    cleanup.SetPath(TemporaryName(name), dir);
+    if (!cleanup.Arm()) return giveUp(fd, kNoArmedSlot);
+    folder = dir;
     return fd;
   }
   // A named file, armed before it exists: an interrupt that comes as soon
   // as it is created must find its name.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    cleanup.SetPath(target + RandomSuffix());
-    cleanup.Arm();
-    const int fd = ::open(cleanup.CPath(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    cleanup.SetPath(TemporaryName(name), dir);
+    if (!cleanup.Arm()) return giveUp(-1, kNoArmedSlot);
+    const int fd = ::openat(dir, cleanup.CPath(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       cleanup.Identify(fd);
+      folder = dir;
       return fd;
     }
     const int error = errno;
     cleanup.Disarm();
     if (error != EEXIST) {
       refused = IsRefusal(error);
-      cause = std::strerror(error);
-      cleanup.SetPath("");
-      return kNoFile;
+      return giveUp(-1, std::strerror(error));
     }
   }
-  cause = std::strerror(EEXIST);
-  cleanup.SetPath("");
-  return kNoFile;
+  return giveUp(-1, std::strerror(EEXIST));
 }
 
-bool PublishReplacement(TFileHandle file, const std::string& target, TInterruptCleanup& cleanup,
-                        std::string& cause) {
+bool PublishReplacement(TFileHandle file, TFileHandle folder, const std::string& target, TInterruptCleanup& cleanup,
+                        std::string& cause, std::string& unsynced) {
+  // A refused sync is noted, once, and the save goes on.
+  auto synced = [&](TSyncResult result, const std::string& why) {
+    if (result == TSyncResult::Unsupported && unsynced.empty()) unsynced = why;
+    return result != TSyncResult::Failed;
+  };
   if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) {
     ReleaseFile(file);
     return false;
   }
-  const std::string self = "/proc/self/fd/" + std::to_string(file);
-  auto linkTo = [&](const char* name) {
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
-  };
-  if (linkTo(target.c_str())) {
-    // No older picture: the finished file has its name, in one step.
-    if (CloseFile(file, cause)) return true;
-    ::unlink(target.c_str());
+  // The data first: a name that outlives a power cut must hold all of it.
+  if (!synced(SyncFile(file, cause), cause)) {
+    ReleaseFile(file);
     return false;
+  }
+  const int dir = static_cast<int>(folder);
+  const std::string name = NameInFolder(target);
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  auto linkTo = [&](const char* to) { return ::linkat(AT_FDCWD, self.c_str(), dir, to, AT_SYMLINK_FOLLOW) == 0; };
+  if (linkTo(name.c_str())) {
+    // No older picture: the finished file has its name, in one step.
+    if (!CloseFile(file, cause)) {
+      ::unlinkat(dir, name.c_str(), 0);
+      return false;
+    }
+    return synced(SyncFolder(folder, cause), cause);
   }
   if (errno != EEXIST) {
     cause = LastError();
@@ -164,7 +240,11 @@ bool PublishReplacement(TFileHandle file, const std::string& target, TInterruptC
   // name to move: the temporary name lives from the link to the rename,
   // armed, so that an interrupt in between removes it.
   for (int attempt = 0;; ++attempt) {
-    cleanup.Arm();
+    if (!cleanup.Arm()) {
+      cause = kNoArmedSlot;
+      ReleaseFile(file);
+      return false;
+    }
     if (linkTo(cleanup.CPath())) break;
     const int error = errno;
     cleanup.Disarm();
@@ -173,16 +253,25 @@ bool PublishReplacement(TFileHandle file, const std::string& target, TInterruptC
       ReleaseFile(file);
       return false;
     }
-    cleanup.SetPath(target + RandomSuffix());
+    cleanup.SetPath(TemporaryName(name), folder);
   }
   bool done = CloseFile(file, cause);
-  if (done && std::rename(cleanup.CPath(), target.c_str()) != 0) {
+  if (done && ::renameat(dir, cleanup.CPath(), dir, name.c_str()) != 0) {
     cause = LastError();
     done = false;
   }
-  if (!done) ::unlink(cleanup.CPath());
+  if (!done) ::unlinkat(dir, cleanup.CPath(), 0);
   cleanup.Disarm();
-  return done;
+  return done && synced(SyncFolder(folder, cause), cause);
+}
+
+TSyncResult SyncFile(TFileHandle file, std::string& cause) {
+  return Synced(static_cast<int>(file), cause, TFault::FileSync);
+}
+
+TSyncResult SyncFolder(TFileHandle folder, std::string& cause) {
+  if (folder == kNoFile) return TSyncResult::Done;
+  return Synced(static_cast<int>(folder), cause, TFault::FolderSync);
 }
 
 long long ReadAt(TFileHandle file, void* buffer, std::size_t count, std::uint64_t offset, std::string& cause) {
@@ -210,13 +299,16 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 
 void ReleaseFile(TFileHandle file) { ::close(static_cast<int>(file)); }
 
-bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
+bool RenameOver(TFileHandle folder, const std::string& from, const std::string& to, std::string& cause) {
   if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) return false;
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int dir = folder == kNoFile ? AT_FDCWD : static_cast<int>(folder);
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return true;
   cause = LastError();
   return false;
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+void RemoveFile(TFileHandle folder, const std::string& path) {
+  ::unlinkat(folder == kNoFile ? AT_FDCWD : static_cast<int>(folder), path.c_str(), 0);
+}
 
 }  // namespace zarquex::native

@@ -84,8 +84,9 @@ TFileHandle CreateForWriting(const std::string& path, std::string& cause) {
   return file;
 }
 
-TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& cleanup, bool& unnamed,
-                              std::string& cause, bool& refused) {
+TFileHandle CreateReplacement(const std::string& target, TFileHandle& folder, TInterruptCleanup& cleanup,
+                              bool& unnamed, std::string& cause, bool& refused) {
+  folder = kNoFile;  // names are whole paths here
   refused = false;
   unnamed = false;  // Windows has no file without a name to give one later
   if (Refused(TFault::FileCreate, "cannot create file: injected failure", cause)) return kNoFile;
@@ -107,11 +108,18 @@ TFileHandle CreateReplacement(const std::string& target, TInterruptCleanup& clea
     cleanup.SetPath("");
     return kNoFile;
   }
-  cleanup.Arm();
+  if (!cleanup.Arm()) {
+    ::CloseHandle(AsHandle(file));
+    ::DeleteFileA(cleanup.CPath());
+    cleanup.SetPath("");
+    cause = kNoArmedSlot;
+    return kNoFile;
+  }
   return file;
 }
 
-bool PublishReplacement(TFileHandle file, const std::string&, TInterruptCleanup&, std::string& cause) {
+bool PublishReplacement(TFileHandle file, TFileHandle, const std::string&, TInterruptCleanup&, std::string& cause,
+                        std::string&) {
   ReleaseFile(file);
   cause = "a file without a name cannot be named here";
   return false;
@@ -145,7 +153,24 @@ bool CloseFile(TFileHandle file, std::string& cause) {
 
 void ReleaseFile(TFileHandle file) { ::CloseHandle(AsHandle(file)); }
 
-bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
+TSyncResult SyncFile(TFileHandle file, std::string& cause) {
+  if (Refused(TFault::FileSync, "sync failed: injected failure", cause)) return TSyncResult::Failed;
+  if (::FlushFileBuffers(AsHandle(file))) return TSyncResult::Done;
+  const DWORD code = ::GetLastError();
+  cause = LastError();
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? TSyncResult::Unsupported
+                                                                      : TSyncResult::Failed;
+}
+
+// Windows keeps no folder open: the rename below is written through.
+TSyncResult SyncFolder(TFileHandle, std::string&) { return TSyncResult::Done; }
+
+std::string NameInFolder(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool RenameOver(TFileHandle, const std::string& from, const std::string& to, std::string& cause) {
   if (Refused(TFault::FileRename, "rename failed: injected failure", cause)) return false;
   // Replaces the target in one step, and only once the data is on disk.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
@@ -153,6 +178,6 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& cau
   return false;
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+void RemoveFile(TFileHandle, const std::string& path) { std::remove(path.c_str()); }
 
 }  // namespace zarquex::native

@@ -164,7 +164,8 @@ bool TFileWriteStream::Close() {
 
 TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(target) {
   std::string cause;
-  const std::intptr_t handle = native::CreateReplacement(target, cleanup_, unnamed_, cause, createRefused_);
+  const std::intptr_t handle =
+      native::CreateReplacement(target, folder_, cleanup_, unnamed_, cause, createRefused_);
   if (handle == native::kNoFile) {
     Fail(std::move(cause));
     return;
@@ -173,37 +174,60 @@ TReplaceFileStream::TReplaceFileStream(const std::string& target) : target_(targ
 }
 
 TReplaceFileStream::~TReplaceFileStream() {
-  if (committed_) return;
-  // An unnamed file goes with its handle; a named one is removed before
-  // the interrupt handler lets go of its name.
-  if (IsOpen()) native::ReleaseFile(TakeHandle());
-  if (!unnamed_ && cleanup_.Armed()) native::RemoveFile(cleanup_.Path());
+  if (!committed_) {
+    // An unnamed file goes with its handle; a named one is removed before
+    // the interrupt handler lets go of its name.
+    if (IsOpen()) native::ReleaseFile(TakeHandle());
+    if (!unnamed_ && cleanup_.Armed()) native::RemoveFile(folder_, cleanup_.Path());
+  }
   cleanup_.Disarm();
+  if (folder_ != native::kNoFile) native::ReleaseFile(folder_);
+}
+
+void TReplaceFileStream::Synced(native::TSyncResult result, const std::string& cause) {
+  if (result == native::TSyncResult::Unsupported && unsynced_.empty()) unsynced_ = cause;
 }
 
 bool TReplaceFileStream::Commit() {
   if (committed_) return true;
   std::string cause;
+  if (!IsOpen() || !FlushBuffer()) {
+    if (!Failed()) Fail("file is not open");
+    return false;
+  }
   if (unnamed_) {
-    if (!IsOpen() || !FlushBuffer()) {
-      if (!Failed()) Fail("file is not open");
-      return false;
-    }
-    if (!native::PublishReplacement(TakeHandle(), target_, cleanup_, cause)) {
+    if (!native::PublishReplacement(TakeHandle(), folder_, target_, cleanup_, cause, unsynced_)) {
       Fail(std::move(cause));
       return false;
     }
     committed_ = true;
     return true;
   }
+  // The data is durable before the name moves, so that a power cut leaves
+  // the older file or the complete new one.
+  const native::TSyncResult data = native::SyncFile(Handle(), cause);
+  if (data == native::TSyncResult::Failed) {
+    Fail(std::move(cause));
+    return false;
+  }
+  Synced(data, cause);
   if (!Close()) return false;
   const TInterruptHoldBack holdBack;
-  if (!native::RenameOver(cleanup_.Path(), target_, cause)) {
+  const std::string to = folder_ != native::kNoFile ? native::NameInFolder(target_) : target_;
+  if (!native::RenameOver(folder_, cleanup_.Path(), to, cause)) {
     Fail(std::move(cause));
     return false;
   }
   cleanup_.Disarm();
   committed_ = true;
+  const native::TSyncResult names = native::SyncFolder(folder_, cause);
+  if (names == native::TSyncResult::Failed) {
+    // The new file has its name; only its lasting through a power cut is
+    // in doubt, and the run says so.
+    Fail(std::move(cause));
+    return false;
+  }
+  Synced(names, cause);
   return true;
 }
 

@@ -135,6 +135,7 @@ class TFileWriteStream : public TStream {
     return handle;
   }
   bool FlushBuffer();
+  std::intptr_t Handle() const { return handle_; }
 
  private:
   static constexpr std::intptr_t kNoHandle = -1;
@@ -152,6 +153,11 @@ class TFileWriteStream : public TStream {
 // left behind, not even by a killed process; elsewhere it has a temporary
 // name beside the target, which an interrupt (see platform/interrupts.h)
 // or a stream destroyed without a successful Commit() removes.
+//
+// Commit() makes the file's data durable before the name moves and the
+// folder's names durable after, so that a power cut once Commit() has
+// succeeded leaves the new file, and one before it the older file. A file
+// system that cannot sync at all is no failure: Unsynced() says so.
 class TReplaceFileStream final : public TFileWriteStream {
  public:
   explicit TReplaceFileStream(const std::string& target);
@@ -166,9 +172,17 @@ class TReplaceFileStream final : public TFileWriteStream {
   // create files there, or a read-only file system. Every other failure,
   // such as a full disk or a name taken by a directory, leaves it false.
   bool CreateRefused() const { return createRefused_; }
+  // The system's words when the file system refused to sync the file or
+  // its folder (the file is saved, but may not survive a power cut); empty
+  // when both were synced.
+  const std::string& Unsynced() const { return unsynced_; }
 
  private:
+  void Synced(native::TSyncResult result, const std::string& cause);
+
   std::string target_;
+  native::TFileHandle folder_ = native::kNoFile;
+  std::string unsynced_;
   TInterruptCleanup cleanup_;
   bool unnamed_ = false;
   bool committed_ = false;

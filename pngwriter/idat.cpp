@@ -25,7 +25,6 @@ bool TChunkIDAT::DescribeImageData(const TPNGPicture& picture, TImageDataSource&
   source.DeflateLevel = picture.DeflateLevel;
   source.IdatChunkSize = picture.IdatChunkSize;
   source.CompressionThreads = picture.CompressionThreads;
-  source.DeflateInBlocks = picture.DeflateInBlocks;
   source.Engine = picture.DeflateEngine;
   source.PixelMemory = header->PixelMemory();
   source.RowStride = memory.RowStride;

@@ -1,5 +1,5 @@
-// The image data's deflate stream cut into IDAT chunks, for both ways of
-// deflating it (one zlib stream, or blocks on worker threads).
+// The image data's deflate stream, deflated in blocks on the caller's and
+// worker threads, cut into IDAT chunks.
 #pragma once
 
 #include <cstddef>

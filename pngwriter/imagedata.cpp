@@ -599,10 +599,8 @@ bool WriteImageData(const TImageDataSource& source, TStream& destination, TDefla
   const int level = ZlibLevel(source.DeflateLevel);
   const std::int32_t chunkSize = source.IdatChunkSize >= 1 ? source.IdatChunkSize : 65535;
   TIdatChunker chunker(destination, chunkSize);
-  if (source.CompressionThreads == 1 && source.Engine == TDeflateEngine::Zlib && !source.DeflateInBlocks) {
-    TSingleStreamDeflater sink(destination, level, chunker);
-    return DeflateImageData(source, destination, sink);
-  }
+  // Every save deflates in the same fixed blocks, on however many threads:
+  // the thread count decides only how soon the file is written.
   TBlockCoder coder;
   if (source.Engine == TDeflateEngine::TileMap) {
     // Interlaced passes have lines of their own sizes: there the grid is

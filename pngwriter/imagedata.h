@@ -55,9 +55,8 @@ struct TImageDataSource {
   std::uint8_t FilterSet = 0;                 // bit n = filter type n may be chosen
   std::uint8_t DeflateLevel = 7;
   std::int32_t IdatChunkSize = 65535;
-  unsigned CompressionThreads = 1;            // 1 = one zlib stream on the caller's thread; 0 = every usable processor; n = n threads
-  TDeflateEngine Engine = TDeflateEngine::Zlib;  // TileMap: always in fixed blocks, any thread count
-  bool DeflateInBlocks = false;               // with CompressionThreads 1: the blocks of more threads, on the caller's
+  unsigned CompressionThreads = 1;            // 1 = the caller's thread alone; 0 = every usable processor; n = n threads
+  TDeflateEngine Engine = TDeflateEngine::Zlib;
   const std::uint8_t* PixelMemory = nullptr;  // bottom-up rows of RowStride bytes
   std::int32_t RowStride = 0;
   const std::uint8_t* AlphaMemory = nullptr;  // top-down rows of Width bytes; null for colour types 0, 2, 3
@@ -80,11 +79,11 @@ struct TImageDataSource {
 // has no row source or a row is not lent. A failed allocation throws
 // std::bad_alloc, on whichever thread it fails.
 //
-// With CompressionThreads other than 1, with the TileMap engine, or with
-// DeflateInBlocks, the data is deflated in fixed blocks on worker threads;
-// the bytes written depend on the data and the settings, never on the
-// number of threads. `watcher`, when given, is told when those blocks were
-// deflated (see TDeflateWatcher).
+// The data is deflated in fixed blocks, with either engine, on the caller's
+// thread and as many workers as CompressionThreads allows: the bytes written
+// depend on the data and the settings, never on the number of threads.
+// `watcher`, when given, is told when the blocks of a multi-threaded save
+// were deflated (see TDeflateWatcher).
 bool WriteImageData(const TImageDataSource& source, TStream& destination, TDeflateWatcher* watcher = nullptr);
 
 // The uncompressed side of WriteImageData: every scanline, filter byte

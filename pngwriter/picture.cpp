@@ -36,7 +36,6 @@ void TPNGPicture::CreateEmpty() {
   IdatChunkSize = kDefaultIdatChunkSize;
   InterlaceMode = 0;
   CompressionThreads = 1;
-  DeflateInBlocks = false;
   DeflateEngine = TDeflateEngine::Zlib;
   RowSource = nullptr;
 }

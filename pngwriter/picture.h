@@ -49,17 +49,12 @@ class TPNGPicture {
   std::int32_t IdatChunkSize = kDefaultIdatChunkSize;
   std::uint8_t InterlaceMode = 0;  // 0 none, 1 Adam7
   // Threads that deflate the image data: 1 keeps it on the caller's thread,
-  // 0 takes every processor the process may use. The bytes written do not
-  // depend on it.
+  // 0 takes every processor the process may use. The image data is always
+  // deflated in the same fixed blocks, with either engine, so the bytes
+  // written never depend on it: many pictures saved side by side, each on
+  // one thread, are the pictures saved one by one on every processor.
   unsigned CompressionThreads = 1;
-  // TileMap compresses in the fixed blocks of the multi-threaded path even
-  // on one thread, so its bytes do not depend on CompressionThreads.
   TDeflateEngine DeflateEngine = TDeflateEngine::Zlib;
-  // With CompressionThreads 1 and the Zlib engine: deflate in the fixed blocks that more
-  // threads use, on the caller's thread, so that the bytes are those of a
-  // save on any number of threads (many pictures saved side by side, each
-  // on one thread, match the same pictures saved one by one on all).
-  bool DeflateInBlocks = false;
   // Where rows still to be made come from while the picture is written
   // (see TRowSource); null when the memory is complete. Not owned.
   TRowSource* RowSource = nullptr;
@@ -120,13 +115,16 @@ class TPNGPicture {
   // Allocations that fail throw std::bad_alloc; no exception of the
   // encoder's own is ever thrown.
   bool WritePng(TStream& destination);
-  // Writes the file beside `fileName` under a temporary name and renames it
-  // over `fileName` once every byte is written; on failure (an exception
-  // included) no temporary file is left, an existing file stays as it was,
-  // and the cause is the first one.
+  // Writes the file under `fileName`, whole or not at all (see
+  // TReplaceFileStream): nobody sees it under that name before every byte
+  // is written and made durable, and the name is made durable after. On
+  // failure (an exception included) no temporary file is left, an existing
+  // file stays as it was, and the cause is the first one.
   TResult<void> WritePngFile(const std::string& fileName);
   // The same into a file stream made for it, which then tells whether the
-  // folder refused the new file (TReplaceFileStream::CreateRefused).
+  // folder refused the new file (TReplaceFileStream::CreateRefused) and
+  // whether the file system saved it without syncing it
+  // (TReplaceFileStream::Unsynced).
   TResult<void> WritePngFile(TReplaceFileStream& file);
 
  private:

@@ -30,13 +30,23 @@ std::vector<std::uint8_t> TakeBytes(std::unique_ptr<TMemoryStream> stream) {
 
 TResult<void> CheckRecordPresent(TStream& rom, std::uint32_t record) {
   const std::uint64_t start = RecordOffset(record);
-  if (rom.Size() >= start + kRecordFieldsEnd) return {};
+  if (RecordPresent(rom, record)) return {};
   return Failure((rom.Size() <= start ? "ROM image ends before resource directory record "
                                       : "ROM image ends inside resource directory record ") +
                  std::to_string(record));
 }
 
 }  // namespace
+
+bool RecordPresent(const TStream& rom, std::uint32_t record) {
+  return rom.Size() >= std::uint64_t{RecordOffset(record)} + kRecordFieldsEnd;
+}
+
+std::array<std::uint8_t, kPaletteBytes> ReadPaletteBytes(TStream& rom, std::uint8_t levelIndex) {
+  std::array<std::uint8_t, kPaletteBytes> bytes{};
+  ReadAt(rom, PaletteOffset(levelIndex), bytes);
+  return bytes;
+}
 
 TDirectoryRecord ReadDirectoryRecord(TStream& rom, std::uint32_t record) {
   std::array<std::uint8_t, kDirectoryRecordSize> bytes{};
@@ -76,7 +86,7 @@ TResult<TLevelData> LoadLevel(TStream& rom, std::uint8_t levelIndex) {
   TLevelData level;
   level.Layout = TakeBytes(UnpackResource(rom, layoutRecord, kLayoutBytesUsed));
   level.Patterns = TakeBytes(UnpackResource(rom, patternRecord, kPatternBytesUsed));
-  ReadAt(rom, PaletteOffset(levelIndex), level.Palette);
+  level.Palette = ReadPaletteBytes(rom, levelIndex);
 
   if (rom.Failed()) return Failure("read error");
   return level;

@@ -37,6 +37,10 @@ struct TDirectoryRecord {
 };
 // Bytes missing at the ROM's end read as 0.
 TDirectoryRecord ReadDirectoryRecord(TStream& rom, std::uint32_t record);
+// Whether the ROM holds both fields of directory record `record` whole.
+bool RecordPresent(const TStream& rom, std::uint32_t record);
+// A level's raw palette; bytes missing at the ROM's end read as 0.
+std::array<std::uint8_t, kPaletteBytes> ReadPaletteBytes(TStream& rom, std::uint8_t levelIndex);
 
 // Unpacks directory record `record` into a new memory stream positioned at
 // its end. Decodes at most `maxBytes` (a larger stated size is cut to it,

@@ -7,9 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/all_levels.h"
+#include "app/map_job.h"
+#include "app/sheets.h"
 #include "platform/byteorder.h"
 #include "platform/types.h"
 #include "game_fixture.h"
@@ -48,16 +55,18 @@ std::vector<std::string> MapNames(std::initializer_list<int> levels) {
 
 TEST_F(AllLevels, WritesTheGameEachPictureAsItsSingleRunWritesIt) {
   const std::string rom = WriteGame({1, 2, 3, 4, 5, 6, 7, 8});
-  const auto r = Run({"--all", "-o", Dir("all").string(), rom});
+  Dir("all");
+  const auto r = Run({"--all", "-o", "all", rom});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   const std::vector<std::string> names = MapNames({1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_EQ(NamesIn(Dir("all")), names);
-  // One line per picture, in the order they were saved.
+  // One line per picture, in the order they were saved, each named by the
+  // path the user would type.
   std::vector<std::string> lines = Lines(r.Out);
   std::sort(lines.begin(), lines.end());
   std::vector<std::string> wantLines;
-  for (const std::string& name : names) wantLines.push_back(name + "\r");
+  for (const std::string& name : names) wantLines.push_back("all/" + name + "\r");
   EXPECT_EQ(lines, wantLines) << r.Out;
 
   for (int level = 1; level <= 8; ++level) {
@@ -106,6 +115,28 @@ TEST_F(AllLevels, ALevelThatCannotBeReadFailsAlone) {
   ASSERT_EQ(failures.size(), 1u) << r.Err;
   EXPECT_NE(failures[0].find("level 7"), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find("cut.bin"), std::string::npos) << failures[0];
+  // Level 1 is empty: said once for its three pictures, naming it.
+  const std::vector<std::string> errors = Lines(r.Err);
+  EXPECT_EQ(errors.size(), 2u) << r.Err;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                       "zarquex: level 1 has no map data in '" + rom +
+                           "' (directory records 8 and 16 are empty); its pictures are blank"),
+            1)
+      << r.Err;
+}
+
+// Without -o the lines name the pictures beside the program by the path
+// from the current directory.
+TEST_F(AllLevels, LinesNameThePicturesBesideTheProgramFromTheCurrentDirectory) {
+  const std::string rom = WriteGame({3});
+  const auto r = testing::RunProgram((sandbox_.Bin() / "zarquex").string(), {"--all", "--levels", "3", rom},
+                                     sandbox_.Bin().parent_path().string());
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"bin/Level_03_PlaneA.png\r", "bin/Level_03_PlaneAB.png\r",
+                                             "bin/Level_03_PlaneB.png\r"}))
+      << r.Out;
 }
 
 TEST_F(AllLevels, ArgumentsThatDoNotFit) {
@@ -135,6 +166,269 @@ TEST_F(AllLevels, ArgumentsThatDoNotFit) {
     EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+}
+
+// Every kind of picture is deflated in the same fixed blocks whatever the
+// number of threads: the 16-bit sheets, two blocks and more at scale 2,
+// are where a thread count once showed in the bytes.
+TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
+  const std::string rom = WriteGame({7});
+  const TResult<TLevelData> level = ReadLevel(rom, 7);
+  ASSERT_TRUE(level) << level.Cause();
+  struct Kind {
+    std::string name;
+    std::function<TResult<TSavedPicture>(const TOutputPlace&, const TMapJob&)> save;
+  };
+  std::vector<Kind> kinds;
+  for (const TMapFormat format : {TMapFormat::Rgba16, TMapFormat::Indexed}) {
+    const bool indexed = format == TMapFormat::Indexed;
+    for (const auto& [plane, priority] : {std::pair<const char*, std::optional<TPriority>>{"A", std::nullopt},
+                                          {"AB", std::nullopt}, {"B", TPriority::Low}}) {
+      const TMapArguments map{rom, 7, ChoosePlane(plane), priority};
+      kinds.push_back({MapFileName(map) + (indexed ? " indexed" : ""), [&, map, format](auto& place, auto job) {
+                         job.Format = format;
+                         return SaveLevelMap(*level, map, place, job);
+                       }});
+    }
+    for (const int scale : {1, 2}) {
+      for (const TSheetKind sheet : {TSheetKind::Tiles, TSheetKind::BlocksA, TSheetKind::BlocksB}) {
+        TSheetChoice choice{true, true, TSheetView{scale, sheet != TSheetKind::Tiles}};
+        kinds.push_back({SheetFileName(7, sheet) + " x" + std::to_string(scale) + (indexed ? " indexed" : ""),
+                         [&, sheet, choice, format](auto& place, auto job) {
+                           job.Format = format;
+                           return SaveLevelSheet(*level, 7, sheet, choice, place, job);
+                         }});
+      }
+    }
+  }
+  for (const Kind& kind : kinds) {
+    std::optional<std::vector<std::uint8_t>> first;
+    for (const unsigned threads : {1u, 2u, 5u}) {
+      const fs::path dir = Dir("threads" + std::to_string(threads));
+      TMapJob job;
+      job.Progress = TProgressText::Hidden;
+      job.CompressionThreads = threads;
+      const TResult<TSavedPicture> saved = kind.save(TOutputPlace{dir.string() + "/"}, job);
+      ASSERT_TRUE(saved) << kind.name << ": " << saved.Cause();
+      ASSERT_EQ(NamesIn(dir).size(), 1u) << kind.name;
+      const std::vector<std::uint8_t> bytes = ReadFileBytes((dir / NamesIn(dir)[0]).string());
+      fs::remove_all(dir);
+      if (!first) {
+        first = bytes;
+      } else {
+        EXPECT_EQ(bytes, *first) << kind.name << " on " << threads << " threads";
+      }
+    }
+  }
+}
+
+// The same through the program: any number of pictures drawn at once gives
+// each picture and sheet the bytes of its single run.
+TEST_F(AllLevels, AnyNumberOfWorkersWritesTheBytesOfSingleRuns) {
+  const std::string rom = WriteGame({2, 5});
+  for (const char* level : {"2", "5"}) {
+    for (const char* plane : {"A", "B", "AB"}) {
+      const auto one = Run({"-q", "--tiles", "--blocks", "--scale", "2", "-o", Dir("one").string(), rom, level, plane});
+      ASSERT_EQ(one.Status, 0) << one.Err;
+    }
+  }
+  const std::vector<std::string> names = NamesIn(Dir("one"));
+  ASSERT_EQ(names.size(), 12u);
+  for (const char* workers : {"1", "3", "8"}) {
+    const fs::path out = Dir(std::string("all") + workers);
+    const auto r = testing::RunProgram(ZARQUEX_PROBE,
+                                       {workers, "none", "-q", "--tiles", "--blocks", "--scale", "2", "--levels", "5,2",
+                                        "--all", "-o", out.string(), rom},
+                                       sandbox_.Work().string());
+    ASSERT_EQ(r.Status, 0) << workers << ": " << r.Err;
+    ASSERT_EQ(NamesIn(out), names) << workers;
+    for (const std::string& name : names) {
+      EXPECT_EQ(ReadFileBytes((out / name).string()), ReadFileBytes((Dir("one") / name).string()))
+          << name << " with " << workers << " workers";
+    }
+  }
+}
+
+// What a terminal shows, through a pseudo-terminal: standard output and
+// error both go to it, as in a user's window.
+testing::TRunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+  testing::TRunResult result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
+  const std::string slave = ::ptsname(master);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR);
+    if (fd < 0) ::_exit(126);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::close(master);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program's side is closed
+    result.Out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Eight workers that fail (every second save) and warn (the empty levels)
+// at once: every line whole, on a pipe and on a terminal.
+TEST_F(AllLevels, LinesOfManyWorkersStayWhole) {
+  const std::string rom = WriteGame({1, 2, 3, 4});
+  const std::regex message(
+      "zarquex: (cannot write '[^']*/Level_\\d\\d_\\w+\\.png': rename failed: injected failure"
+      "|level \\d+ has no map data in '[^']*game\\.bin' \\(directory records \\d+ and \\d+ are empty\\); "
+      "(its pictures are blank|the picture is (blank|one plain colour)))");
+  const std::regex picture("([^']*/)?Level_\\d\\d_\\w+\\.png");
+  const std::regex bar("\\[[#.]{30}\\] \\d+/\\d+ \\d+:\\d\\d");
+  const std::vector<std::string> args = {"8", "half", "--tiles", "--levels", "1-6", "--all", "-o", Dir("out").string(),
+                                         rom};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto piped = testing::RunProgram(ZARQUEX_PROBE, args, sandbox_.Work().string());
+    EXPECT_EQ(piped.Status, 1);
+    std::size_t failed = 0, saved = 0;
+    for (const std::string& line : Lines(piped.Err)) {
+      EXPECT_TRUE(std::regex_match(line, message)) << "'" << line << "'";
+      if (line.find("injected") != std::string::npos) ++failed;
+    }
+    for (const std::string& line : Lines(piped.Out)) {
+      EXPECT_TRUE(line.size() > 1 && line.back() == '\r' && std::regex_match(line.substr(0, line.size() - 1), picture))
+          << "'" << line << "'";
+      ++saved;
+    }
+    EXPECT_EQ(failed + saved, 24u) << piped.Err;
+    EXPECT_GE(failed, 11u);
+    for (const fs::path& file : fs::directory_iterator(Dir("out"))) fs::remove(file);
+
+    // On a terminal the bar is cleared before each line and drawn again
+    // after it: split there, each piece is a bar, a picture or a message.
+    const auto shown = RunOnTerminal(ZARQUEX_PROBE, args);
+    EXPECT_EQ(shown.Status, 1);
+    std::string text = shown.Out;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      std::string piece = text.substr(at, end - at);
+      at = end + 1;
+      if (piece.rfind("\x1b[K", 0) == 0) piece.erase(0, 3);
+      if (piece.empty()) continue;
+      ++lines;
+      EXPECT_TRUE(std::regex_match(piece, bar) || std::regex_match(piece, picture) ||
+                  std::regex_match(piece, message))
+          << "'" << piece << "'";
+    }
+    EXPECT_GE(lines, 24u) << text;
+    for (const fs::path& file : fs::directory_iterator(Dir("out"))) fs::remove(file);
+  }
+}
+
+// A picture that ran out of memory beside the others is drawn again alone
+// once they are done; one that fails then too says so once.
+TEST_F(AllLevels, APictureThatRanOutOfMemoryIsDrawnAgainAlone) {
+  const std::string rom = WriteGame({2, 5});
+  const auto one = Run({"-q", "-o", Dir("one").string(), rom, "5", "AB"});
+  ASSERT_EQ(one.Status, 0) << one.Err;
+  const auto r = testing::RunProgram(ZARQUEX_PROBE, {"4", "memory", "-q", "--levels", "2,5", "--all", "-o",
+                                                     Dir("all").string(), rom},
+                                     sandbox_.Work().string());
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(NamesIn(Dir("all")), MapNames({2, 5}));
+  EXPECT_EQ(ReadFileBytes((Dir("all") / "Level_05_PlaneAB.png").string()),
+            ReadFileBytes((Dir("one") / "Level_05_PlaneAB.png").string()));
+
+  const auto never = testing::RunProgram(ZARQUEX_PROBE, {"4", "nomemory", "-q", "--levels", "2,5", "--all", "-o",
+                                                         Dir("none").string(), rom},
+                                         sandbox_.Work().string());
+  EXPECT_EQ(never.Status, 1);
+  const std::vector<std::string> lines = Lines(never.Err);
+  EXPECT_EQ(lines.size(), 6u) << never.Err;
+  for (const std::string& line : lines) EXPECT_NE(line.find(": out of memory"), std::string::npos) << line;
+  EXPECT_EQ(NamesIn(Dir("none")), std::vector<std::string>{});
+}
+
+// A file system that saves files but cannot sync them fails nothing; it is
+// said once in the run, not once per picture.
+TEST_F(AllLevels, AFileSystemThatCannotSyncIsNotedOnce) {
+  const std::string rom = WriteGame({2, 5});
+  const auto r = testing::RunProgram(ZARQUEX_PROBE, {"3", "nosync", "-q", "--levels", "2,5", "--all", "-o",
+                                                     Dir("all").string(), rom},
+                                     sandbox_.Work().string());
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(NamesIn(Dir("all")), MapNames({2, 5}));
+  ASSERT_EQ(Lines(r.Err).size(), 1u) << r.Err;
+  EXPECT_NE(r.Err.find("cannot sync '"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Invalid argument"), std::string::npos) << r.Err;
+}
+
+// An output folder whose path is a few characters short of the system's
+// limit: the temporary name never makes a path longer than the picture's,
+// so every run works, over an older picture too, and either way of saving.
+TEST_F(AllLevels, AnOutputPathNearTheLimitWorksEveryRun) {
+  const std::string rom = WriteGame({7});
+  fs::path deep = sandbox_.Work();
+  while (deep.string().size() < 4070 - 201) deep /= std::string(200, 'd');
+  deep /= std::string(4070 - deep.string().size() - 1, 'e');
+  ASSERT_EQ(deep.string().size(), 4070u);
+  fs::create_directories(deep);
+  for (int run = 0; run < 3; ++run) {
+    const auto r = Run({"-q", "--tiles", "-o", deep.string(), rom, "7", "AB"});
+    EXPECT_EQ(r.Status, 0) << run << ": " << r.Err;
+    const auto named = testing::RunProgram(ZARQUEX_PROBE, {"2", "named", "-q", "--levels", "7", "--all", "-o",
+                                                           deep.string(), rom},
+                                           sandbox_.Work().string());
+    EXPECT_EQ(named.Status, 0) << run << ": " << named.Err;
+  }
+  EXPECT_EQ(NamesIn(deep), (std::vector<std::string>{"Level_07_PlaneA.png", "Level_07_PlaneAB.png",
+                                                     "Level_07_PlaneB.png", "Level_07_Tiles.png"}));
+}
+
+// A file-size limit is a failure of the picture that crosses it, not the
+// end of the run: one line each, nothing left, the others saved.
+TEST_F(AllLevels, AFileSizeLimitFailsOnlyThePicturesThatCrossIt) {
+  ASSERT_EQ(::access("/usr/bin/prlimit", X_OK), 0) << "prlimit is missing: install the Debian package util-linux";
+  const std::string rom = WriteGame({2, 5});
+  ASSERT_EQ(Run({"-q", "--tiles", "--levels", "2,5", "--all", "-o", Dir("free").string(), rom}).Status, 0);
+  std::vector<std::uint64_t> sizes;
+  for (const std::string& name : NamesIn(Dir("free"))) sizes.push_back(fs::file_size(Dir("free") / name));
+  std::sort(sizes.begin(), sizes.end());
+  ASSERT_LT(sizes.front(), sizes.back());
+  const std::uint64_t limit = sizes[sizes.size() / 2];  // about half of the pictures cross it
+  const auto r = testing::RunProgram("/usr/bin/prlimit",
+                                     {"--fsize=" + std::to_string(limit), (sandbox_.Bin() / "zarquex").string(), "-q", "--tiles", "--levels", "2,5",
+                                      "--all", "-o", Dir("limited").string(), rom},
+                                     sandbox_.Work().string());
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  std::size_t tooLarge = 0;
+  for (const std::string& line : Lines(r.Err)) {
+    EXPECT_NE(line.find("File too large"), std::string::npos) << line;
+    ++tooLarge;
+  }
+  std::size_t fit = 0;
+  for (const std::string& name : NamesIn(Dir("free"))) {
+    const bool fits = fs::file_size(Dir("free") / name) <= limit;
+    fit += fits ? 1 : 0;
+    EXPECT_EQ(fs::exists(Dir("limited") / name), fits) << name;
+    if (fits) {
+      EXPECT_EQ(ReadFileBytes((Dir("limited") / name).string()), ReadFileBytes((Dir("free") / name).string()));
+    }
+  }
+  EXPECT_EQ(fit + tooLarge, sizes.size()) << r.Err;
+  EXPECT_EQ(NamesIn(Dir("limited")).size(), fit) << "a temporary file left behind";
 }
 
 TEST(LevelList, ReadsRangesAndListsOfLevelsFrom0To255) {

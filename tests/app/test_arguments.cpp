@@ -26,6 +26,15 @@ TEST(ChoosePlane, EachTextDrawsAndNamesItsPicture) {
       {"ab", TMapPlanes::AB, "Level_07_PlaneAB.png"},
       {"Ab", TMapPlanes::AB, "Level_07_PlaneAB.png"},
       {"aB", TMapPlanes::AB, "Level_07_PlaneAB.png"},
+      // A character of several bytes names the file whole; a byte that
+      // begins none stays alone.
+      {"\xC3\xA9", TMapPlanes::B, "Level_07_Plane\xC3\xA9.png"},
+      {"\xE2\x82\xAC" "1", TMapPlanes::B, "Level_07_Plane\xE2\x82\xAC.png"},
+      {"\xF0\x9F\x8C\x8Dx", TMapPlanes::B, "Level_07_Plane\xF0\x9F\x8C\x8D.png"},
+      {"\xC3(", TMapPlanes::B, "Level_07_Plane\xC3.png"},
+      {"\xE2\x82", TMapPlanes::B, "Level_07_Plane\xE2.png"},
+      {"\xE0\x80\x80", TMapPlanes::B, "Level_07_Plane\xE0.png"},  // an overlong form
+      {"\xE9t\xE9", TMapPlanes::B, "Level_07_Plane\xE9.png"},      // Latin-1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << '"' << c.text << '"');
@@ -33,6 +42,25 @@ TEST(ChoosePlane, EachTextDrawsAndNamesItsPicture) {
     EXPECT_EQ(choice.Planes, c.planes);
     EXPECT_EQ(MapFileName(7, choice.Name), c.file);
   }
+}
+
+TEST(IsPlainLevel, DigitsOnlyFrom0To255) {
+  for (const char* plain : {"0", "7", "07", "0007", "255", "000255"}) EXPECT_TRUE(IsPlainLevel(plain)) << plain;
+  for (const char* other : {"", "256", "300", "1000", "-1", "+3", "x3", "3x", "7.5", " 7", "7 ", "99999999999"})
+    EXPECT_FALSE(IsPlainLevel(other)) << other;
+}
+
+TEST(LooksSwapped, AWholeNumberPlaneAfterALevelWithoutADigit) {
+  struct Case {
+    const char* Level;
+    const char* Plane;
+    bool Swapped;
+  } cases[] = {
+      {"A", "7", true},  {"ab", "-1", true}, {"", "+12", true}, {"seven", "07", true},
+      {"7", "A", false}, {"3x", "7", false}, {"-1", "7", false}, {"A", "7x", false},
+      {"A", "-", false}, {"A", "+", false}, {"A", "", false},   {"A", "B", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksSwapped(c.Level, c.Plane), c.Swapped) << c.Level << " " << c.Plane;
 }
 
 }  // namespace

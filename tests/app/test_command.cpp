@@ -50,9 +50,9 @@ std::string Describe(const TResult<TCommand>& command) {
     if (map->Tiled) text += " tiled";
     if (map->Html) text += " html";
     if (map->OutputDir) text += " -o " + *map->OutputDir;
-    if (!map->Hint.empty()) text += " (hint)";
     return text;
   }
+  if (const auto* list = std::get_if<TListCommand>(&*command)) return "list " + list->RomPath;
   const TAllLevelsCommand& all = std::get<TAllLevelsCommand>(*command);
   std::string text = "all " + all.Run.RomPath + " levels";
   for (const std::uint8_t level : all.Run.Levels) text += " " + std::to_string(level);
@@ -89,7 +89,9 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--priority", "low", "{rom}", "7", "AB"}, "map {rom} 7 AB low"},
       {{"--priority=high", "{rom}", "7", "A"}, "map {rom} 7 A high"},
       {{"--tiles", "--blocks", "--grid", "--scale", "3", "{rom}", "7", "A"}, "map {rom} 7 A tiles blocks grid x3"},
-      {{"{rom}", "A", "7"}, "map {rom} 0 7 (hint)"},
+      // Swapped, the level and the plane would draw a blank level 0.
+      {{"{rom}", "A", "7"}, "refused: did you mean 'zarquex {rom} 7 A'? (the level comes before the plane)"},
+      {{"{rom}", "300", "x"}, "map {rom} 44 X"},
       {{"--tiled", "--blocks", "{rom}", "3", "B"}, "map {rom} 3 B blocks tiled"},
       {{"--html", "{rom}", "3", "B"}, "map {rom} 3 B html"},
       {{"--help", "--grid"}, "help zarquex"},
@@ -122,6 +124,11 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
        "refused: the level list '9-1' has a range that runs backwards; it must be levels from 0 to 255 such as 1-8 "
        "or 3,5,7"},
       {{"--all", "--grid", "{rom}"}, "refused: option '--grid' marks the block sheets: it needs --blocks"},
+      // The level list.
+      {{"--list", "{rom}"}, "list {rom}"},
+      {{"--list", "--all", "{rom}"}, "refused: options '--list' and '--all' do not go together"},
+      {{"--list", "{rom}", "7"}, "refused: --list takes one argument, the ROM image: zarquex --list ROM"},
+      {{"--list", "{dir}"}, "refused: cannot open ROM image '{dir}': is a directory"},
   };
   for (const auto& c : cases) {
     TArgs args;

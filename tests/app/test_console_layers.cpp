@@ -137,10 +137,10 @@ class ConsoleLayers : public ::testing::Test {
     return path;
   }
   // The picture of one run, read and removed.
-  TPixels Draw(const std::vector<std::string>& args, const std::string& name) {
+  TPixels Draw(const std::vector<std::string>& args, const std::string& name, const std::string& err = "") {
     const testing::TRunResult r = sandbox_.Run(args);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, err);
     const fs::path file = sandbox_.Work() / name;
     EXPECT_TRUE(fs::exists(file)) << name;
     TPixels pixels = Pixels(file.string());
@@ -191,7 +191,11 @@ TEST_F(ConsoleLayers, RandomLevelsMatchTheRulePixelForPixel) {
       std::vector<std::string> args{"-o", "."};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.insert(args.end(), {romPath, "7", c.plane});
-      ExpectSamePixels(Draw(args, c.file), ReferenceMap(layout, patterns, colours, c.withB, c.withA, c.onlyHigh));
+      // "x" is no plane's name: it draws B, and a line says so.
+      const std::string err = c.plane == std::string("x")
+                                  ? "zarquex: plane 'x' is not A, B or AB; drew plane B as " + std::string(c.file) + "\n"
+                                  : "";
+      ExpectSamePixels(Draw(args, c.file, err), ReferenceMap(layout, patterns, colours, c.withB, c.withA, c.onlyHigh));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -312,6 +313,7 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       {{rom, "7", "\\x"}, "'\\x'"},
       {{rom, "7", ":"}, "':'"},
       {{rom, "7", "\x01"}, "'\\x01'"},
+      {{rom, "7", "\xC2\x9B" "2J"}, "cannot start a file name"},  // a C1 control: a character of two bytes
       // Only the whole text "a" draws plane A, and "AB" in any case the
       // composite, but other texts name the file after their first letter.
       {{rom, "7", "a1"}, "'a1'"},
@@ -322,6 +324,10 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
       // Not regular files: reading them could wait for ever.
       {{"/dev/null", "7", "A"}, "is not a regular file"},
       {{"fifo", "7", "A"}, "is not a regular file"},
+      // The level and the plane swapped: refused with the hint, not drawn
+      // as a blank level 0.
+      {{rom, "A", "7"}, "did you mean '"},
+      {{rom, "seven", "+7"}, "the level comes before the plane"},
       // Options anywhere: a refused one is named wherever it stands.
       {{rom, "7", "A", "--indexd"}, "unknown option '--indexd'"},
       {{rom, "7", "A", "-o"}, "'-o' needs a value"},
@@ -339,27 +345,33 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
     EXPECT_TRUE(r.Err.starts_with("zarquex: ")) << label << r.Err;
     EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("; try 'zarquex --help'\n")) << label << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+  EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"adir", "fifo", "loop", "rom.bin"}));
 }
 
 TEST_F(EndToEnd, DrawsBothPlanesBesideTheProgram) {
   // The name takes the plane text's first character, the plane choice the whole text
   // (texts that would put plane B into plane A's file are refused).
+  // A text other than A, B or AB draws plane B and says so.
   struct Case {
     const char* plane;
     const char* file;
     bool planeA;
+    std::string err = "";
   };
   const Case cases[] = {
       {"a", "Level_07_PlaneA.png", true},
       {"b", "Level_07_PlaneB.png", false},
-      {"x", "Level_07_PlaneX.png", false},
-      {"Bx", "Level_07_PlaneB.png", false},
+      {"x", "Level_07_PlaneX.png", false, "zarquex: plane 'x' is not A, B or AB; drew plane B as Level_07_PlaneX.png\n"},
+      {"Bx", "Level_07_PlaneB.png", false, "zarquex: plane 'Bx' is not A, B or AB; drew plane B as Level_07_PlaneB.png\n"},
+      {"\xC3\xA9", "Level_07_Plane\xC3\xA9.png", false,
+       "zarquex: plane '\xC3\xA9' is not A, B or AB; drew plane B as Level_07_Plane\xC3\xA9.png\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plane);
-    ASSERT_TRUE(Draws({LevelRom(), "07", c.plane}, sandbox_.Bin() / c.file));
+    ASSERT_TRUE(Draws({LevelRom(), "07", c.plane}, sandbox_.Bin() / c.file, {.Err = c.err}));
     EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});  // nothing in the current directory
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), level_, c.planeA);
     fs::remove(sandbox_.Bin() / c.file);
@@ -490,21 +502,25 @@ TEST_F(EndToEnd, LevelNumbersSelectTheirDataAndName) {
   // Level 0 is index 255: records 271 and 263.
   const std::string romPath = WriteLevelRom({{0, level0}, {255, level255}, {7, level7}});
 
+  // A level read as another number than typed says which one was drawn.
   struct Case {
     const char* level;
     const char* file;
     const TSyntheticLevel* data;
+    std::string err = "";
   };
   const Case cases[] = {
       {"0", "Level_00_PlaneA.png", &level0},
-      {"256", "Level_00_PlaneA.png", &level0},
+      {"256", "Level_00_PlaneA.png", &level0, "zarquex: level '256' is read as 0\n"},
       {"255", "Level_255_PlaneA.png", &level255},
-      {"-1", "Level_255_PlaneA.png", &level255},
-      {"263", "Level_07_PlaneA.png", &level7},
+      {"-1", "Level_255_PlaneA.png", &level255, "zarquex: level '-1' is read as 255\n"},
+      {"263", "Level_07_PlaneA.png", &level7, "zarquex: level '263' is read as 7\n"},
+      {"007", "Level_07_PlaneA.png", &level7},
+      {"7.5", "Level_07_PlaneA.png", &level7, "zarquex: level '7.5' is read as 7\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    ASSERT_TRUE(Draws({romPath, c.level, "A"}, sandbox_.Bin() / c.file));
+    ASSERT_TRUE(Draws({romPath, c.level, "A"}, sandbox_.Bin() / c.file, {.Err = c.err}));
     ExpectMap(DecodePngFile((sandbox_.Bin() / c.file).string()), *c.data, true);
     fs::remove(sandbox_.Bin() / c.file);
   }
@@ -639,6 +655,28 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
   EXPECT_TRUE(Draws({"--", dashed, "7", "A"}, sandbox_.Bin() / "Level_07_PlaneA.png"));
 }
 
+// The help's examples, run on the demo ROM, draw maps that are there:
+// each one ends with status 0 and no warning.
+TEST_F(EndToEndOptions, HelpExamplesDrawTheDemoRomsMaps) {
+  fs::create_directory(sandbox_.Work() / "maps");
+  const auto help = Run({"--help"});
+  ASSERT_EQ(help.Status, 0);
+  std::size_t examples = 0;
+  std::istringstream lines(help.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  zarquex ") || line.find("vektorion.bin") == std::string::npos) continue;
+    ++examples;
+    std::vector<std::string> args;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) args.push_back(word == "vektorion.bin" ? ZARQUEX_DEMO_ROM : word);
+    args.erase(args.begin());
+    const auto r = Run(args);
+    EXPECT_EQ(r.Status, 0) << line << "\n" << r.Err;
+    EXPECT_EQ(r.Err, "") << line;
+  }
+  EXPECT_GE(examples, 3u) << help.Out;
+}
+
 TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", romPath_, "7", "A"},
                                                std::vector<std::string>{romPath_, "7", "A", "--quiet"}}) {
@@ -681,10 +719,13 @@ TEST_F(EndToEndOptions, BlankPicturesAreNamedOnStandardError) {
       {{romPath, "3", "AB"}, "Level_03_PlaneAB.png",
        {"level 3 has no map data in '" + romPath + "' (directory records 10 and 18 are empty); the picture is blank"}},
       {{romPath, "4", "ab", "--priority", "low"}, "Level_04_PlaneAB_Low.png", {}},
-      // The level and the plane swapped: a hint, then what level 0 holds.
-      {{romPath, "A", "7"}, "Level_00_Plane7.png",
-       {"did you mean 'zarquex " + romPath + " 7 A'? (the level comes before the plane)",
-        "level 0 has no map data in '" + romPath + "' (directory records 263 and 271 are empty); the picture is blank"}},
+      // A level read as another than typed is named as typed.
+      {{romPath, "300", "A"}, "Level_44_PlaneA.png",
+       {"level '300' is read as 44",
+        "level '300' has no map data in '" + romPath + "' (directory records 51 and 59 are empty); the picture is blank"}},
+      {{romPath, "seven", "ab"}, "Level_00_PlaneAB.png",
+       {"level 'seven' is read as 0",
+        "level 'seven' has no map data in '" + romPath + "' (directory records 263 and 271 are empty); the picture is blank"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

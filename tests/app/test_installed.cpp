@@ -1,11 +1,10 @@
-// Which copies count as installed: the comparison of the program's
-// directory with the installed ones, through links and dot paths.
+// Which copies count as installed, through links and dot paths, and where
+// an installed copy finds its data.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "app/installed.h"
 #include "tests/support/temp_dir.h"
@@ -15,36 +14,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IsInstalledDirectory, MatchesTheSameDirectoryHoweverItIsReached) {
+// A copy is installed where its folder is a prefix's bin with the prefix's
+// share/zarquex beside it, wherever the prefix is.
+TEST(IsInstalledCopy, ABinWithTheSharedDataBesideItWhereverThePrefixIs) {
   testsupport::TTempDir dir;
   const fs::path prefix = dir.Path() / "prefix";
   fs::create_directories(prefix / "bin");
-  fs::create_directories(dir.Path() / "build");
+  fs::create_directories(prefix / "share" / "zarquex");
+  fs::create_directories(dir.Path() / "bare" / "bin");           // a bin alone, as the tests' sandboxes have it
+  fs::create_directories(dir.Path() / "build" / "share" / "zarquex");  // a build folder with a share below
+  fs::create_directories(dir.Path() / "filed" / "bin");
+  fs::create_directories(dir.Path() / "filed" / "share");
+  { std::ofstream(dir.Path() / "filed" / "share" / "zarquex") << "not a folder"; }
   fs::create_directory_symlink(prefix, dir.Path() / "linked");
-  const std::string bin = (prefix / "bin").string();
-  const std::vector<std::string> installed = {(dir.Path() / "missing" / "bin").string(), "", bin};
+  fs::create_directory_symlink(prefix / "bin", dir.Path() / "tools");  // a link named otherwise to a prefix's bin
 
   struct Case {
     std::string Program;
     bool Installed;
   } cases[] = {
-      {bin, true},
-      {bin + "/", true},
-      {(dir.Path() / "linked" / "bin").string() + "/", true},  // a link on the program's side
-      {(prefix / "bin" / ".." / "bin").string(), true},
-      {(dir.Path() / "build").string() + "/", false},  // the build folder, an unpacked archive
-      {prefix.string(), false},
-      {(dir.Path() / "missing" / "bin").string(), false},  // a directory that is not there matches nothing
+      {(prefix / "bin").string(), true},
+      {(prefix / "bin").string() + "/", true},
+      {(prefix / "bin" / ".." / "bin").string() + "/", true},
+      {(dir.Path() / "linked" / "bin").string() + "/", true},
+      {(dir.Path() / "tools").string() + "/", true},  // what counts is where it resolves to
+      {prefix.string() + "/", false},
+      {(dir.Path() / "bare" / "bin").string() + "/", false},
+      {(dir.Path() / "build").string() + "/", false},
+      {(dir.Path() / "filed" / "bin").string() + "/", false},
+      {(dir.Path() / "missing" / "bin").string() + "/", false},
       {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Program);
-    EXPECT_EQ(IsInstalledDirectory(c.Program, installed), c.Installed);
+    EXPECT_EQ(IsInstalledCopy(c.Program), c.Installed);
   }
-  // A link on the installed side.
-  const std::vector<std::string> linked = {(dir.Path() / "linked" / "bin").string()};
-  EXPECT_TRUE(IsInstalledDirectory(bin, linked));
-  EXPECT_FALSE(IsInstalledDirectory(bin, {}));
 }
 
 TEST(InstalledDataFile, IsTheShareFileBesideTheBinDirectory) {

@@ -174,6 +174,15 @@ TEST(Options, HelpTextShowsEveryFormWithinEightyColumns) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
       EXPECT_FALSE(line.ends_with(" ")) << line;
+      // Each option's text in one column, also below forms too long to
+      // leave room beside them (--priority=low|high).
+      if (!line.starts_with("  -") && !line.starts_with("      --")) {
+        EXPECT_TRUE(line.starts_with(std::string(24, ' ')) && line[24] != ' ') << line;
+      } else if (const std::size_t formsEnd = line.find("  ", 6); formsEnd != std::string::npos && formsEnd + 2 <= 24) {
+        EXPECT_TRUE(line.size() > 24 && line[23] == ' ' && line[24] != ' ') << line;
+      } else {
+        EXPECT_EQ(formsEnd, std::string::npos) << line;  // the forms alone, the text below
+      }
       start = end + lineEnd.size();
     }
     EXPECT_EQ(start, text.size());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,51 @@ TEST(Interrupts, ANameIsRemovedOnlyWhileItHoldsItsFile) {
       const int fd = ::open(mine.c_str(), O_RDONLY);
       cleanup.Identify(fd);
       cleanup.SetPath(mine);
-      cleanup.Arm();
+      if (!cleanup.Arm()) ::_exit(3);
       if (replaced) ::rename(other.c_str(), mine.c_str());  // someone else's file took the name
       ::raise(SIGTERM);
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFileText(mine), replaced ? "other" : "") << replaced;
     std::filesystem::remove(mine);
+  }
+}
+
+// Every slot of the table can be armed, and a save that finds none taken is
+// never started: no file is made and the target stays as it was.
+TEST(Interrupts, ASaveThatCannotBeGuardedIsNotStarted) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "as the system allows");
+    if (named) SetFaultHook([](TFault op) { return op == TFault::FileUnnamed; });
+    TTempDir dir;
+    const std::string target = dir.File("Level_07_PlaneA.png");
+    WriteFileContents(target, "old");
+    {
+      std::vector<std::unique_ptr<TInterruptCleanup>> taken;
+      for (std::size_t i = 0; i < kMaxArmedFiles; ++i) {
+        taken.push_back(std::make_unique<TInterruptCleanup>());
+        taken.back()->SetPath(dir.File("never" + std::to_string(i)));
+        ASSERT_TRUE(taken.back()->Arm()) << i;
+      }
+      TInterruptCleanup oneTooMany;
+      EXPECT_FALSE(oneTooMany.Arm());
+      EXPECT_FALSE(oneTooMany.Armed());
+
+      TReplaceFileStream out(target);
+      EXPECT_FALSE(out.IsOpen());
+      EXPECT_EQ(out.Error(), kNoArmedSlot);
+      EXPECT_FALSE(out.Commit());
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"Level_07_PlaneA.png"});
+
+      // A slot given back is the next save's.
+      taken.pop_back();
+      TReplaceFileStream next(target);
+      next.Write("new", 3);
+      EXPECT_TRUE(next.Commit()) << next.Error();
+    }
+    SetFaultHook(nullptr);
+    EXPECT_EQ(ReadFileText(target), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"Level_07_PlaneA.png"});
   }
 }
 

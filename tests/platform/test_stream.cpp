@@ -164,7 +164,8 @@ TEST_P(ReplaceFileStreamMade, ReplacesOrCreatesTheTargetOnlyOnCommit) {
 }
 
 TEST_P(ReplaceFileStreamMade, EveryFailingStepIsReportedAndLeavesNoTrace) {
-  for (TFault failing : {TFault::FileCreate, TFault::FileWrite, TFault::FileClose, TFault::FileRename}) {
+  for (TFault failing :
+       {TFault::FileCreate, TFault::FileWrite, TFault::FileSync, TFault::FileClose, TFault::FileRename}) {
     for (const bool older : {true, false}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(failing)) + (older ? " over an older file" : " a new file"));
       TTempDir dir;
@@ -194,6 +195,33 @@ TEST_P(ReplaceFileStreamMade, EveryFailingStepIsReportedAndLeavesNoTrace) {
       }
       EXPECT_EQ(dir.Names(), older ? std::vector<std::string>{"out.png"} : std::vector<std::string>{})
           << "temporary file left behind";
+    }
+  }
+}
+
+// The data is synced before the name moves (a failure there is above); the
+// folder's names after it, so that its failure leaves the new file in
+// place. A file system that cannot sync at all fails nothing and says so.
+TEST_P(ReplaceFileStreamMade, TheFolderIsSyncedOnceTheFileHasItsName) {
+  for (const TFault failing : {TFault::FolderSync, TFault::SyncUnsupported}) {
+    for (const bool older : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(failing)) + (older ? " over an older file" : " a new file"));
+      TTempDir dir;
+      const std::string target = dir.File("out.png");
+      if (older) WriteFileContents(target, "old");
+      const TMadeHook hook(GetParam(), [&](TFault op) { return op == failing; });
+      TReplaceFileStream out(target);
+      out.Write("new", 3);
+      const bool committed = out.Commit();
+      if (failing == TFault::FolderSync) {
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(out.Error(), "sync failed: injected failure");
+      } else {
+        EXPECT_TRUE(committed) << out.Error();
+        EXPECT_FALSE(out.Unsynced().empty());
+      }
+      EXPECT_EQ(ReadFileText(target), "new");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.png"});
     }
   }
 }
