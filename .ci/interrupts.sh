@@ -107,14 +107,19 @@ for signal in INT TERM HUP; do
     [ "$delay_ms" -gt 0 ] && sleep "$(printf '0.%03d' "$delay_ms")"
     state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
     kill -s "$signal" "$pid" 2>/dev/null
+    sent=$?
+    after=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
     wait "$pid" 2>/dev/null
     status=$?
     problem=$(check_folder "$older")
-    # A run near its end may also finish between the look at its state and
-    # the signal: a signal that came while it ran ends it with 128 + n, so
-    # status 0 with the complete picture means it came too late.
+    # A run may also finish between the look at its state and the signal: a
+    # signal that came while it ran ends it with 128 + n, so status 0 with
+    # the complete picture means it came too late, near the end of the run
+    # or where the run was gone (or a zombie) when the signal was sent.
     late=no
-    if [ "${MOMENTS[run]}" -ge 500 ] && [ "$status" -eq 0 ] && cmp -s "$PICTURE" "$WORK/good.png"; then late=yes; fi
+    if [ "$status" -eq 0 ] && cmp -s "$PICTURE" "$WORK/good.png"; then
+      if [ "${MOMENTS[run]}" -ge 500 ] || [ "$sent" -ne 0 ] || [ -z "$after" ] || [ "$after" = Z ]; then late=yes; fi
+    fi
     if [ "$state" = Z ] || [ -z "$state" ] || [ "$late" = yes ]; then
       # The run had ended before the signal came: it must have succeeded.
       ran_out=$((ran_out + 1))

@@ -203,6 +203,10 @@ TEST_P(ReplaceFileStreamMade, EveryFailingStepIsReportedAndLeavesNoTrace) {
 // folder's names after it, so that its failure leaves the new file in
 // place. A file system that cannot sync at all fails nothing and says so.
 TEST_P(ReplaceFileStreamMade, TheFolderIsSyncedOnceTheFileHasItsName) {
+#ifdef _WIN32
+  // Windows has no folder to sync: the rename itself is written through.
+  GTEST_SKIP() << "no folder sync on Windows";
+#endif
   for (const TFault failing : {TFault::FolderSync, TFault::SyncUnsupported}) {
     for (const bool older : {true, false}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(failing)) + (older ? " over an older file" : " a new file"));
