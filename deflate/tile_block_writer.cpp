@@ -66,6 +66,11 @@ inline unsigned DistCodeOf(const TCodeTables& t, std::uint32_t distance) {
 
 }  // namespace
 
+unsigned LengthCodeOf(std::size_t length) { return Tables().LengthCode[length]; }
+unsigned LengthExtraBits(unsigned code) { return kLengthExtra[code]; }
+unsigned DistanceCodeOf(std::ptrdiff_t distance) { return DistCodeOf(Tables(), static_cast<std::uint32_t>(distance)); }
+unsigned DistanceExtraBits(unsigned code) { return kDistExtra[code]; }
+
 TBlockWriter::TBlockWriter() { symbols_.reserve(kBlockSymbols); }
 
 void TBlockWriter::Begin(const std::uint8_t* input) {

@@ -23,6 +23,14 @@ constexpr unsigned kDistCodes = 30;
 // of a map more closely, larger ones spend fewer bytes on code tables.
 constexpr std::size_t kBlockSymbols = 16384;
 
+// Bits a length or a distance costs beyond its Huffman code: its code's
+// index (length 3 to 258 -> 0 to 28, distance 1 to 32768 -> 0 to 29) and
+// its extra bits.
+unsigned LengthCodeOf(std::size_t length);
+unsigned LengthExtraBits(unsigned code);
+unsigned DistanceCodeOf(std::ptrdiff_t distance);
+unsigned DistanceExtraBits(unsigned code);
+
 class TBlockWriter {
  public:
   TBlockWriter();
@@ -36,6 +44,9 @@ class TBlockWriter {
   void AddMatch(std::size_t length, std::ptrdiff_t distance);
   bool Full() const { return symbols_.size() >= kBlockSymbols - 1; }
   bool Empty() const { return symbols_.empty(); }
+  // How often each symbol occurs in the block so far.
+  const std::array<std::uint32_t, kLitLenCodes>& LiteralCounts() const { return litFreq_; }
+  const std::array<std::uint32_t, kDistCodes>& DistanceCounts() const { return distFreq_; }
   // Writes the symbols gathered for input [start, end) as one block and
   // starts a new one; a stored block is held back (see WriteStored).
   void Flush(TBitWriter& out, std::ptrdiff_t start, std::ptrdiff_t end, bool final);

@@ -5,16 +5,30 @@
 #include "deflate/bit_writer.h"
 #include "deflate/tile_block_writer.h"
 #include "deflate/tile_match_finder.h"
+#include "deflate/tile_parse.h"
 
 namespace zarquex {
 
 using tiledeflate::TMatch;
 
+namespace {
+
+// The short key's depth where every position is asked: the path's choice
+// among many short candidates gains more than a deeper search at each.
+constexpr int kCostParseShortDepth = 16;
+
+}  // namespace
+
 TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
   TTileLayout layout;
   layout.LineSize = lineSize + 1;
   layout.GridStride = std::clamp<std::size_t>(tileRowBytes, 1, kMaxTileGridStride);
-  if (tileRowBytes <= kMaxTileGridStride) layout.ShortDepth = kMaxTileShortDepth;
+  if (tileRowBytes <= kMaxTileGridStride) {
+    // Palette bytes: a byte per pixel, an eighth of the bytes of a 16-bit
+    // picture, where the parse by cost pays for asking at every position.
+    layout.ParseByCost = true;
+    layout.ShortDepth = kCostParseShortDepth;
+  }
   return layout;
 }
 
@@ -26,9 +40,11 @@ std::size_t TileDeflateBound(std::size_t size) {
 }
 
 struct TTileDeflater::TState {
-  explicit TState(const TTileLayout& layout) : Finder(layout) {}
+  explicit TState(const TTileLayout& layout) : Finder(layout), ByCost(layout.ParseByCost) {}
   tiledeflate::TMatchFinder Finder;
   tiledeflate::TBlockWriter Writer;
+  bool ByCost;
+  std::unique_ptr<tiledeflate::TCostParser> Parser;
 };
 
 TTileDeflater::TTileDeflater(const TTileLayout& layout) : state_(std::make_unique<TState>(layout)) {}
@@ -51,6 +67,21 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
   };
   std::ptrdiff_t blockStart = 0;
   std::ptrdiff_t p = 0;
+  if (state_->ByCost) {
+    if (!state_->Parser) state_->Parser = std::make_unique<tiledeflate::TCostParser>();
+    while (p < size) {
+      const std::ptrdiff_t end = std::min(size, p + tiledeflate::kParseStretch);
+      for (const tiledeflate::TStep step : state_->Parser->Parse(finder, blocks, p, end)) {
+        if (step.Distance == 0) blocks.AddLiteral(finder.ByteAt(p));
+        else blocks.AddMatch(step.Length, step.Distance);
+        p += step.Length;
+        if (blocks.Full()) {
+          blocks.Flush(writer, blockStart, p, false);
+          blockStart = p;
+        }
+      }
+    }
+  }
   TMatch pending;  // a match found at p by the look one byte ahead
   bool havePending = false;
   while (p < size) {

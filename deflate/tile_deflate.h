@@ -74,6 +74,7 @@ struct TTileLayout {
   std::size_t LineSize = 0;    // bytes of a scanline with its filter byte; 0 or 1: no lines, the grid starts at 0
   std::size_t GridStride = 1;  // bytes between the positions entered into the hash tables, 1 to 8
   int ShortDepth = 64;         // candidates of the short key tried at most, 1 to 256
+  bool ParseByCost = false;    // the parse by cost (tile_parse.h) instead of the lazy parse
 };
 
 // The layout for the scanlines of a picture: `lineSize` bytes without the

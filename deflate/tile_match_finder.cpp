@@ -7,10 +7,6 @@
 
 #include "deflate/tile_block_writer.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZARQUEX_TILE_DEFLATE_SSE2 1
-#endif
 
 namespace zarquex::tiledeflate {
 
@@ -31,41 +27,12 @@ constexpr std::size_t kChainSlots = 2 * kWindow;
 constexpr std::array<std::ptrdiff_t, 8> kNearDistances{1, 2, 3, 4, 8, 16, 32, 64};
 
 constexpr bool IsNearDistance(std::ptrdiff_t distance) {
-  return distance <= 4 || (distance <= 64 && std::has_single_bit(static_cast<std::size_t>(distance)));
+  return distance <= 4 || (distance <= 64 && (distance & (distance - 1)) == 0);
 }
 
 constexpr std::uint64_t kUnitMix = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kRollBase = 0x100000001B3ull;
 constexpr std::uint64_t kSlotMix = 0xD6E8FEB86659FD93ull;
-
-// Bytes at `here` equal to those `distance` bytes before, up to `limit`.
-inline std::size_t MatchLength(const std::uint8_t* here, std::ptrdiff_t distance, std::size_t limit) {
-  const std::uint8_t* from = here - distance;
-  std::size_t length = 0;
-#ifdef ZARQUEX_TILE_DEFLATE_SSE2
-  while (length + 16 <= limit) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + length));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length));
-    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-    if (equal != 0xFFFF) return length + static_cast<std::size_t>(std::countr_one(equal));
-    length += 16;
-  }
-#else
-  while (length + 8 <= limit) {
-    std::uint64_t a, b;
-    std::memcpy(&a, here + length, 8);
-    std::memcpy(&b, from + length, 8);
-    if (a != b) {
-      const std::uint64_t diff = a ^ b;
-      return length + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(diff)
-                                                                                            : std::countl_zero(diff)) / 8;
-    }
-    length += 8;
-  }
-#endif
-  while (length < limit && here[length] == from[length]) ++length;
-  return length;
-}
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;

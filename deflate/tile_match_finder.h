@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,9 +12,43 @@
 
 #include "deflate/tile_deflate.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZARQUEX_TILE_DEFLATE_SSE2 1
+#endif
+
 namespace zarquex::tiledeflate {
 
 constexpr std::ptrdiff_t kWindow = 32768;
+
+// Bytes at `here` equal to those `distance` bytes before, up to `limit`.
+inline std::size_t MatchLength(const std::uint8_t* here, std::ptrdiff_t distance, std::size_t limit) {
+  const std::uint8_t* from = here - distance;
+  std::size_t length = 0;
+#ifdef ZARQUEX_TILE_DEFLATE_SSE2
+  while (length + 16 <= limit) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + length));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    if (equal != 0xFFFF) return length + static_cast<std::size_t>(std::countr_one(equal));
+    length += 16;
+  }
+#else
+  while (length + 8 <= limit) {
+    std::uint64_t a, b;
+    std::memcpy(&a, here + length, 8);
+    std::memcpy(&b, from + length, 8);
+    if (a != b) {
+      const std::uint64_t diff = a ^ b;
+      return length + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                                            : std::countl_zero(diff)) / 8;
+    }
+    length += 8;
+  }
+#endif
+  while (length < limit && here[length] == from[length]) ++length;
+  return length;
+}
 
 struct TMatch {
   std::size_t Length = 0;  // 0: none
@@ -38,13 +74,14 @@ class TMatchFinder {
     if (distance != recent_[0]) recent_ = {distance, recent_[0]};
   }
   std::uint8_t ByteAt(std::ptrdiff_t p) const { return *At(p); }
-
- private:
   // The bytes from `position` on, with the window before them readable
   // at negative indices.
   const std::uint8_t* At(std::ptrdiff_t position) const {
     return position < seamEnd_ ? seamBase_ + position : input_ + position;
   }
+  std::ptrdiff_t Size() const { return size_; }
+
+ private:
   // The grid: the first pixel byte of each line and every GridStride bytes
   // after it within the line.
   std::ptrdiff_t GridAtOrAfter(std::ptrdiff_t position) const;

@@ -127,6 +127,11 @@ TEST(TileDeflate, ZlibInflatesEveryShapeToTheSameBytes) {
       {"nothing", {}, TileLayoutFor(kMapLine, 64), 1 << 20},
       {"one byte", {7}, TileLayoutFor(kMapLine, 64), 1 << 20},
       {"three bytes, a piece each", {7, 7, 7}, {0, 8}, 1},
+      // The parse by cost over stretches that pieces cut short, and over
+      // matches that run from one stretch into the next.
+      {"runs and noise, then tiles, parse by cost", mixed, {0, 1, 16, true}, 70000},
+      {"a run across pieces, parse by cost", runAcrossPieces, {1000, 8, 16, true}, 4096},
+      {"three bytes, a piece each, parse by cost", {7, 7, 7}, {0, 8, 16, true}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -162,8 +167,8 @@ TEST(TileDeflate, MapDataAsSmallAsZlibs) {
 
 // Where tiles repeat little and mostly one tile row at a time, candidates
 // beyond the nearest pay: 16-bit pictures no larger than zlib at its best,
-// palette bytes (whose matches are mostly shorter than a grid step) within
-// a percent of it.
+// and palette bytes (whose matches are mostly shorter than a grid step, and
+// which the parse by cost takes) smaller than it.
 TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
   struct Case {
     const char* Name;
@@ -172,7 +177,7 @@ TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
     double Ratio;
   } cases[] = {
       {"16-bit", testing::BusyMapScanlines(5, 16384, 12, false), TileLayoutFor(kMapLine, 64), 1.0},
-      {"palette bytes", testing::BusyMapScanlines(6, 16384, 96, true), TileLayoutFor(16384, 8), 1.01},
+      {"palette bytes", testing::BusyMapScanlines(6, 16384, 96, true), TileLayoutFor(16384, 8), 0.99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

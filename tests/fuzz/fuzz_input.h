@@ -161,6 +161,7 @@ struct TTileDeflateInput {
   std::size_t BlockSize = 1;     // 1 to 65536
   std::size_t LineSize = 0;      // 0 to 65535: the scanline layout (0: none)
   std::size_t GridStride = 1;    // 1 to 8
+  bool ParseByCost = false;      // in the same byte as the grid step
   std::uint32_t ChunkSize = 1;   // 1 to 65536
   std::size_t FirstPiece = 1;    // the first Feed's size, 1 to 65536
   std::size_t PieceFactor = 0;   // the next piece size is 1 + (previous x factor) mod 7001
@@ -173,7 +174,9 @@ struct TTileDeflateInput {
     r.Threads = 1u + in.Byte() % 3u;
     r.BlockSize = 1u + in.BE16();
     r.LineSize = in.BE16();
-    r.GridStride = 1u + in.Byte() % 8u;
+    const std::uint8_t grid = in.Byte();
+    r.GridStride = 1u + grid % 8u;
+    r.ParseByCost = (grid & 8u) != 0;
     r.ChunkSize = 1u + in.BE16();
     r.FirstPiece = 1u + in.BE16();
     r.PieceFactor = in.Byte();
@@ -191,7 +194,7 @@ struct TTileDeflateInput {
     };
     be16(BlockSize - 1);
     be16(LineSize);
-    out.push_back(static_cast<std::uint8_t>(GridStride - 1));
+    out.push_back(static_cast<std::uint8_t>((GridStride - 1) % 8 + (ParseByCost ? 8 : 0)));
     be16(ChunkSize - 1);
     be16(FirstPiece - 1);
     out.push_back(static_cast<std::uint8_t>(PieceFactor));

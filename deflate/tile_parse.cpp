@@ -1,0 +1,160 @@
+#include "deflate/tile_parse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "deflate/huffman.h"
+
+namespace zarquex::tiledeflate {
+
+namespace {
+
+// Lengths up to this are each tried; above it only the longest of each
+// length code and the whole match, since they cost the same bits.
+constexpr std::size_t kEveryLength = 16;
+constexpr unsigned kByteBits = 16;
+constexpr std::size_t kByteChainSlots = 2 * kWindow;
+constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min() / 2;
+// Candidates of the table of every position tried at most.
+constexpr int kByteDepth = 8;
+// What a symbol that the code lengths leave out is taken to cost.
+constexpr std::uint32_t kUnseenBits = 15;
+
+}  // namespace
+
+TCostParser::TCostParser() {
+  matches_.resize(kParseStretch);
+  cost_.resize(kParseStretch + 1);
+  via_.resize(kParseStretch + 1);
+  steps_.reserve(kParseStretch);
+  byteHead_.resize(std::size_t{1} << kByteBits);
+  byteChain_.resize(kByteChainSlots);
+  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) topOfCode_[LengthCodeOf(length)] = length;
+}
+
+void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start) {
+  std::array<std::uint32_t, kLitLenCodes> litFreq = block_->LiteralCounts();
+  std::array<std::uint32_t, kDistCodes> distFreq = block_->DistanceCounts();
+  std::ptrdiff_t p = start;
+  for (const TStep step : steps) {
+    if (step.Distance == 0) {
+      ++litFreq[finder_->ByteAt(p)];
+    } else {
+      ++litFreq[257 + LengthCodeOf(step.Length)];
+      ++distFreq[DistanceCodeOf(step.Distance)];
+    }
+    p += step.Length;
+  }
+  litFreq[256] = 1;
+  std::array<std::uint8_t, kLitLenCodes> litLen{};
+  std::array<std::uint8_t, kDistCodes> distLen{};
+  LimitedCodeLengths(litFreq, 15, litLen);
+  LimitedCodeLengths(distFreq, 15, distLen);
+  auto bits = [](std::uint8_t length) { return length == 0 ? kUnseenBits : std::uint32_t{length}; };
+  for (unsigned b = 0; b < 256; ++b) costs_.Literal[b] = bits(litLen[b]);
+  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+    const unsigned code = LengthCodeOf(length);
+    costs_.Length[length] = bits(litLen[257 + code]) + LengthExtraBits(code);
+  }
+  for (unsigned code = 0; code < kDistCodes; ++code) costs_.Distance[code] = bits(distLen[code]) + DistanceExtraBits(code);
+}
+
+void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
+  const auto n = static_cast<std::size_t>(size);
+  std::fill_n(cost_.begin() + 1, n, std::numeric_limits<std::uint32_t>::max());
+  cost_[0] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t here = cost_[i];
+    const std::uint32_t literal = here + costs_.Literal[finder_->ByteAt(start + static_cast<std::ptrdiff_t>(i))];
+    if (literal < cost_[i + 1]) {
+      cost_[i + 1] = literal;
+      via_[i + 1] = 1;
+    }
+    const TStep m = matches_[i];
+    if (m.Length < kMinMatch) continue;
+    const std::uint32_t base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    auto offer = [&](std::size_t length) {
+      const std::uint32_t total = base + costs_.Length[length];
+      if (total < cost_[i + length]) {
+        cost_[i + length] = total;
+        via_[i + length] = static_cast<std::uint16_t>(length);
+      }
+    };
+    const std::size_t every = std::min<std::size_t>(m.Length, kEveryLength);
+    for (std::size_t length = kMinMatch; length <= every; ++length) offer(length);
+    if (m.Length > kEveryLength) {
+      // The longest length of each code below the match's own.
+      const unsigned last = LengthCodeOf(m.Length);
+      for (unsigned code = LengthCodeOf(kEveryLength + 1); code < last; ++code) offer(topOfCode_[code]);
+      offer(m.Length);
+    }
+  }
+  steps_.clear();
+  for (std::size_t j = n; j > 0;) {
+    const std::uint16_t length = via_[j];
+    j -= length;
+    steps_.push_back(length == 1 ? TStep{} : TStep{length, matches_[j].Distance});
+  }
+  std::reverse(steps_.begin(), steps_.end());
+}
+
+TMatch TCostParser::LongerOffGrid(std::ptrdiff_t p, TMatch best) {
+  const std::ptrdiff_t pieceSize = finder_->Size();
+  if (p + 4 > pieceSize) return best;
+  const std::uint8_t* here = finder_->At(p);
+  std::uint32_t key;
+  std::memcpy(&key, here, 4);
+  const std::uint32_t slot = (key * 2654435761u) >> (32 - kByteBits);
+  const std::size_t limit = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kMaxMatch, pieceSize - p));
+  std::int32_t candidate = byteHead_[slot];
+  for (int depth = kByteDepth; depth > 0 && candidate != kNoPosition && best.Length < limit; --depth) {
+    const std::ptrdiff_t distance = p - candidate;
+    if (distance > kWindow) break;
+    if (here[best.Length] == here[static_cast<std::ptrdiff_t>(best.Length) - distance]) {
+      const std::size_t length = MatchLength(here, distance, limit);
+      if (length > best.Length) best = {length, distance};
+    }
+    candidate = byteChain_[static_cast<std::size_t>(candidate) & (kByteChainSlots - 1)];
+  }
+  byteChain_[static_cast<std::size_t>(p) & (kByteChainSlots - 1)] = byteHead_[slot];
+  byteHead_[slot] = static_cast<std::int32_t>(p);
+  return best;
+}
+
+const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockWriter& block, std::ptrdiff_t start,
+                                             std::ptrdiff_t end) {
+  finder_ = &finder;
+  block_ = &block;
+  const std::ptrdiff_t size = end - start;
+  // A piece starts with its first stretch: the table holds no position of another.
+  if (start == 0) std::fill(byteHead_.begin(), byteHead_.end(), kNoPosition);
+  // The longest match at every position, cut at the stretch's end.
+  for (std::ptrdiff_t i = 0; i < size; ++i) {
+    const std::ptrdiff_t p = start + i;
+    TMatch m = LongerOffGrid(p, finder.Find(p));
+    // Its distance is tried first at the next positions.
+    if (m.Length > kMinMatch) finder.Used(m.Distance);
+    m.Length = std::min(m.Length, static_cast<std::size_t>(size - i));
+    matches_[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(m.Length), static_cast<std::uint16_t>(m.Distance)};
+  }
+  // Code lengths from a greedy parse, then from the first path.
+  steps_.clear();
+  for (std::ptrdiff_t i = 0; i < size;) {
+    const TStep m = matches_[static_cast<std::size_t>(i)];
+    if (m.Length >= 4 || (m.Length == kMinMatch && m.Distance <= 4096)) {
+      steps_.push_back(m);
+      i += m.Length;
+    } else {
+      steps_.push_back({});
+      ++i;
+    }
+  }
+  CostsOf(steps_, start);
+  ShortestPath(start, size);
+  CostsOf(steps_, start);
+  ShortestPath(start, size);
+  return steps_;
+}
+
+}  // namespace zarquex::tiledeflate

@@ -1,0 +1,63 @@
+// The map encoder's parse by cost: for a stretch of a piece, the literals
+// and matches whose bits add up to the least under the stretch's own
+// Huffman code lengths. The match finder is asked at every position (at
+// the grid positions and between them), so each position offers a literal
+// and its longest match, which may be cut short anywhere; a shortest path
+// through the stretch picks among them. The code lengths come from a greedy
+// parse of the stretch first, then from the chosen path itself, once more.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "deflate/tile_block_writer.h"
+#include "deflate/tile_match_finder.h"
+
+namespace zarquex::tiledeflate {
+
+// Bytes of the stretch a path is found through: long enough for its code
+// lengths to settle, short enough that its tables stay small.
+constexpr std::ptrdiff_t kParseStretch = 32768;
+
+struct TStep {
+  std::uint16_t Length = 1;    // 1: a literal
+  std::uint16_t Distance = 0;  // 0: a literal
+};
+
+class TCostParser {
+ public:
+  TCostParser();
+  // The steps that cover input [start, end) of the piece the finder has
+  // begun, in order; end - start is at most kParseStretch.
+  // The block being gathered lends its counts to the code lengths.
+  const std::vector<TStep>& Parse(TMatchFinder& finder, const TBlockWriter& block, std::ptrdiff_t start,
+                                  std::ptrdiff_t end);
+
+ private:
+  // Bits of each choice under one set of code lengths.
+  struct TCosts {
+    std::array<std::uint32_t, 256> Literal{};
+    std::array<std::uint32_t, kMaxMatch + 1> Length{};  // code and extra bits
+    std::array<std::uint32_t, kDistCodes> Distance{};   // code and extra bits
+  };
+  void CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start);
+  void ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size);
+  // `best`, or a longer match at p from the table of every position.
+  TMatch LongerOffGrid(std::ptrdiff_t p, TMatch best);
+
+  TMatchFinder* finder_ = nullptr;
+  const TBlockWriter* block_ = nullptr;
+  std::vector<TStep> matches_;       // the longest match at each position of the stretch (Length < 3: none)
+  std::vector<std::uint32_t> cost_;  // the fewest bits to reach each position
+  std::vector<std::uint16_t> via_;   // the length of the last step there
+  std::vector<TStep> steps_;
+  TCosts costs_;
+  // Every position of the piece by its next four bytes: the matches off
+  // the grid that the finder's tables leave out.
+  std::vector<std::int32_t> byteHead_, byteChain_;
+  std::array<std::size_t, 29> topOfCode_{};  // the longest length of each length code
+};
+
+}  // namespace zarquex::tiledeflate
