@@ -16,6 +16,11 @@ namespace {
 // The short key's depth where every position is asked: the path's choice
 // among many short candidates gains more than a deeper search at each.
 constexpr int kCostParseShortDepth = 16;
+// A stretch with a symbol for fewer bytes than this on average is busy:
+// its matches are short, and the choice among them pays.
+// The demo's maps stay far above it (their stretches of scattered blocks
+// near 200), the busy levels' 16-bit maps below it.
+constexpr std::size_t kBusyBytesPerSymbol = 128;
 
 }  // namespace
 
@@ -26,8 +31,10 @@ TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
   if (tileRowBytes <= kMaxTileGridStride) {
     // Palette bytes: a byte per pixel, an eighth of the bytes of a 16-bit
     // picture, where the parse by cost pays for asking at every position.
-    layout.ParseByCost = true;
+    layout.Parse = TTileParse::ByCost;
     layout.ShortDepth = kCostParseShortDepth;
+  } else {
+    layout.Parse = TTileParse::ByCostWhereBusy;
   }
   return layout;
 }
@@ -40,10 +47,10 @@ std::size_t TileDeflateBound(std::size_t size) {
 }
 
 struct TTileDeflater::TState {
-  explicit TState(const TTileLayout& layout) : Finder(layout), ByCost(layout.ParseByCost) {}
+  explicit TState(const TTileLayout& layout) : Finder(layout), Parse(layout.Parse) {}
   tiledeflate::TMatchFinder Finder;
   tiledeflate::TBlockWriter Writer;
-  bool ByCost;
+  TTileParse Parse;
   std::unique_ptr<tiledeflate::TCostParser> Parser;
 };
 
@@ -67,46 +74,57 @@ void TTileDeflater::Compress(std::span<const std::uint8_t> history, std::span<co
   };
   std::ptrdiff_t blockStart = 0;
   std::ptrdiff_t p = 0;
-  if (state_->ByCost) {
-    if (!state_->Parser) state_->Parser = std::make_unique<tiledeflate::TCostParser>();
-    while (p < size) {
-      const std::ptrdiff_t end = std::min(size, p + tiledeflate::kParseStretch);
-      for (const tiledeflate::TStep step : state_->Parser->Parse(finder, blocks, p, end)) {
-        if (step.Distance == 0) blocks.AddLiteral(finder.ByteAt(p));
-        else blocks.AddMatch(step.Length, step.Distance);
-        p += step.Length;
-        if (blocks.Full()) {
-          blocks.Flush(writer, blockStart, p, false);
-          blockStart = p;
-        }
-      }
-    }
-  }
-  TMatch pending;  // a match found at p by the look one byte ahead
-  bool havePending = false;
-  while (p < size) {
-    TMatch match = havePending ? pending : finder.Find(p);
-    havePending = false;
-    // One byte ahead: a longer match there is worth a literal here.
-    if (worthIt(match) && match.Length < tiledeflate::kMaxMatch && p + 1 < size) {
-      const TMatch ahead = finder.Find(p + 1);
-      if (ahead.Length > match.Length) {
-        pending = ahead;
-        havePending = true;
-        match = {};
-      }
-    }
-    if (worthIt(match)) {
-      blocks.AddMatch(match.Length, match.Distance);
-      finder.Used(match.Distance);
-      p += static_cast<std::ptrdiff_t>(match.Length);
-    } else {
-      blocks.AddLiteral(finder.ByteAt(p));
-      ++p;
-    }
+  auto symbolAdded = [&] {
     if (blocks.Full()) {
       blocks.Flush(writer, blockStart, p, false);
       blockStart = p;
+    }
+  };
+  TMatch pending;  // a match found at p by the look one byte ahead
+  bool havePending = false;
+  bool busy = state_->Parse == TTileParse::ByCost;
+  while (p < size) {
+    // A stretch at a time, by cost where the one before was busy.
+    const std::ptrdiff_t end = std::min(size, p + tiledeflate::kParseStretch);
+    const std::ptrdiff_t from = p;
+    std::size_t symbols = 0;
+    if (busy) {
+      if (!state_->Parser) state_->Parser = std::make_unique<tiledeflate::TCostParser>();
+      havePending = false;
+      const bool everyPosition = state_->Parse == TTileParse::ByCost;
+      for (const tiledeflate::TStep step : state_->Parser->Parse(finder, blocks, p, end, everyPosition)) {
+        if (step.Distance == 0) blocks.AddLiteral(finder.ByteAt(p));
+        else blocks.AddMatch(step.Length, step.Distance);
+        p += step.Length;
+        ++symbols;
+        symbolAdded();
+      }
+    }
+    while (p < end) {
+      TMatch match = havePending ? pending : finder.Find(p);
+      havePending = false;
+      // One byte ahead: a longer match there is worth a literal here.
+      if (worthIt(match) && match.Length < tiledeflate::kMaxMatch && p + 1 < size) {
+        const TMatch ahead = finder.Find(p + 1);
+        if (ahead.Length > match.Length) {
+          pending = ahead;
+          havePending = true;
+          match = {};
+        }
+      }
+      if (worthIt(match)) {
+        blocks.AddMatch(match.Length, match.Distance);
+        finder.Used(match.Distance);
+        p += static_cast<std::ptrdiff_t>(match.Length);
+      } else {
+        blocks.AddLiteral(finder.ByteAt(p));
+        ++p;
+      }
+      ++symbols;
+      symbolAdded();
+    }
+    if (state_->Parse == TTileParse::ByCostWhereBusy) {
+      busy = symbols * kBusyBytesPerSymbol > static_cast<std::size_t>(p - from);
     }
   }
   // The final block may be empty: an end of block alone.

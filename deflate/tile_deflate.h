@@ -35,9 +35,21 @@
 //  6. 3, 5, 6 and 7 grid steps back, the rest of a tile row;
 //  7. the byte above (one line back) and its two neighbours, where the line
 //     fits the 32 KiB window (palette pictures).
-// The parse then looks one byte ahead: where the match there is longer, a
-// literal is written and that match is taken in turn (lazy matching, one
-// step at a time). Matches of 3 bytes further back than 4096 are not taken.
+// The parse goes a stretch of 32 KiB at a time, in one of two ways:
+// - lazily: where the match one byte ahead is longer, a literal is written
+//   and that match is taken in turn (one step at a time); matches of 3
+//   bytes further back than 4096 are not taken;
+// - by cost (tile_parse.h): the finder is asked at every grid position
+//   (for palette bytes at every position, with a table of every
+//   position's next four bytes for the matches off the grid), and the
+//   shortest path in bits, under the stretch's own code lengths, picks
+//   among literals and those matches cut to any length.
+// Palette pictures are parsed by cost throughout. 16-bit pictures are
+// parsed lazily, and by cost after a stretch with a symbol for fewer than
+// 128 bytes on average: busy maps, whose matches are mostly a tile row at
+// many distances, gain 3 to 4 % there, while the demo's maps would lose a
+// little at many times the time. The choice depends only on the piece's
+// own bytes, so the output does not depend on the number of threads.
 // Each Huffman block holds at most 16,383 symbols and is written with
 // dynamic codes (limited to 15 bits by package-merge), fixed codes or
 // stored, whichever is shortest (tile_block_writer.h), so output never
@@ -54,7 +66,8 @@
 //   few KiB at a time.
 // - Memory is taken when the instance is made: the chains (three of 256
 //   KiB), the heads at the largest size the layout needs and the seam,
-//   about 1 MB for the map's layouts. Only `out` grows during a call.
+//   about 1 MB for the map's layouts; the parse by cost's tables (about 1
+//   MB more) when it is first used. Only `out` grows during a call.
 #pragma once
 
 #include <cstddef>
@@ -68,13 +81,20 @@ namespace zarquex {
 constexpr std::size_t kMaxTileGridStride = 8;
 constexpr int kMaxTileShortDepth = 256;
 
+// How the parse chooses among the matches found.
+enum class TTileParse {
+  Lazy,             // the longest match, or a literal where the next byte's is longer
+  ByCost,           // the parse by cost (tile_parse.h), the finder asked at every position
+  ByCostWhereBusy,  // the parse by cost on the grid after a busy stretch, lazy elsewhere
+};
+
 // Where the encoder looks for matches. Any values give a valid stream;
 // they only decide how small it is and how long it takes.
 struct TTileLayout {
   std::size_t LineSize = 0;    // bytes of a scanline with its filter byte; 0 or 1: no lines, the grid starts at 0
   std::size_t GridStride = 1;  // bytes between the positions entered into the hash tables, 1 to 8
   int ShortDepth = 64;         // candidates of the short key tried at most, 1 to 256
-  bool ParseByCost = false;    // the parse by cost (tile_parse.h) instead of the lazy parse
+  TTileParse Parse = TTileParse::Lazy;
 };
 
 // The layout for the scanlines of a picture: `lineSize` bytes without the

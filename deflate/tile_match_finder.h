@@ -80,11 +80,12 @@ class TMatchFinder {
     return position < seamEnd_ ? seamBase_ + position : input_ + position;
   }
   std::ptrdiff_t Size() const { return size_; }
-
- private:
   // The grid: the first pixel byte of each line and every GridStride bytes
   // after it within the line.
   std::ptrdiff_t GridAtOrAfter(std::ptrdiff_t position) const;
+  std::ptrdiff_t GridStep() const { return unit_; }
+
+ private:
   std::ptrdiff_t GridAtOrBefore(std::ptrdiff_t position) const;
   // Where the line after the one holding `position` starts; far beyond the
   // input where there are no lines.

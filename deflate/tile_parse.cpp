@@ -27,6 +27,7 @@ TCostParser::TCostParser() {
   matches_.resize(kParseStretch);
   cost_.resize(kParseStretch + 1);
   via_.resize(kParseStretch + 1);
+  wholeOnly_.resize(kParseStretch);
   steps_.reserve(kParseStretch);
   byteHead_.resize(std::size_t{1} << kByteBits);
   byteChain_.resize(kByteChainSlots);
@@ -62,6 +63,7 @@ void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start)
 
 void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
   const auto n = static_cast<std::size_t>(size);
+  const auto step = static_cast<std::size_t>(finder_->GridStep());
   std::fill_n(cost_.begin() + 1, n, std::numeric_limits<std::uint32_t>::max());
   cost_[0] = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -81,6 +83,10 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
         via_[i + length] = static_cast<std::uint16_t>(length);
       }
     };
+    if (wholeOnly_[i] != 0) {
+      offer(m.Length);
+      continue;
+    }
     const std::size_t every = std::min<std::size_t>(m.Length, kEveryLength);
     for (std::size_t length = kMinMatch; length <= every; ++length) offer(length);
     if (m.Length > kEveryLength) {
@@ -89,6 +95,8 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
       for (unsigned code = LengthCodeOf(kEveryLength + 1); code < last; ++code) offer(topOfCode_[code]);
       offer(m.Length);
     }
+    // And every length that ends on the grid, where the next match starts.
+    for (std::size_t length = (kEveryLength / step + 1) * step; length < m.Length; length += step) offer(length);
   }
   steps_.clear();
   for (std::size_t j = n; j > 0;) {
@@ -123,16 +131,31 @@ TMatch TCostParser::LongerOffGrid(std::ptrdiff_t p, TMatch best) {
 }
 
 const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockWriter& block, std::ptrdiff_t start,
-                                             std::ptrdiff_t end) {
+                                             std::ptrdiff_t end, bool everyPosition) {
   finder_ = &finder;
   block_ = &block;
   const std::ptrdiff_t size = end - start;
   // A piece starts with its first stretch: the table holds no position of another.
   if (start == 0) std::fill(byteHead_.begin(), byteHead_.end(), kNoPosition);
   // The longest match at every position, cut at the stretch's end.
+  std::ptrdiff_t nextGrid = finder.GridAtOrAfter(start);
   for (std::ptrdiff_t i = 0; i < size; ++i) {
     const std::ptrdiff_t p = start + i;
-    TMatch m = LongerOffGrid(p, finder.Find(p));
+    TMatch m;
+    wholeOnly_[static_cast<std::size_t>(i)] = 0;
+    if (everyPosition) {
+      m = LongerOffGrid(p, finder.Find(p));
+    } else if (p == nextGrid) {
+      m = finder.Find(p);
+      nextGrid = finder.GridAtOrAfter(p + 1);
+    } else if (i > 0 && matches_[static_cast<std::size_t>(i - 1)].Length > kMinMatch) {
+      // Between grid positions, the match before goes on: a path that
+      // arrives here may take the rest of it.
+      const std::ptrdiff_t distance = matches_[static_cast<std::size_t>(i - 1)].Distance;
+      const auto limit = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kMaxMatch, finder.Size() - p));
+      m = {MatchLength(finder.At(p), distance, limit), distance};
+      wholeOnly_[static_cast<std::size_t>(i)] = 1;
+    }
     // Its distance is tried first at the next positions.
     if (m.Length > kMinMatch) finder.Used(m.Distance);
     m.Length = std::min(m.Length, static_cast<std::size_t>(size - i));

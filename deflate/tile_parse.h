@@ -1,10 +1,11 @@
 // The map encoder's parse by cost: for a stretch of a piece, the literals
 // and matches whose bits add up to the least under the stretch's own
-// Huffman code lengths. The match finder is asked at every position (at
-// the grid positions and between them), so each position offers a literal
-// and its longest match, which may be cut short anywhere; a shortest path
-// through the stretch picks among them. The code lengths come from a greedy
-// parse of the stretch first, then from the chosen path itself, once more.
+// Huffman code lengths. Each position offers a literal and the longest
+// match found there, which may be cut short (to any length up to 16, to
+// the longest of each length code, to any length that ends on the grid);
+// a shortest path through the stretch picks among them. The code lengths
+// come from a greedy parse of the stretch first (with the counts of the
+// block being gathered), then from the chosen path itself, once more.
 #pragma once
 
 #include <array>
@@ -31,9 +32,13 @@ class TCostParser {
   TCostParser();
   // The steps that cover input [start, end) of the piece the finder has
   // begun, in order; end - start is at most kParseStretch.
-  // The block being gathered lends its counts to the code lengths.
+  // The block being gathered lends its counts to the code lengths. With
+  // `everyPosition` the finder and a table of every position's next four
+  // bytes are asked at each position (palette bytes); otherwise the finder
+  // at grid positions, and between them the match before goes on (pixels
+  // of 8 bytes, whose matches start on the grid).
   const std::vector<TStep>& Parse(TMatchFinder& finder, const TBlockWriter& block, std::ptrdiff_t start,
-                                  std::ptrdiff_t end);
+                                  std::ptrdiff_t end, bool everyPosition);
 
  private:
   // Bits of each choice under one set of code lengths.
@@ -51,7 +56,8 @@ class TCostParser {
   const TBlockWriter* block_ = nullptr;
   std::vector<TStep> matches_;       // the longest match at each position of the stretch (Length < 3: none)
   std::vector<std::uint32_t> cost_;  // the fewest bits to reach each position
-  std::vector<std::uint16_t> via_;   // the length of the last step there
+  std::vector<std::uint16_t> via_;
+  std::vector<std::uint8_t> wholeOnly_;  // a match that may not be cut short   // the length of the last step there
   std::vector<TStep> steps_;
   TCosts costs_;
   // Every position of the piece by its next four bytes: the matches off

@@ -129,9 +129,10 @@ TEST(TileDeflate, ZlibInflatesEveryShapeToTheSameBytes) {
       {"three bytes, a piece each", {7, 7, 7}, {0, 8}, 1},
       // The parse by cost over stretches that pieces cut short, and over
       // matches that run from one stretch into the next.
-      {"runs and noise, then tiles, parse by cost", mixed, {0, 1, 16, true}, 70000},
-      {"a run across pieces, parse by cost", runAcrossPieces, {1000, 8, 16, true}, 4096},
-      {"three bytes, a piece each, parse by cost", {7, 7, 7}, {0, 8, 16, true}, 1},
+      {"runs and noise, then tiles, parse by cost", mixed, {0, 1, 16, TTileParse::ByCost}, 70000},
+      {"a run across pieces, parse by cost", runAcrossPieces, {1000, 8, 16, TTileParse::ByCost}, 4096},
+      {"three bytes, a piece each, parse by cost", {7, 7, 7}, {0, 8, 16, TTileParse::ByCost}, 1},
+      {"runs and noise, then tiles, by cost where busy", mixed, {0, 8, 16, TTileParse::ByCostWhereBusy}, 70000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

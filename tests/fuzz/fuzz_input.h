@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "deflate/tile_deflate.h"
 #include "platform/byteorder.h"
 
 namespace zarquex::fuzz {
@@ -161,7 +162,7 @@ struct TTileDeflateInput {
   std::size_t BlockSize = 1;     // 1 to 65536
   std::size_t LineSize = 0;      // 0 to 65535: the scanline layout (0: none)
   std::size_t GridStride = 1;    // 1 to 8
-  bool ParseByCost = false;      // in the same byte as the grid step
+  TTileParse Parsing = TTileParse::Lazy;  // in the same byte as the grid step
   std::uint32_t ChunkSize = 1;   // 1 to 65536
   std::size_t FirstPiece = 1;    // the first Feed's size, 1 to 65536
   std::size_t PieceFactor = 0;   // the next piece size is 1 + (previous x factor) mod 7001
@@ -176,7 +177,9 @@ struct TTileDeflateInput {
     r.LineSize = in.BE16();
     const std::uint8_t grid = in.Byte();
     r.GridStride = 1u + grid % 8u;
-    r.ParseByCost = (grid & 8u) != 0;
+    r.Parsing = (grid & 0x18u) == 0x08u ? TTileParse::ByCost
+              : (grid & 0x18u) == 0x10u ? TTileParse::ByCostWhereBusy
+                                         : TTileParse::Lazy;
     r.ChunkSize = 1u + in.BE16();
     r.FirstPiece = 1u + in.BE16();
     r.PieceFactor = in.Byte();
@@ -194,7 +197,8 @@ struct TTileDeflateInput {
     };
     be16(BlockSize - 1);
     be16(LineSize);
-    out.push_back(static_cast<std::uint8_t>((GridStride - 1) % 8 + (ParseByCost ? 8 : 0)));
+    const unsigned parse = Parsing == TTileParse::ByCost ? 0x08u : Parsing == TTileParse::ByCostWhereBusy ? 0x10u : 0u;
+    out.push_back(static_cast<std::uint8_t>((GridStride - 1) % 8 + parse));
     be16(ChunkSize - 1);
     be16(FirstPiece - 1);
     out.push_back(static_cast<std::uint8_t>(PieceFactor));

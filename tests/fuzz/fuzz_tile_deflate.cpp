@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data, const fuzz
   coder.Engine = TDeflateEngine::TileMap;
   coder.Layout.LineSize = input.LineSize;
   coder.Layout.GridStride = input.GridStride;
-  coder.Layout.ParseByCost = input.ParseByCost;
+  coder.Layout.Parse = input.Parsing;
   TMemoryStream stream;
   {
     TIdatChunker chunker(stream, input.ChunkSize);

@@ -220,7 +220,7 @@ void MakeBlockDeflateSeeds(const fs::path& dir) {
     std::size_t BlockSize;
     std::uint32_t ChunkSize;
     unsigned Repeats;
-    bool ParseByCost = false;
+    TTileParse Parse = TTileParse::Lazy;
   };
   const Seed seeds[] = {
       {"map_blocks_4k", &scanlines, 2, 9, 4096, 65536, 8},  {"map_blocks_40k", &scanlines, 3, 6, 40000, 8192, 16},
@@ -287,7 +287,7 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
     std::size_t BlockSize, LineSize, GridStride;
     std::uint32_t ChunkSize;
     unsigned Repeats;
-    bool ParseByCost = false;
+    TTileParse Parse = TTileParse::Lazy;
   };
   const Seed seeds[] = {
       {"map_rgba16", &scanlines, 3, 65536, 513, 8, 65536, 64},
@@ -296,8 +296,9 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
       {"map_indices", &indices, 3, 20000, 257, 8, 65536, 40},
       {"busy_rgba16", &busy, 3, 65536, 4096 * 8 + 1, 8, 65536, 1},
       {"busy_indices", &busyIndices, 2, 50000, 4097, 8, 65536, 1},
-      {"busy_indices_by_cost", &busyIndices, 3, 40000, 4097, 8, 65536, 1, true},
-      {"map_indices_by_cost", &indices, 2, 20000, 257, 8, 9000, 40, true},
+      {"busy_indices_by_cost", &busyIndices, 3, 40000, 4097, 8, 65536, 1, TTileParse::ByCost},
+      {"map_indices_by_cost", &indices, 2, 20000, 257, 8, 9000, 40, TTileParse::ByCost},
+      {"busy_rgba16_by_cost_where_busy", &busy, 2, 65536, 4096 * 8 + 1, 8, 65536, 1, TTileParse::ByCostWhereBusy},
       {"noise_blocks", &noise, 2, 700, 0, 1, 7, 3},
       {"zeros_window", &zeros, 3, 32768, 1001, 8, 65536, 26},
   };
@@ -307,7 +308,7 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
     input.BlockSize = seed.BlockSize;
     input.LineSize = seed.LineSize;
     input.GridStride = seed.GridStride;
-    input.ParseByCost = seed.ParseByCost;
+    input.Parsing = seed.Parse;
     input.ChunkSize = seed.ChunkSize;
     input.FirstPiece = 1025;
     input.PieceFactor = 13;
