@@ -161,7 +161,8 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
     m.Length = std::min(m.Length, static_cast<std::size_t>(size - i));
     matches_[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(m.Length), static_cast<std::uint16_t>(m.Distance)};
   }
-  // Code lengths from a greedy parse, then from the first path.
+  // Code lengths from a greedy parse. A second path, under the first's own
+  // code lengths, gains a thousandth for a third more time.
   steps_.clear();
   for (std::ptrdiff_t i = 0; i < size;) {
     const TStep m = matches_[static_cast<std::size_t>(i)];
@@ -173,8 +174,6 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
       ++i;
     }
   }
-  CostsOf(steps_, start);
-  ShortestPath(start, size);
   CostsOf(steps_, start);
   ShortestPath(start, size);
   return steps_;

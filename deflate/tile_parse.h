@@ -4,8 +4,8 @@
 // match found there, which may be cut short (to any length up to 16, to
 // the longest of each length code, to any length that ends on the grid);
 // a shortest path through the stretch picks among them. The code lengths
-// come from a greedy parse of the stretch first (with the counts of the
-// block being gathered), then from the chosen path itself, once more.
+// come from a greedy parse of the stretch, with the counts of the block
+// being gathered.
 #pragma once
 
 #include <array>

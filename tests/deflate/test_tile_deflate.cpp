@@ -187,6 +187,29 @@ TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
   }
 }
 
+// 16-bit pictures are parsed by cost only after a busy stretch: a busy
+// level's bytes come out smaller than the lazy parse writes them, while a
+// map whose tiles repeat along the line (32 tiles, then the same again) is
+// written exactly as the lazy parse does.
+TEST(TileDeflate, OnlyBusyStretchesOf16BitPicturesGoByCost) {
+  const TTileLayout layout = TileLayoutFor(kMapLine, 64);
+  ASSERT_EQ(layout.Parse, TTileParse::ByCostWhereBusy);
+  TTileLayout lazy = layout;
+  lazy.Parse = TTileParse::Lazy;
+  const Bytes busy = testing::BusyMapScanlines(5, 16384, 12, false);
+  EXPECT_LT(static_cast<double>(Compress(busy, layout, 1 << 20).size()),
+            0.98 * static_cast<double>(Compress(busy, lazy, 1 << 20).size()));
+  const Bytes part = MapScanlines(256, 16, 6);
+  Bytes map;
+  for (std::size_t line = 0; line < 16; ++line) {
+    const auto from = part.begin() + static_cast<std::ptrdiff_t>(line * (256 * 8 + 1));
+    map.push_back(0);
+    for (int copy = 0; copy < 64; ++copy) map.insert(map.end(), from + 1, from + 1 + 256 * 8);
+  }
+  ASSERT_EQ(map.size(), 16 * kMapLine + 16);
+  EXPECT_EQ(Compress(map, layout, 1 << 20), Compress(map, lazy, 1 << 20));
+}
+
 // Random bytes go out as stored blocks of up to 65,535 bytes, one run of
 // them however many Huffman blocks the input was first cut into.
 TEST(TileDeflate, IncompressibleBytesGoOutStored) {
