@@ -15,7 +15,10 @@ namespace {
 
 // The short key's depth where every position is asked: the path's choice
 // among many short candidates gains more than a deeper search at each.
+// Pixels of half a byte or less need it deeper: their key of two tile rows
+// is 8 bytes or less, and repeats more often where it does not match on.
 constexpr int kCostParseShortDepth = 16;
+constexpr int kCostParseSmallPixelShortDepth = 64;
 // A stretch with a symbol for fewer bytes than this on average is busy:
 // its matches are short, and the choice among them pays.
 // The demo's maps stay far above it (their stretches of scattered blocks
@@ -32,7 +35,7 @@ TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
     // Palette bytes: a byte per pixel, an eighth of the bytes of a 16-bit
     // picture, where the parse by cost pays for asking at every position.
     layout.Parse = TTileParse::ByCost;
-    layout.ShortDepth = kCostParseShortDepth;
+    layout.ShortDepth = tileRowBytes >= 8 ? kCostParseShortDepth : kCostParseSmallPixelShortDepth;
   } else {
     layout.Parse = TTileParse::ByCostWhereBusy;
   }
