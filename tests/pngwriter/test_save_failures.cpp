@@ -171,7 +171,7 @@ TEST(SaveFailure, AllocationFailingOnAWorkerReachesTheCallerAndLeavesNoFile) {
     SCOPED_TRACE(nth);
     std::atomic<int> seen{0};
     TFaultHook hook([&](TFault op) { return op == TFault::BlockMemory && ++seen == nth; });
-    EXPECT_THROW(picture.WritePngFile(dir.File("p.png")), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(picture.WritePngFile(dir.File("p.png"))), std::bad_alloc);
     EXPECT_GE(seen.load(), nth);
     EXPECT_TRUE(dir.Names().empty());
   }
