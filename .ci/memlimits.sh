@@ -80,7 +80,7 @@ done
 # at once, each the picture of an unlimited run.
 mkdir "$WORK/free" "$WORK/limited"
 "$WORK/bin/zarquex" -q --all -o "$WORK/free" "$ROM" 2>"$WORK/err" || fail "--all unlimited: $(head -c 200 "$WORK/err")"
-for mib in ${ZARQUEX_ALL_MEMLIMITS:-13 16}; do
+for mib in ${ZARQUEX_ALL_MEMLIMITS:-12 16}; do
   rm -f "$WORK/limited"/*
   prlimit --as=$((mib * 1024 * 1024)) "$WORK/bin/zarquex" -q --all -o "$WORK/limited" "$ROM" 2>"$WORK/err"
   status=$?

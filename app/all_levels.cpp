@@ -325,8 +325,15 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
     work();
   }
   // Alone now, in the run's order, with the memory of the others handed
-  // back.
+  // back, and the resources of levels with nothing left to draw (unless the
+  // page, which shows every level, still needs them).
   std::sort(retries.begin(), retries.end());
+  if (!run.Html) {
+    std::vector<bool> needed(slots.size(), false);
+    for (const std::size_t t : retries) needed[tasks[t].Slot] = true;
+    for (std::size_t s = 0; s < slots.size(); ++s)
+      if (!needed[s]) slots[s]->Data = TLevelData{};
+  }
   bool retriedAll = true;
   for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
   if (run.Tiled) {

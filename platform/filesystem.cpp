@@ -112,6 +112,31 @@ std::string CurrentDirectory() {
 #endif
 }
 
+std::string TemporaryNameBeside(const std::string& path, std::uint32_t tag, unsigned attempt) {
+  auto base36 = [](std::uint64_t value) {
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+      value /= 36;
+    } while (value != 0);
+    return digits;
+  };
+  const std::string mark = "~" + base36(tag) + "-" + base36(attempt);
+  const std::string ending = mark + ".tmp";
+#ifdef _WIN32
+  const std::size_t separator = path.find_last_of("/\\:");
+#else
+  const std::size_t separator = path.find_last_of('/');
+#endif
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t nameLength = path.size() - nameStart;
+  // The name keeps as much of its start as the ending leaves room for, so
+  // that someone who finds the file left over can tell what it was.
+  if (nameLength >= ending.size()) return path.substr(0, path.size() - ending.size()) + ending;
+  if (nameLength >= mark.size()) return path.substr(0, path.size() - mark.size()) + mark;
+  return path.substr(0, nameStart) + mark;
+}
+
 std::string DirectoryPrefix(const std::string& directory) {
   if (directory.empty()) return directory;
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 // File-system questions the tool asks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/result.h"
@@ -39,5 +40,15 @@ std::string DirectoryPrefix(const std::string& directory);
 // resolved, or "" when it does not exist. On Windows links are left as
 // they are.
 std::string ResolvedPath(const std::string& path);
+
+// A name beside `path`, in the same folder, for a file that is to replace
+// it: `path` with the last characters of its file name replaced by
+// "~TAG-ATTEMPT.tmp" (TAG and ATTEMPT in base 36), so that the whole path is
+// exactly as long as `path` and a path that holds the file holds its
+// temporary one too. TAG should tell apart every save in flight on the
+// machine (a thread's id does), ATTEMPT the tries of one save. A file name
+// too short for that ending loses ".tmp"; only one shorter than
+// "~TAG-ATTEMPT" gets a longer path, that mark alone as its name.
+std::string TemporaryNameBeside(const std::string& path, std::uint32_t tag, unsigned attempt);
 
 }  // namespace zarquex

@@ -93,10 +93,14 @@ TFileHandle CreateReplacement(const std::string& target, TFileHandle& folder, TI
   // Created and armed as one step for the console control handler, which
   // runs beside the program. Others may read the file while it is written,
   // and the handler may delete it while it is open.
+  // The name is no longer than the target's, so that a path that holds the
+  // picture holds it too. A thread has one save at a time, and its id is
+  // unique on the machine while it runs; a name that is taken all the same
+  // (left by a process long gone) is passed over.
   const TInterruptHoldBack holdBack;
   TFileHandle file = kNoFile;
   for (unsigned attempt = 0; attempt < 100 && file == kNoFile; ++attempt) {
-    cleanup.SetPath(target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
+    cleanup.SetPath(TemporaryNameBeside(target, ::GetCurrentThreadId(), attempt));
     file = FromHandle(::CreateFileA(cleanup.CPath(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file == kNoFile && ::GetLastError() != ERROR_FILE_EXISTS) break;

@@ -21,11 +21,19 @@ std::size_t LargeSpan(std::size_t bytes) { return (bytes + kLargePage - 1) & ~(k
 
 // A mapping of whole large pages, aligned to one, so that every page of it
 // can be a large page: mapped a page longer than needed, then trimmed.
+// Under an address-space limit that extra page may be what does not fit,
+// while the block itself would: then the block is mapped where it falls,
+// and only the pages of it that happen to be aligned can be large ones.
 void* MapLargePages(std::size_t bytes) {
   const std::size_t span = LargeSpan(bytes);
   if (span < bytes || span + kLargePage < span) throw std::bad_alloc();
   void* mapped = ::mmap(nullptr, span + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (mapped == MAP_FAILED) {
+    mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, span, MADV_HUGEPAGE);
+    return mapped;
+  }
   const auto first = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
   const std::uintptr_t end = start + span;

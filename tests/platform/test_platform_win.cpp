@@ -124,13 +124,16 @@ TEST(WindowsFiles, ReplacingATargetThatIsHeldOpenFailsAndLeavesItWhole) {
 
 TEST(WindowsFiles, TheTemporaryFileNeverTakesAnExistingName) {
   TTempDir dir(kStem);
-  const std::string target = dir.File("out.png");
+  const std::string target = dir.File("Level_07_PlaneA.png");
   // Whatever already lies where the first temporary name would go stays.
-  const std::string squatter = target + "." + std::to_string(::GetCurrentProcessId()) + "-0.tmp";
+  const std::string squatter = TemporaryNameBeside(target, ::GetCurrentThreadId(), 0);
   WriteFileContents(squatter, "someone else's");
   TReplaceFileStream out(target);
   ASSERT_TRUE(out.IsOpen()) << out.Error();
   EXPECT_NE(out.TemporaryPath(), squatter);
+  // Beside the target, and no longer a path than the target's own.
+  EXPECT_EQ(out.TemporaryPath().size(), target.size()) << out.TemporaryPath();
+  EXPECT_EQ(out.TemporaryPath().rfind(dir.File(""), 0), 0u) << out.TemporaryPath();
   out.Write("mine", 4);
   ASSERT_TRUE(out.Commit()) << out.Error();
   EXPECT_EQ(ReadFileText(target), "mine");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -20,6 +21,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
 #endif
 
 namespace zarquex {
@@ -143,6 +145,31 @@ TEST(AllocateZeroed, LargeBlocksTakenAndGivenBackLeaveNoMappingBehind) {
   for (int i = 0; i < kRounds; ++i) ReleaseZeroed(AllocateZeroed(kBytes), kBytes);
   const long after = MappedKiB();
   EXPECT_LT(after - before, 1024) << "KiB still mapped after " << kRounds << " blocks were given back";
+}
+
+// Under an address-space limit, the extra large page that alignment asks
+// for may not fit where the block itself does: the block must still be had,
+// whole and zeroed, rather than fail for lack of memory.
+// Takes, checks and gives back a block with room in the address space for
+// the block and a little heap, not for one more large page; exits 0 when
+// all went well. The limit cannot be lifted again, so a child process runs it.
+[[noreturn]] void AllocateWithoutRoomToAlign(std::size_t bytes) {
+  const auto room = static_cast<rlim_t>(MappedKiB()) * 1024 + WholeLargePages(bytes) + kMiB;
+  const rlimit limit{room, room};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  void* memory = AllocateZeroed(bytes);
+  if (FirstNonZero(memory, bytes) != bytes || !AllMapped(memory, WholeLargePages(bytes))) std::_Exit(4);
+  Scribble(memory, bytes);
+  ReleaseZeroed(memory, bytes);
+  if (!NoneMapped(memory, bytes)) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(AllocateZeroedDeathTest, BlocksThatFitOnlyUnalignedAreStillHad) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::size_t bytes : {kLargePage / 2, kLargePage, 3 * kMiB + 5}) {
+    EXPECT_EXIT(AllocateWithoutRoomToAlign(bytes), testing::ExitedWithCode(0), "") << bytes << " bytes";
+  }
 }
 
 // Two blocks of 256 KiB to half a large page share one, whichever is
