@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #endif
 
 namespace zarquex {
@@ -23,6 +24,11 @@ namespace {
 struct TArmedFiles {
   std::array<std::atomic<const TInterruptCleanup*>, kMaxArmedFiles> Slots{};
   std::atomic<int> Looking{0};
+#ifndef _WIN32
+  // A stop has begun, and how many threads are inside a held-back step.
+  std::atomic<int> Stopping{0};
+  std::atomic<int> Holding{0};
+#endif
 };
 
 TArmedFiles& ArmedFiles() {
@@ -67,6 +73,19 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 #else
 
+// How deep this thread is in held-back steps, so that a handler that
+// interrupts one of them does not wait for it.
+thread_local int tHoldingDepth = 0;
+
+// The handler waits for the held-back steps of other threads: each ends in
+// a few system calls, with its name armed and made, or never begins. Bounded,
+// should a thread be stopped inside one by a debugger.
+void WaitForHeldBackSteps() {
+  const int own = tHoldingDepth > 0 ? 1 : 0;
+  const struct timespec pause {0, 20000};
+  for (int i = 0; i < 100000 && ArmedFiles().Holding.load() > own; ++i) ::nanosleep(&pause, nullptr);
+}
+
 void RemoveArmedFiles() {
   for (auto& slot : ArmedFiles().Slots) {
     const TInterruptCleanup* file = slot.load();
@@ -88,6 +107,8 @@ void RemoveArmedFiles() {
 // handler returns.
 void OnStopSignal(int signal) {
   const int savedErrno = errno;
+  ArmedFiles().Stopping.store(1);
+  WaitForHeldBackSteps();
   ArmedFiles().Looking.fetch_add(1);
   RemoveArmedFiles();
   ArmedFiles().Looking.fetch_sub(1);
@@ -163,8 +184,23 @@ void TInterruptCleanup::Disarm() {
 TInterruptHoldBack::TInterruptHoldBack() { ::EnterCriticalSection(&HoldBackLock()); }
 TInterruptHoldBack::~TInterruptHoldBack() { ::LeaveCriticalSection(&HoldBackLock()); }
 #else
-TInterruptHoldBack::TInterruptHoldBack() = default;
-TInterruptHoldBack::~TInterruptHoldBack() = default;
+// The count goes up before the look at the stop, and the handler's store of
+// the stop comes before its look at the count: one of them sees the other,
+// so either the handler waits for this step, or the step never begins.
+TInterruptHoldBack::TInterruptHoldBack() {
+  if (tHoldingDepth++ > 0) return;
+  ArmedFiles().Holding.fetch_add(1);
+  if (ArmedFiles().Stopping.load() != 0) {
+    ArmedFiles().Holding.fetch_sub(1);
+    // The handler that set it ends the program.
+    for (;;) ::pause();
+  }
+}
+
+TInterruptHoldBack::~TInterruptHoldBack() {
+  if (--tHoldingDepth > 0) return;
+  ArmedFiles().Holding.fetch_sub(1);
+}
 #endif
 
 }  // namespace zarquex

@@ -83,10 +83,13 @@ class TInterruptCleanup {
   int slot_ = -1;
 };
 
-// Windows: holds the console control handler back for a step that must not
-// be split by it (creating and arming, renaming and disarming), since that
-// handler runs beside the program. POSIX: nothing; a signal handler that
-// interrupts such a step finds either the name or nothing.
+// Holds the handler back for a step that must not be split by it (arming a
+// name and making it, renaming and disarming), since the handler runs beside
+// the program's other threads: the console control handler's own thread on
+// Windows, any thread a signal lands on under POSIX. Under POSIX a stop
+// signal waits for the steps that other threads are inside, and no step
+// begins once a stop has begun; a handler that interrupts a step of its own
+// thread finds either the name or nothing.
 class TInterruptHoldBack {
  public:
   TInterruptHoldBack();

@@ -185,15 +185,22 @@ TFileHandle CreateReplacement(const std::string& target, TFileHandle& folder, TI
   // A named file, armed before it exists: an interrupt that comes as soon
   // as it is created must find its name.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    cleanup.SetPath(TemporaryName(name), dir);
-    if (!cleanup.Arm()) return giveUp(-1, kNoArmedSlot);
-    const int fd = ::openat(dir, cleanup.CPath(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = -1;
+    int error = 0;
+    {
+      // A stop signal handled on another thread must not look at the slot
+      // before the name is made and miss it.
+      const TInterruptHoldBack holdBack;
+      cleanup.SetPath(TemporaryName(name), dir);
+      if (!cleanup.Arm()) return giveUp(-1, kNoArmedSlot);
+      fd = ::openat(dir, cleanup.CPath(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      error = errno;
+      if (fd >= 0) cleanup.Identify(fd);
+    }
     if (fd >= 0) {
-      cleanup.Identify(fd);
       folder = dir;
       return fd;
     }
-    const int error = errno;
     cleanup.Disarm();
     if (error != EEXIST) {
       refused = IsRefusal(error);
@@ -240,13 +247,19 @@ bool PublishReplacement(TFileHandle file, TFileHandle folder, const std::string&
   // name to move: the temporary name lives from the link to the rename,
   // armed, so that an interrupt in between removes it.
   for (int attempt = 0;; ++attempt) {
-    if (!cleanup.Arm()) {
-      cause = kNoArmedSlot;
-      ReleaseFile(file);
-      return false;
+    bool linked = false;
+    int error = 0;
+    {
+      const TInterruptHoldBack holdBack;
+      if (!cleanup.Arm()) {
+        cause = kNoArmedSlot;
+        ReleaseFile(file);
+        return false;
+      }
+      linked = linkTo(cleanup.CPath());
+      error = errno;
     }
-    if (linkTo(cleanup.CPath())) break;
-    const int error = errno;
+    if (linked) break;
     cleanup.Disarm();
     if (error != EEXIST || attempt + 1 == kNameAttempts) {
       cause = std::strerror(error);
