@@ -31,6 +31,7 @@ TTileLayout TileLayoutFor(std::size_t lineSize, std::size_t tileRowBytes) {
   TTileLayout layout;
   layout.LineSize = lineSize + 1;
   layout.GridStride = std::clamp<std::size_t>(tileRowBytes, 1, kMaxTileGridStride);
+  layout.TileRowSteps = std::max<std::size_t>(tileRowBytes / layout.GridStride, 1);
   if (tileRowBytes <= kMaxTileGridStride) {
     // Palette bytes: a byte per pixel, an eighth of the bytes of a 16-bit
     // picture, where the parse by cost pays for asking at every position.

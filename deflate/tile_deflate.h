@@ -16,8 +16,10 @@
 //   hash tables. Data with matches off the grid compresses worse, never
 //   wrongly.
 // - Runs that repeat every 8 grid steps or less (one colour, transparency,
-//   a tile repeated along the line) are left out of the tables: an equal
-//   key earlier in the run serves, and the small distances find the runs.
+//   a tile repeated along the line) are mostly left out of the tables: the
+//   small distances find the runs. Every eighth grid step of a line is
+//   entered all the same, so that a match that reaches back into a run
+//   from further on finds a start of it within the window.
 //
 // The match finder (tile_match_finder.h) tries, at a position p, in this
 // order, and stops at the first match of the longest possible length:
@@ -28,7 +30,8 @@
 //  3. the last two distances used;
 //  4. the short key (two grid steps, at least 4 bytes) at the grid position
 //     at or before p, then at the one after it: up to `ShortDepth`
-//     candidates each, nearest first, keeping the longest;
+//     candidates each, nearest first, keeping the longest (for the parse
+//     by cost, which weighs nearer, shorter matches too, before step 2);
 //  5. where nothing of the short key's length was found, the key of a
 //     single grid step (a pixel of a 16-bit picture): its two nearest
 //     candidates;
@@ -41,13 +44,15 @@
 //   bytes further back than 4096 are not taken;
 // - by cost (tile_parse.h): the finder is asked at every grid position
 //   (for palette bytes at every position, with a table of every
-//   position's next four bytes for the matches off the grid), and the
-//   shortest path in bits, under the stretch's own code lengths, picks
-//   among literals and those matches cut to any length.
+//   position's next four bytes for the matches off the grid), but inside
+//   a long match only where a tile row starts, and the shortest path in
+//   bits, under the stretch's own code lengths, picks among literals, the
+//   longest match and the nearer, shorter ones found on the way, cut to
+//   any length.
 // Palette pictures are parsed by cost throughout. 16-bit pictures are
 // parsed lazily, and by cost after a stretch with a symbol for fewer than
 // 128 bytes on average: busy maps, whose matches are mostly a tile row at
-// many distances, gain 3 to 4 % there, while the demo's maps would lose a
+// many distances, gain 5 to 6 % there, while the demo's maps would lose a
 // little at many times the time. The choice depends only on the piece's
 // own bytes, so the output does not depend on the number of threads.
 // Each Huffman block holds at most 16,383 symbols and is written with
@@ -95,6 +100,7 @@ struct TTileLayout {
   std::size_t GridStride = 1;  // bytes between the positions entered into the hash tables, 1 to 8
   int ShortDepth = 64;         // candidates of the short key tried at most, 1 to 256
   TTileParse Parse = TTileParse::Lazy;
+  std::size_t TileRowSteps = 1;  // grid steps of a tile row, 1 or more
 };
 
 // The layout for the scanlines of a picture: `lineSize` bytes without the

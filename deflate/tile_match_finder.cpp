@@ -216,7 +216,7 @@ void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
       std::uint64_t longKey = longKey_;
       for (; next < end; next += 8) {
         const std::uint64_t pixel = Load64(in + next);
-        if (keysInLine_ < 8 || lastKeys_[keysInLine_ % 8] != longKey) {
+        if (keysInLine_ < 8 || keysInLine_ % 8 == 0 || lastKeys_[keysInLine_ % 8] != longKey) {
           Enter(longHead_, longChain_, Slot(longKey), next);
           Enter(shortHead_, shortChain_, ShortSlot(in + next), next);
           if (unitBytes_ > 0 && next + unitBytes_ <= size_) Enter(unitHead_, unitChain_, UnitSlot(in + next), next);
@@ -233,7 +233,7 @@ void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
     if (LongFits(next_)) {
       longKey_ = rolling_ ? longKey_ : LongKey(next_);
       rolling_ = true;
-      enter = keysInLine_ < 8 || lastKeys_[keysInLine_ % 8] != longKey_;
+      enter = keysInLine_ < 8 || keysInLine_ % 8 == 0 || lastKeys_[keysInLine_ % 8] != longKey_;
       if (enter) Enter(longHead_, longChain_, Slot(longKey_), next_);
       lastKeys_[keysInLine_++ % 8] = longKey_;
     } else {
@@ -256,7 +256,8 @@ void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
   }
 }
 
-TMatch TMatchFinder::Find(std::ptrdiff_t p) {
+TMatch TMatchFinder::Find(std::ptrdiff_t p, bool record) {
+  found_ = 0;
   TMatch best;
   const std::size_t limit = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kMaxMatch, size_ - p));
   if (limit < kMinMatch) return best;
@@ -268,7 +269,10 @@ TMatch TMatchFinder::Find(std::ptrdiff_t p) {
       return false;
     }
     const std::size_t length = MatchLength(here, distance, limit);
-    if (length > best.Length) best = {length, distance};
+    if (length > best.Length) {
+      best = {length, distance};
+      if (record && found_ < kFoundSlots) foundList_[found_++] = best;
+    }
     return length == limit;
   };
   // Each returns true when the match can be no longer.
@@ -292,16 +296,19 @@ TMatch TMatchFinder::Find(std::ptrdiff_t p) {
     longKey_ = LongKey(after);
     rolling_ = true;
   }
+  const std::ptrdiff_t before = GridAtOrBefore(p);
+  auto shortWalks = [&] {
+    if (ShortFits(before) && walk(shortChain_, shortHead_[ShortSlot(At(before))], before, shortDepth_)) return true;
+    return after != before && after != p && ShortFits(after) &&
+           walk(shortChain_, shortHead_[ShortSlot(At(after))], after, shortDepth_);
+  };
+  if (record && shortWalks()) return best;
   if (next_ == after && rolling_ && walk(longChain_, longHead_[Slot(longKey_)], after, kMaxLongChain)) return best;
   for (const std::ptrdiff_t distance : recent_) {
     if (distance > 0 && !IsNearDistance(distance) && distance <= reach && tryDistance(distance)) return best;
   }
   // Shorter matches: the grid position at or before p, then the one after it.
-  const std::ptrdiff_t before = GridAtOrBefore(p);
-  if (ShortFits(before) && walk(shortChain_, shortHead_[ShortSlot(At(before))], before, shortDepth_)) return best;
-  if (after != before && after != p && ShortFits(after)) {
-    if (walk(shortChain_, shortHead_[ShortSlot(At(after))], after, shortDepth_)) return best;
-  }
+  if (!record && shortWalks()) return best;
   // Shorter still: a single grid step, a pixel of 16-bit pictures.
   if (best.Length < static_cast<std::size_t>(shortBytes_) && UnitFits(before) &&
       walk(unitChain_, unitHead_[UnitSlot(At(before))], before, kMaxUnitChain)) {

@@ -68,7 +68,11 @@ class TMatchFinder {
   // header of tile_deflate.h gives; positions are entered up to the grid
   // position at or after p, so calls go forward through the piece (one
   // byte back at most, as the look ahead does).
-  TMatch Find(std::ptrdiff_t p);
+  // With `record`, every match that was the longest when found is kept, in
+  // the order found (Found): the short key's candidates are tried before
+  // the long key's, so that nearer, shorter matches are among them.
+  TMatch Find(std::ptrdiff_t p, bool record = false);
+  std::span<const TMatch> Found() const { return {foundList_.data(), found_}; }
   // A match taken: its distance is tried again at the following positions.
   void Used(std::ptrdiff_t distance) {
     if (distance != recent_[0]) recent_ = {distance, recent_[0]};
@@ -84,6 +88,14 @@ class TMatchFinder {
   // after it within the line.
   std::ptrdiff_t GridAtOrAfter(std::ptrdiff_t position) const;
   std::ptrdiff_t GridStep() const { return unit_; }
+  std::size_t TileRowBytes() const { return layout_.TileRowSteps * layout_.GridStride; }
+  // Whether a grid position starts a tile row (of `TileRowSteps` steps).
+  bool AtTileRow(std::ptrdiff_t position) const {
+    const auto line = static_cast<std::int64_t>(layout_.LineSize);
+    const std::int64_t absolute = static_cast<std::int64_t>(offset_) + position;
+    const std::int64_t inLine = line < 2 ? absolute : absolute % line - 1;
+    return inLine / unit_ % static_cast<std::int64_t>(layout_.TileRowSteps) == 0;
+  }
 
  private:
   std::ptrdiff_t GridAtOrBefore(std::ptrdiff_t position) const;
@@ -145,6 +157,9 @@ class TMatchFinder {
   std::array<std::uint64_t, 8> lastKeys_{};
   std::size_t keysInLine_ = 0;
   std::array<std::ptrdiff_t, 2> recent_{0, 0};  // the last two distances used
+  static constexpr std::size_t kFoundSlots = 64;
+  std::array<TMatch, kFoundSlots> foundList_{};
+  std::size_t found_ = 0;
 };
 
 }  // namespace zarquex::tiledeflate

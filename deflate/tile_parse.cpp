@@ -27,7 +27,9 @@ TCostParser::TCostParser() {
   matches_.resize(kParseStretch);
   cost_.resize(kParseStretch + 1);
   via_.resize(kParseStretch + 1);
+  viaDistance_.resize(kParseStretch + 1);
   wholeOnly_.resize(kParseStretch);
+  alternativeStart_.resize(kParseStretch + 1);
   steps_.reserve(kParseStretch);
   byteHead_.resize(std::size_t{1} << kByteBits);
   byteChain_.resize(kByteChainSlots);
@@ -75,34 +77,50 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     }
     const TStep m = matches_[i];
     if (m.Length < kMinMatch) continue;
-    const std::uint32_t base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    std::uint32_t base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    std::uint16_t distance = m.Distance;
     auto offer = [&](std::size_t length) {
       const std::uint32_t total = base + costs_.Length[length];
       if (total < cost_[i + length]) {
         cost_[i + length] = total;
         via_[i + length] = static_cast<std::uint16_t>(length);
+        viaDistance_[i + length] = distance;
       }
     };
     if (wholeOnly_[i] != 0) {
       offer(m.Length);
       continue;
     }
-    const std::size_t every = std::min<std::size_t>(m.Length, kEveryLength);
-    for (std::size_t length = kMinMatch; length <= every; ++length) offer(length);
-    if (m.Length > kEveryLength) {
-      // The longest length of each code below the match's own.
-      const unsigned last = LengthCodeOf(m.Length);
-      for (unsigned code = LengthCodeOf(kEveryLength + 1); code < last; ++code) offer(topOfCode_[code]);
-      offer(m.Length);
+    // Lengths above `shorter` up to `longest`, at the current distance.
+    auto offerUpTo = [&](std::size_t shorter, std::size_t longest) {
+      const std::size_t every = std::min<std::size_t>(longest, kEveryLength);
+      for (std::size_t length = std::max(kMinMatch, shorter + 1); length <= every; ++length) offer(length);
+      if (longest > kEveryLength) {
+        // The longest length of each code below the match's own.
+        const unsigned last = LengthCodeOf(longest);
+        for (unsigned code = LengthCodeOf(std::max(kEveryLength, shorter) + 1); code < last; ++code) offer(topOfCode_[code]);
+        offer(longest);
+      }
+      // And every length that ends on the grid, where the next match starts.
+      for (std::size_t length = (std::max(kEveryLength, shorter) / step + 1) * step; length < longest; length += step) offer(length);
+    };
+    std::size_t shorter = 0;
+    for (std::uint32_t a = alternativeStart_[i]; a < alternativeStart_[i + 1]; ++a) {
+      const TStep alt = alternatives_[a];
+      distance = alt.Distance;
+      base = here + costs_.Distance[DistanceCodeOf(alt.Distance)];
+      offerUpTo(shorter, alt.Length);
+      shorter = alt.Length;
     }
-    // And every length that ends on the grid, where the next match starts.
-    for (std::size_t length = (kEveryLength / step + 1) * step; length < m.Length; length += step) offer(length);
+    distance = m.Distance;
+    base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    offerUpTo(shorter, m.Length);
   }
   steps_.clear();
   for (std::size_t j = n; j > 0;) {
     const std::uint16_t length = via_[j];
     j -= length;
-    steps_.push_back(length == 1 ? TStep{} : TStep{length, matches_[j].Distance});
+    steps_.push_back(length == 1 ? TStep{} : TStep{length, viaDistance_[j + length]});
   }
   std::reverse(steps_.begin(), steps_.end());
 }
@@ -121,7 +139,10 @@ TMatch TCostParser::LongerOffGrid(std::ptrdiff_t p, TMatch best) {
     if (distance > kWindow) break;
     if (here[best.Length] == here[static_cast<std::ptrdiff_t>(best.Length) - distance]) {
       const std::size_t length = MatchLength(here, distance, limit);
-      if (length > best.Length) best = {length, distance};
+      if (length > best.Length) {
+        best = {length, distance};
+        frontier_.push_back(best);
+      }
     }
     candidate = byteChain_[static_cast<std::size_t>(candidate) & (kByteChainSlots - 1)];
   }
@@ -130,37 +151,71 @@ TMatch TCostParser::LongerOffGrid(std::ptrdiff_t p, TMatch best) {
   return best;
 }
 
+void TCostParser::KeepNearer(const TMatch& longest, std::ptrdiff_t room) {
+  // The nearest match of each length: by distance, each longer than every
+  // nearer one, all shorter and nearer than the longest.
+  std::sort(frontier_.begin(), frontier_.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
+  const std::size_t top = std::min(longest.Length, static_cast<std::size_t>(room));
+  std::size_t length = 0;
+  for (const TMatch& f : frontier_) {
+    if (f.Length <= length || f.Distance >= longest.Distance) continue;
+    const std::size_t cut = std::min(f.Length, static_cast<std::size_t>(room));
+    if (cut >= top) break;
+    if (cut < kMinMatch) continue;
+    alternatives_.push_back({static_cast<std::uint16_t>(cut), static_cast<std::uint16_t>(f.Distance)});
+    length = f.Length;
+  }
+}
+
 const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockWriter& block, std::ptrdiff_t start,
                                              std::ptrdiff_t end, bool everyPosition) {
   finder_ = &finder;
   block_ = &block;
+  // Two tile rows of 16-bit pixels, four of palette bytes.
+  skipInside_ = std::clamp<std::size_t>(2 * finder.TileRowBytes(), 32, 128);
   const std::ptrdiff_t size = end - start;
   // A piece starts with its first stretch: the table holds no position of another.
   if (start == 0) std::fill(byteHead_.begin(), byteHead_.end(), kNoPosition);
   // The longest match at every position, cut at the stretch's end.
+  alternatives_.clear();
   std::ptrdiff_t nextGrid = finder.GridAtOrAfter(start);
   for (std::ptrdiff_t i = 0; i < size; ++i) {
     const std::ptrdiff_t p = start + i;
     TMatch m;
     wholeOnly_[static_cast<std::size_t>(i)] = 0;
-    if (everyPosition) {
-      m = LongerOffGrid(p, finder.Find(p));
-    } else if (p == nextGrid) {
-      m = finder.Find(p);
-      nextGrid = finder.GridAtOrAfter(p + 1);
-    } else if (i > 0 && matches_[static_cast<std::size_t>(i - 1)].Length > kMinMatch) {
-      // Between grid positions, the match before goes on: a path that
-      // arrives here may take the rest of it.
-      const std::ptrdiff_t distance = matches_[static_cast<std::size_t>(i - 1)].Distance;
-      const auto limit = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kMaxMatch, finder.Size() - p));
-      m = {MatchLength(finder.At(p), distance, limit), distance};
-      wholeOnly_[static_cast<std::size_t>(i)] = 1;
+    alternativeStart_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(alternatives_.size());
+    const TStep before = i > 0 ? matches_[static_cast<std::size_t>(i - 1)] : TStep{};
+    // Inside a long match the finder is not asked: the match goes on, and
+    // what it would find there is seldom worth more.
+    const bool atGrid = p == nextGrid;
+    if (atGrid) nextGrid = finder.GridAtOrAfter(p + 1);
+    const bool inLong = before.Length >= skipInside_ && !(atGrid && finder.AtTileRow(p));
+    if (everyPosition && !inLong) {
+      m = finder.Find(p, true);
+      frontier_.assign(finder.Found().begin(), finder.Found().end());
+      m = LongerOffGrid(p, m);
+      KeepNearer(m, size - i);
+    } else if (atGrid && !inLong) {
+      m = finder.Find(p, true);
+      frontier_.assign(finder.Found().begin(), finder.Found().end());
+      KeepNearer(m, size - i);
+    } else if (before.Length > kMinMatch) {
+      // The match before goes on, one byte shorter, or as long where it was
+      // as long as a match may be: a path that arrives here may take the
+      // rest of it.
+      m = {static_cast<std::size_t>(before.Length) - 1, before.Distance};
+      if (before.Length == kMaxMatch && p + static_cast<std::ptrdiff_t>(kMaxMatch) <= finder.Size()) {
+        const std::uint8_t* here = finder.At(p);
+        if (here[kMaxMatch - 1] == here[static_cast<std::ptrdiff_t>(kMaxMatch - 1) - before.Distance]) m.Length = kMaxMatch;
+      }
+      wholeOnly_[static_cast<std::size_t>(i)] = everyPosition || !atGrid ? 1 : 0;
     }
     // Its distance is tried first at the next positions.
     if (m.Length > kMinMatch) finder.Used(m.Distance);
     m.Length = std::min(m.Length, static_cast<std::size_t>(size - i));
     matches_[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(m.Length), static_cast<std::uint16_t>(m.Distance)};
   }
+  alternativeStart_[static_cast<std::size_t>(size)] = static_cast<std::uint32_t>(alternatives_.size());
   // Code lengths from a greedy parse. A second path, under the first's own
   // code lengths, gains a thousandth for a third more time.
   steps_.clear();

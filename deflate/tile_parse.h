@@ -1,11 +1,16 @@
 // The map encoder's parse by cost: for a stretch of a piece, the literals
 // and matches whose bits add up to the least under the stretch's own
-// Huffman code lengths. Each position offers a literal and the longest
-// match found there, which may be cut short (to any length up to 16, to
-// the longest of each length code, to any length that ends on the grid);
-// a shortest path through the stretch picks among them. The code lengths
-// come from a greedy parse of the stretch, with the counts of the block
-// being gathered.
+// Huffman code lengths. Each position offers a literal, the longest match
+// found there and the nearer, shorter ones the finder met on its way (each
+// longer than every nearer one: a shorter match with fewer distance bits
+// often pays where the next match starts anyway), each of which may be cut
+// short (to any length up to 16, to the longest of each length code, to
+// any length that ends on the grid); a shortest path through the stretch
+// picks among them. Inside a match of two tile rows or more (16-bit
+// pixels; four of palette bytes) the finder is asked only where a tile row
+// starts, where what follows may change: the match goes on elsewhere. The
+// code lengths come from a greedy parse of the stretch, with the counts of
+// the block being gathered.
 #pragma once
 
 #include <array>
@@ -49,17 +54,28 @@ class TCostParser {
   };
   void CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start);
   void ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size);
-  // `best`, or a longer match at p from the table of every position.
+  // `best`, or a longer match at p from the table of every position (each
+  // one longer than the best so far kept among the position's matches).
   TMatch LongerOffGrid(std::ptrdiff_t p, TMatch best);
+  // Keeps, from the matches the finder found at a position, those nearer
+  // and shorter than `longest` that no nearer one is as long as.
+  void KeepNearer(const TMatch& longest, std::ptrdiff_t room);
 
   TMatchFinder* finder_ = nullptr;
   const TBlockWriter* block_ = nullptr;
   std::vector<TStep> matches_;       // the longest match at each position of the stretch (Length < 3: none)
   std::vector<std::uint32_t> cost_;  // the fewest bits to reach each position
-  std::vector<std::uint16_t> via_;
-  std::vector<std::uint8_t> wholeOnly_;  // a match that may not be cut short   // the length of the last step there
+  std::vector<std::uint16_t> via_;          // the length of the last step there
+  std::vector<std::uint16_t> viaDistance_;  // and its distance
+  std::vector<std::uint8_t> wholeOnly_;  // a match that may not be cut short
   std::vector<TStep> steps_;
+  // Nearer, shorter matches than the longest at each position, by distance:
+  // those of position i are alternatives_[alternativeStart_[i], alternativeStart_[i + 1]).
+  std::vector<TStep> alternatives_;
+  std::vector<std::uint32_t> alternativeStart_;
+  std::vector<TMatch> frontier_;  // the matches found at the position being searched
   TCosts costs_;
+  std::size_t skipInside_ = 128;  // inside a match this long, the finder is asked at tile rows only
   // Every position of the piece by its next four bytes: the matches off
   // the grid that the finder's tables leave out.
   std::vector<std::int32_t> byteHead_, byteChain_;

@@ -165,9 +165,10 @@ TEST(TileDeflate, MapDataAsSmallAsZlibs) {
 }
 
 // Where tiles repeat little and mostly one tile row at a time, candidates
-// beyond the nearest pay: 16-bit pictures no larger than zlib at its best,
+// beyond the nearest pay, and so do nearer, shorter matches with fewer
+// distance bits: 16-bit pictures a twentieth smaller than zlib at its best,
 // and palette bytes (whose matches are mostly shorter than a grid step, and
-// which the parse by cost takes) smaller than it.
+// which the parse by cost takes at every position) smaller than it.
 TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
   struct Case {
     const char* Name;
@@ -175,8 +176,8 @@ TEST(TileDeflate, BusyMapsAsSmallAsZlibsBest) {
     TTileLayout Layout;
     double Ratio;
   } cases[] = {
-      {"16-bit", testing::BusyMapScanlines(5, 16384, 12, false), TileLayoutFor(kMapLine, 64), 1.0},
-      {"palette bytes", testing::BusyMapScanlines(6, 16384, 96, true), TileLayoutFor(16384, 8), 0.99},
+      {"16-bit", testing::BusyMapScanlines(5, 16384, 12, false), TileLayoutFor(kMapLine, 64), 0.95},
+      {"palette bytes", testing::BusyMapScanlines(6, 16384, 96, true), TileLayoutFor(16384, 8), 0.98},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -196,7 +197,7 @@ TEST(TileDeflate, OnlyBusyStretchesOf16BitPicturesGoByCost) {
   lazy.Parse = TTileParse::Lazy;
   const Bytes busy = testing::BusyMapScanlines(5, 16384, 12, false);
   EXPECT_LT(static_cast<double>(Compress(busy, layout, 1 << 20).size()),
-            0.98 * static_cast<double>(Compress(busy, lazy, 1 << 20).size()));
+            0.96 * static_cast<double>(Compress(busy, lazy, 1 << 20).size()));
   const Bytes part = MapScanlines(256, 16, 6);
   Bytes map;
   for (std::size_t line = 0; line < 16; ++line) {
