@@ -33,7 +33,14 @@ TCostParser::TCostParser() {
   steps_.reserve(kParseStretch);
   byteHead_.resize(std::size_t{1} << kByteBits);
   byteChain_.resize(kByteChainSlots);
-  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) topOfCode_[LengthCodeOf(length)] = length;
+  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+    lengthCode_[length] = static_cast<std::uint8_t>(LengthCodeOf(length));
+    topOfCode_[lengthCode_[length]] = length;
+  }
+  distanceCode_.resize(kWindow + 1);
+  for (std::ptrdiff_t distance = 1; distance <= kWindow; ++distance) {
+    distanceCode_[static_cast<std::size_t>(distance)] = static_cast<std::uint8_t>(DistanceCodeOf(distance));
+  }
 }
 
 void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start) {
@@ -44,8 +51,8 @@ void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start)
     if (step.Distance == 0) {
       ++litFreq[finder_->ByteAt(p)];
     } else {
-      ++litFreq[257 + LengthCodeOf(step.Length)];
-      ++distFreq[DistanceCodeOf(step.Distance)];
+      ++litFreq[257 + lengthCode_[step.Length]];
+      ++distFreq[distanceCode_[step.Distance]];
     }
     p += step.Length;
   }
@@ -77,7 +84,7 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     }
     const TStep m = matches_[i];
     if (m.Length < kMinMatch) continue;
-    std::uint32_t base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    std::uint32_t base = here + costs_.Distance[distanceCode_[m.Distance]];
     std::uint16_t distance = m.Distance;
     auto offer = [&](std::size_t length) {
       const std::uint32_t total = base + costs_.Length[length];
@@ -97,8 +104,8 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
       for (std::size_t length = std::max(kMinMatch, shorter + 1); length <= every; ++length) offer(length);
       if (longest > kEveryLength) {
         // The longest length of each code below the match's own.
-        const unsigned last = LengthCodeOf(longest);
-        for (unsigned code = LengthCodeOf(std::max(kEveryLength, shorter) + 1); code < last; ++code) offer(topOfCode_[code]);
+        const unsigned last = lengthCode_[longest];
+        for (unsigned code = lengthCode_[std::max(kEveryLength, shorter) + 1]; code < last; ++code) offer(topOfCode_[code]);
         offer(longest);
       }
       // And every length that ends on the grid, where the next match starts.
@@ -108,12 +115,12 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     for (std::uint32_t a = alternativeStart_[i]; a < alternativeStart_[i + 1]; ++a) {
       const TStep alt = alternatives_[a];
       distance = alt.Distance;
-      base = here + costs_.Distance[DistanceCodeOf(alt.Distance)];
+      base = here + costs_.Distance[distanceCode_[alt.Distance]];
       offerUpTo(shorter, alt.Length);
       shorter = alt.Length;
     }
     distance = m.Distance;
-    base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
+    base = here + costs_.Distance[distanceCode_[m.Distance]];
     offerUpTo(shorter, m.Length);
   }
   steps_.clear();

@@ -80,6 +80,8 @@ class TCostParser {
   // the grid that the finder's tables leave out.
   std::vector<std::int32_t> byteHead_, byteChain_;
   std::array<std::size_t, 29> topOfCode_{};  // the longest length of each length code
+  std::array<std::uint8_t, kMaxMatch + 1> lengthCode_{};  // the code of each length, 0 to 28
+  std::vector<std::uint8_t> distanceCode_;                // the code of each distance, 0 to 29
 };
 
 }  // namespace zarquex::tiledeflate
