@@ -27,9 +27,8 @@ TCostParser::TCostParser() {
   matches_.resize(kParseStretch);
   cost_.resize(kParseStretch + 1);
   via_.resize(kParseStretch + 1);
-  viaDistance_.resize(kParseStretch + 1);
   wholeOnly_.resize(kParseStretch);
-  alternativeStart_.resize(kParseStretch + 1);
+  alternativeCount_.resize(kParseStretch);
   steps_.reserve(kParseStretch);
   byteHead_.resize(std::size_t{1} << kByteBits);
   byteChain_.resize(kByteChainSlots);
@@ -37,9 +36,8 @@ TCostParser::TCostParser() {
     lengthCode_[length] = static_cast<std::uint8_t>(LengthCodeOf(length));
     topOfCode_[lengthCode_[length]] = length;
   }
-  distanceCode_.resize(kWindow + 1);
   for (std::ptrdiff_t distance = 1; distance <= kWindow; ++distance) {
-    distanceCode_[static_cast<std::size_t>(distance)] = static_cast<std::uint8_t>(DistanceCodeOf(distance));
+    distanceCode_[DistanceSlot(static_cast<std::size_t>(distance))] = static_cast<std::uint8_t>(DistanceCodeOf(distance));
   }
 }
 
@@ -52,7 +50,7 @@ void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start)
       ++litFreq[finder_->ByteAt(p)];
     } else {
       ++litFreq[257 + lengthCode_[step.Length]];
-      ++distFreq[distanceCode_[step.Distance]];
+      ++distFreq[CodeOfDistance(step.Distance)];
     }
     p += step.Length;
   }
@@ -75,6 +73,7 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
   const auto step = static_cast<std::size_t>(finder_->GridStep());
   std::fill_n(cost_.begin() + 1, n, std::numeric_limits<std::uint32_t>::max());
   cost_[0] = 0;
+  std::size_t next = 0;  // the first of position i's nearer matches
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t here = cost_[i];
     const std::uint32_t literal = here + costs_.Literal[finder_->ByteAt(start + static_cast<std::ptrdiff_t>(i))];
@@ -84,14 +83,12 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     }
     const TStep m = matches_[i];
     if (m.Length < kMinMatch) continue;
-    std::uint32_t base = here + costs_.Distance[distanceCode_[m.Distance]];
-    std::uint16_t distance = m.Distance;
+    std::uint32_t base = here + costs_.Distance[CodeOfDistance(m.Distance)];
     auto offer = [&](std::size_t length) {
       const std::uint32_t total = base + costs_.Length[length];
       if (total < cost_[i + length]) {
         cost_[i + length] = total;
         via_[i + length] = static_cast<std::uint16_t>(length);
-        viaDistance_[i + length] = distance;
       }
     };
     if (wholeOnly_[i] != 0) {
@@ -112,22 +109,35 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
       for (std::size_t length = (std::max(kEveryLength, shorter) / step + 1) * step; length < longest; length += step) offer(length);
     };
     std::size_t shorter = 0;
-    for (std::uint32_t a = alternativeStart_[i]; a < alternativeStart_[i + 1]; ++a) {
-      const TStep alt = alternatives_[a];
-      distance = alt.Distance;
-      base = here + costs_.Distance[distanceCode_[alt.Distance]];
+    for (const std::size_t last = next + alternativeCount_[i]; next < last; ++next) {
+      const TStep alt = alternatives_[next];
+      base = here + costs_.Distance[CodeOfDistance(alt.Distance)];
       offerUpTo(shorter, alt.Length);
       shorter = alt.Length;
     }
-    distance = m.Distance;
-    base = here + costs_.Distance[distanceCode_[m.Distance]];
+    base = here + costs_.Distance[CodeOfDistance(m.Distance)];
     offerUpTo(shorter, m.Length);
   }
   steps_.clear();
+  std::size_t position = n, cursor = alternatives_.size();
   for (std::size_t j = n; j > 0;) {
     const std::uint16_t length = via_[j];
     j -= length;
-    steps_.push_back(length == 1 ? TStep{} : TStep{length, viaDistance_[j + length]});
+    if (length == 1) {
+      steps_.push_back({});
+      continue;
+    }
+    // The match whose lengths took this one in: the first of the position's
+    // matches, nearest first, that is as long.
+    while (position > j) cursor -= alternativeCount_[--position];
+    std::uint16_t distance = matches_[j].Distance;
+    for (std::size_t a = cursor; a < cursor + alternativeCount_[j]; ++a) {
+      if (alternatives_[a].Length >= length) {
+        distance = alternatives_[a].Distance;
+        break;
+      }
+    }
+    steps_.push_back({length, distance});
   }
   std::reverse(steps_.begin(), steps_.end());
 }
@@ -160,16 +170,26 @@ TMatch TCostParser::LongerOffGrid(std::ptrdiff_t p, TMatch best) {
 
 void TCostParser::KeepNearer(const TMatch& longest, std::ptrdiff_t room) {
   // The nearest match of each length: by distance, each longer than every
-  // nearer one, all shorter and nearer than the longest.
+  // nearer one, all shorter and nearer than the longest. Of those with one
+  // distance code only the longest is kept: it costs the same bits and
+  // serves the shorter one's lengths too.
   std::sort(frontier_.begin(), frontier_.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
   const std::size_t top = std::min(longest.Length, static_cast<std::size_t>(room));
+  const unsigned topCode = CodeOfDistance(static_cast<std::size_t>(longest.Distance));
+  const std::size_t first = alternatives_.size();
   std::size_t length = 0;
   for (const TMatch& f : frontier_) {
-    if (f.Length <= length || f.Distance >= longest.Distance) continue;
+    if (f.Length <= length) continue;
     const std::size_t cut = std::min(f.Length, static_cast<std::size_t>(room));
-    if (cut >= top) break;
+    const unsigned code = CodeOfDistance(static_cast<std::size_t>(f.Distance));
+    if (cut >= top || code == topCode) break;
     if (cut < kMinMatch) continue;
-    alternatives_.push_back({static_cast<std::uint16_t>(cut), static_cast<std::uint16_t>(f.Distance)});
+    const TStep step{static_cast<std::uint16_t>(cut), static_cast<std::uint16_t>(f.Distance)};
+    if (alternatives_.size() > first && CodeOfDistance(alternatives_.back().Distance) == code) {
+      alternatives_.back() = step;
+    } else {
+      alternatives_.push_back(step);
+    }
     length = f.Length;
   }
 }
@@ -190,7 +210,7 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
     const std::ptrdiff_t p = start + i;
     TMatch m;
     wholeOnly_[static_cast<std::size_t>(i)] = 0;
-    alternativeStart_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(alternatives_.size());
+    const std::size_t alternativesBefore = alternatives_.size();
     const TStep before = i > 0 ? matches_[static_cast<std::size_t>(i - 1)] : TStep{};
     // Inside a long match the finder is not asked: the match goes on, and
     // what it would find there is seldom worth more.
@@ -217,12 +237,12 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
       }
       wholeOnly_[static_cast<std::size_t>(i)] = everyPosition || !atGrid ? 1 : 0;
     }
+    alternativeCount_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(alternatives_.size() - alternativesBefore);
     // Its distance is tried first at the next positions.
     if (m.Length > kMinMatch) finder.Used(m.Distance);
     m.Length = std::min(m.Length, static_cast<std::size_t>(size - i));
     matches_[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(m.Length), static_cast<std::uint16_t>(m.Distance)};
   }
-  alternativeStart_[static_cast<std::size_t>(size)] = static_cast<std::uint32_t>(alternatives_.size());
   // Code lengths from a greedy parse. A second path, under the first's own
   // code lengths, gains a thousandth for a third more time.
   steps_.clear();

@@ -65,14 +65,13 @@ class TCostParser {
   const TBlockWriter* block_ = nullptr;
   std::vector<TStep> matches_;       // the longest match at each position of the stretch (Length < 3: none)
   std::vector<std::uint32_t> cost_;  // the fewest bits to reach each position
-  std::vector<std::uint16_t> via_;          // the length of the last step there
-  std::vector<std::uint16_t> viaDistance_;  // and its distance
+  std::vector<std::uint16_t> via_;   // the length of the last step there
   std::vector<std::uint8_t> wholeOnly_;  // a match that may not be cut short
   std::vector<TStep> steps_;
-  // Nearer, shorter matches than the longest at each position, by distance:
-  // those of position i are alternatives_[alternativeStart_[i], alternativeStart_[i + 1]).
+  // Nearer, shorter matches than the longest at each position, by distance,
+  // one of a distance code at most: the positions' in turn, a count each.
   std::vector<TStep> alternatives_;
-  std::vector<std::uint32_t> alternativeStart_;
+  std::vector<std::uint8_t> alternativeCount_;
   std::vector<TMatch> frontier_;  // the matches found at the position being searched
   TCosts costs_;
   std::size_t skipInside_ = 128;  // inside a match this long, the finder is asked at tile rows only
@@ -81,7 +80,12 @@ class TCostParser {
   std::vector<std::int32_t> byteHead_, byteChain_;
   std::array<std::size_t, 29> topOfCode_{};  // the longest length of each length code
   std::array<std::uint8_t, kMaxMatch + 1> lengthCode_{};  // the code of each length, 0 to 28
-  std::vector<std::uint8_t> distanceCode_;                // the code of each distance, 0 to 29
+  // The code of each distance (0 to 29), by DistanceSlot.
+  std::array<std::uint8_t, 512> distanceCode_{};
+  static std::size_t DistanceSlot(std::size_t distance) {
+    return distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7);
+  }
+  unsigned CodeOfDistance(std::size_t distance) const { return distanceCode_[DistanceSlot(distance)]; }
 };
 
 }  // namespace zarquex::tiledeflate
