@@ -18,8 +18,9 @@
 // - Runs that repeat every 8 grid steps or less (one colour, transparency,
 //   a tile repeated along the line) are mostly left out of the tables: the
 //   small distances find the runs. Every eighth grid step of a line is
-//   entered all the same, so that a match that reaches back into a run
-//   from further on finds a start of it within the window.
+//   entered into the long key's table all the same, so that a long match
+//   that reaches back into the middle of a run, whose start is out of the
+//   window, still finds it.
 //
 // The match finder (tile_match_finder.h) tries, at a position p, in this
 // order, and stops at the first match of the longest possible length:

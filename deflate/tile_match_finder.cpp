@@ -196,7 +196,9 @@ void TMatchFinder::Begin(std::span<const std::uint8_t> history, std::span<const 
 // the long key rolls along a line a grid step at a time. A long key equal
 // to the one 8 steps before lies in a run that repeats every tile row or
 // less: the small distances find such runs, and an equal key earlier in the
-// run serves the searches that reach it from afar.
+// run serves the searches that reach it from afar, but for a run longer
+// than the window, whose start a search may not reach: there every eighth
+// step of the line goes into the long key's table.
 void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
   // Positions a window or more before the search are out of its reach.
   if (next_ < limit - kWindow) {
@@ -216,10 +218,12 @@ void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
       std::uint64_t longKey = longKey_;
       for (; next < end; next += 8) {
         const std::uint64_t pixel = Load64(in + next);
-        if (keysInLine_ < 8 || keysInLine_ % 8 == 0 || lastKeys_[keysInLine_ % 8] != longKey) {
+        if (keysInLine_ < 8 || lastKeys_[keysInLine_ % 8] != longKey) {
           Enter(longHead_, longChain_, Slot(longKey), next);
           Enter(shortHead_, shortChain_, ShortSlot(in + next), next);
           if (unitBytes_ > 0 && next + unitBytes_ <= size_) Enter(unitHead_, unitChain_, UnitSlot(in + next), next);
+        } else if (keysInLine_ % 8 == 0) {
+          Enter(longHead_, longChain_, Slot(longKey), next);
         }
         lastKeys_[keysInLine_++ % 8] = longKey;
         longKey = (longKey - pixel * kUnitMix * longTopPower_) * kRollBase + Load64(in + next + span) * kUnitMix;
@@ -233,8 +237,8 @@ void TMatchFinder::InsertBefore(std::ptrdiff_t limit) {
     if (LongFits(next_)) {
       longKey_ = rolling_ ? longKey_ : LongKey(next_);
       rolling_ = true;
-      enter = keysInLine_ < 8 || keysInLine_ % 8 == 0 || lastKeys_[keysInLine_ % 8] != longKey_;
-      if (enter) Enter(longHead_, longChain_, Slot(longKey_), next_);
+      enter = keysInLine_ < 8 || lastKeys_[keysInLine_ % 8] != longKey_;
+      if (enter || keysInLine_ % 8 == 0) Enter(longHead_, longChain_, Slot(longKey_), next_);
       lastKeys_[keysInLine_++ % 8] = longKey_;
     } else {
       rolling_ = false;
