@@ -172,9 +172,11 @@ void TCostParser::KeepNearer(const TMatch& longest, std::ptrdiff_t room) {
   // The nearest match of each length: by distance, each longer than every
   // nearer one, all shorter and nearer than the longest. Of those with one
   // distance code only the longest is kept: it costs the same bits and
-  // serves the shorter one's lengths too.
-  std::sort(frontier_.begin(), frontier_.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
+  // serves the shorter one's lengths too. Where no match was found, none
+  // is shorter.
   const std::size_t top = std::min(longest.Length, static_cast<std::size_t>(room));
+  if (top <= kMinMatch) return;
+  std::sort(frontier_.begin(), frontier_.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
   const unsigned topCode = CodeOfDistance(static_cast<std::size_t>(longest.Distance));
   const std::size_t first = alternatives_.size();
   std::size_t length = 0;
