@@ -10,23 +10,11 @@ namespace {
 
 constexpr unsigned kEndOfBlock = 256;
 
-// RFC 1951, 3.2.5: the base and extra bits of each length and distance code.
-constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> kDistBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                  33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code-length code's lengths are sent.
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder{16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct TCodeTables {
-  std::array<std::uint8_t, kMaxMatch + 1> LengthCode{};  // length -> code - 257
-  std::array<std::uint8_t, 512> DistCode{};              // see DistCodeOf
   std::array<std::uint8_t, 288> FixedLitLen{};
   std::array<std::uint16_t, 288> FixedLitCode{};
   std::array<std::uint16_t, kDistCodes> FixedDistCode{};
@@ -34,19 +22,6 @@ struct TCodeTables {
 
 TCodeTables MakeCodeTables() {
   TCodeTables t;
-  for (unsigned code = 0; code < 29; ++code) {
-    const unsigned end = code == 28 ? kMaxMatch + 1 : kLengthBase[code + 1];
-    for (unsigned length = kLengthBase[code]; length < end; ++length) t.LengthCode[length] = static_cast<std::uint8_t>(code);
-  }
-  t.LengthCode[kMaxMatch] = 28;
-  // Distances 1 to 256 by (distance - 1); larger ones by (distance - 1) >> 7.
-  for (unsigned code = 0; code < kDistCodes; ++code) {
-    const unsigned first = kDistBase[code], count = 1u << kDistExtra[code];
-    for (unsigned d = first; d < first + count; ++d) {
-      if (d <= 256) t.DistCode[d - 1] = static_cast<std::uint8_t>(code);
-      else t.DistCode[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(code);
-    }
-  }
   for (unsigned s = 0; s < 288; ++s) t.FixedLitLen[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
   CanonicalCodes(t.FixedLitLen, t.FixedLitCode);
   std::array<std::uint8_t, kDistCodes> fixedDist{};
@@ -60,16 +35,7 @@ const TCodeTables& Tables() {
   return tables;
 }
 
-inline unsigned DistCodeOf(const TCodeTables& t, std::uint32_t distance) {
-  return distance <= 256 ? t.DistCode[distance - 1] : t.DistCode[256 + ((distance - 1) >> 7)];
-}
-
 }  // namespace
-
-unsigned LengthCodeOf(std::size_t length) { return Tables().LengthCode[length]; }
-unsigned LengthExtraBits(unsigned code) { return kLengthExtra[code]; }
-unsigned DistanceCodeOf(std::ptrdiff_t distance) { return DistCodeOf(Tables(), static_cast<std::uint32_t>(distance)); }
-unsigned DistanceExtraBits(unsigned code) { return kDistExtra[code]; }
 
 TBlockWriter::TBlockWriter() { symbols_.reserve(kBlockSymbols); }
 
@@ -82,10 +48,9 @@ void TBlockWriter::Begin(const std::uint8_t* input) {
 }
 
 void TBlockWriter::AddMatch(std::size_t length, std::ptrdiff_t distance) {
-  const TCodeTables& t = Tables();
   symbols_.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
-  ++litFreq_[257 + t.LengthCode[length]];
-  ++distFreq_[DistCodeOf(t, static_cast<std::uint32_t>(distance))];
+  ++litFreq_[257 + LengthCodeOf(length)];
+  ++distFreq_[DistanceCodeOf(static_cast<std::size_t>(distance))];
 }
 
 void TBlockWriter::Flush(TBitWriter& out, std::ptrdiff_t start, std::ptrdiff_t end, bool final) {
@@ -215,11 +180,11 @@ void TBlockWriter::Flush(TBitWriter& out, std::ptrdiff_t start, std::ptrdiff_t e
         out.Put(litCodes[symbol.LitLen], litBits[symbol.LitLen]);
         continue;
       }
-      const unsigned lc = t.LengthCode[symbol.LitLen];
+      const unsigned lc = LengthCodeOf(symbol.LitLen);
       const unsigned lbits = litBits[257 + lc];
       out.Put(litCodes[257 + lc] | (static_cast<std::uint32_t>(symbol.LitLen - kLengthBase[lc]) << lbits),
               lbits + kLengthExtra[lc]);
-      const unsigned dc = DistCodeOf(t, symbol.Distance);
+      const unsigned dc = DistanceCodeOf(symbol.Distance);
       const unsigned dbits = distBits[dc];
       out.Put(distCodes[dc] | (static_cast<std::uint32_t>(symbol.Distance - kDistBase[dc]) << dbits),
               dbits + kDistExtra[dc]);

@@ -23,13 +23,48 @@ constexpr unsigned kDistCodes = 30;
 // of a map more closely, larger ones spend fewer bytes on code tables.
 constexpr std::size_t kBlockSymbols = 16384;
 
+// RFC 1951, 3.2.5: the base and extra bits of each length and distance code.
+inline constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+inline constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+inline constexpr std::array<std::uint16_t, 30> kDistBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                                         33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+inline constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// The code of each length, and of each distance: distances 1 to 256 by
+// (distance - 1), larger ones by 256 + ((distance - 1) >> 7).
+inline constexpr std::array<std::uint8_t, kMaxMatch + 1> kLengthCodes = [] {
+  std::array<std::uint8_t, kMaxMatch + 1> codes{};
+  for (unsigned code = 0; code < 29; ++code) {
+    const unsigned end = code == 28 ? kMaxMatch + 1 : kLengthBase[code + 1];
+    for (unsigned length = kLengthBase[code]; length < end; ++length) codes[length] = static_cast<std::uint8_t>(code);
+  }
+  codes[kMaxMatch] = 28;
+  return codes;
+}();
+inline constexpr std::array<std::uint8_t, 512> kDistanceCodes = [] {
+  std::array<std::uint8_t, 512> codes{};
+  for (unsigned code = 0; code < kDistCodes; ++code) {
+    const unsigned first = kDistBase[code], count = 1u << kDistExtra[code];
+    for (unsigned d = first; d < first + count; ++d) {
+      codes[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(code);
+    }
+  }
+  return codes;
+}();
+
 // Bits a length or a distance costs beyond its Huffman code: its code's
 // index (length 3 to 258 -> 0 to 28, distance 1 to 32768 -> 0 to 29) and
 // its extra bits.
-unsigned LengthCodeOf(std::size_t length);
-unsigned LengthExtraBits(unsigned code);
-unsigned DistanceCodeOf(std::ptrdiff_t distance);
-unsigned DistanceExtraBits(unsigned code);
+inline unsigned LengthCodeOf(std::size_t length) { return kLengthCodes[length]; }
+inline unsigned LengthExtraBits(unsigned code) { return kLengthExtra[code]; }
+inline unsigned DistanceCodeOf(std::size_t distance) {
+  return kDistanceCodes[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
+}
+inline unsigned DistanceExtraBits(unsigned code) { return kDistExtra[code]; }
 
 class TBlockWriter {
  public:

@@ -32,13 +32,7 @@ TCostParser::TCostParser() {
   steps_.reserve(kParseStretch);
   byteHead_.resize(std::size_t{1} << kByteBits);
   byteChain_.resize(kByteChainSlots);
-  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
-    lengthCode_[length] = static_cast<std::uint8_t>(LengthCodeOf(length));
-    topOfCode_[lengthCode_[length]] = length;
-  }
-  for (std::ptrdiff_t distance = 1; distance <= kWindow; ++distance) {
-    distanceCode_[DistanceSlot(static_cast<std::size_t>(distance))] = static_cast<std::uint8_t>(DistanceCodeOf(distance));
-  }
+  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) topOfCode_[LengthCodeOf(length)] = length;
 }
 
 void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start) {
@@ -49,8 +43,8 @@ void TCostParser::CostsOf(const std::vector<TStep>& steps, std::ptrdiff_t start)
     if (step.Distance == 0) {
       ++litFreq[finder_->ByteAt(p)];
     } else {
-      ++litFreq[257 + lengthCode_[step.Length]];
-      ++distFreq[CodeOfDistance(step.Distance)];
+      ++litFreq[257 + LengthCodeOf(step.Length)];
+      ++distFreq[DistanceCodeOf(step.Distance)];
     }
     p += step.Length;
   }
@@ -83,7 +77,7 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     }
     const TStep m = matches_[i];
     if (m.Length < kMinMatch) continue;
-    std::uint32_t base = here + costs_.Distance[CodeOfDistance(m.Distance)];
+    std::uint32_t base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
     auto offer = [&](std::size_t length) {
       const std::uint32_t total = base + costs_.Length[length];
       if (total < cost_[i + length]) {
@@ -101,8 +95,8 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
       for (std::size_t length = std::max(kMinMatch, shorter + 1); length <= every; ++length) offer(length);
       if (longest > kEveryLength) {
         // The longest length of each code below the match's own.
-        const unsigned last = lengthCode_[longest];
-        for (unsigned code = lengthCode_[std::max(kEveryLength, shorter) + 1]; code < last; ++code) offer(topOfCode_[code]);
+        const unsigned last = LengthCodeOf(longest);
+        for (unsigned code = LengthCodeOf(std::max(kEveryLength, shorter) + 1); code < last; ++code) offer(topOfCode_[code]);
         offer(longest);
       }
       // And every length that ends on the grid, where the next match starts.
@@ -111,11 +105,11 @@ void TCostParser::ShortestPath(std::ptrdiff_t start, std::ptrdiff_t size) {
     std::size_t shorter = 0;
     for (const std::size_t last = next + alternativeCount_[i]; next < last; ++next) {
       const TStep alt = alternatives_[next];
-      base = here + costs_.Distance[CodeOfDistance(alt.Distance)];
+      base = here + costs_.Distance[DistanceCodeOf(alt.Distance)];
       offerUpTo(shorter, alt.Length);
       shorter = alt.Length;
     }
-    base = here + costs_.Distance[CodeOfDistance(m.Distance)];
+    base = here + costs_.Distance[DistanceCodeOf(m.Distance)];
     offerUpTo(shorter, m.Length);
   }
   steps_.clear();
@@ -177,17 +171,17 @@ void TCostParser::KeepNearer(const TMatch& longest, std::ptrdiff_t room) {
   const std::size_t top = std::min(longest.Length, static_cast<std::size_t>(room));
   if (top <= kMinMatch) return;
   std::sort(frontier_.begin(), frontier_.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
-  const unsigned topCode = CodeOfDistance(static_cast<std::size_t>(longest.Distance));
+  const unsigned topCode = DistanceCodeOf(static_cast<std::size_t>(longest.Distance));
   const std::size_t first = alternatives_.size();
   std::size_t length = 0;
   for (const TMatch& f : frontier_) {
     if (f.Length <= length) continue;
     const std::size_t cut = std::min(f.Length, static_cast<std::size_t>(room));
-    const unsigned code = CodeOfDistance(static_cast<std::size_t>(f.Distance));
+    const unsigned code = DistanceCodeOf(static_cast<std::size_t>(f.Distance));
     if (cut >= top || code == topCode) break;
     if (cut < kMinMatch) continue;
     const TStep step{static_cast<std::uint16_t>(cut), static_cast<std::uint16_t>(f.Distance)};
-    if (alternatives_.size() > first && CodeOfDistance(alternatives_.back().Distance) == code) {
+    if (alternatives_.size() > first && DistanceCodeOf(alternatives_.back().Distance) == code) {
       alternatives_.back() = step;
     } else {
       alternatives_.push_back(step);
@@ -219,14 +213,10 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
     const bool atGrid = p == nextGrid;
     if (atGrid) nextGrid = finder.GridAtOrAfter(p + 1);
     const bool inLong = before.Length >= skipInside_ && !(atGrid && finder.AtTileRow(p));
-    if (everyPosition && !inLong) {
+    if ((everyPosition || atGrid) && !inLong) {
       m = finder.Find(p, true);
       frontier_.assign(finder.Found().begin(), finder.Found().end());
-      m = LongerOffGrid(p, m);
-      KeepNearer(m, size - i);
-    } else if (atGrid && !inLong) {
-      m = finder.Find(p, true);
-      frontier_.assign(finder.Found().begin(), finder.Found().end());
+      if (everyPosition) m = LongerOffGrid(p, m);
       KeepNearer(m, size - i);
     } else if (before.Length > kMinMatch) {
       // The match before goes on, one byte shorter, or as long where it was

@@ -79,13 +79,6 @@ class TCostParser {
   // the grid that the finder's tables leave out.
   std::vector<std::int32_t> byteHead_, byteChain_;
   std::array<std::size_t, 29> topOfCode_{};  // the longest length of each length code
-  std::array<std::uint8_t, kMaxMatch + 1> lengthCode_{};  // the code of each length, 0 to 28
-  // The code of each distance (0 to 29), by DistanceSlot.
-  std::array<std::uint8_t, 512> distanceCode_{};
-  static std::size_t DistanceSlot(std::size_t distance) {
-    return distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7);
-  }
-  unsigned CodeOfDistance(std::size_t distance) const { return distanceCode_[DistanceSlot(distance)]; }
 };
 
 }  // namespace zarquex::tiledeflate
