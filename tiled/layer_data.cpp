@@ -58,6 +58,11 @@ TResult<std::vector<std::uint8_t>> ZstdUnpacked(std::span<const std::uint8_t> pa
   // compressor told the size (as Tiled's is) needs no more: a frame that
   // asks for more is refused rather than given the memory.
   ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, 20);
+  // A frame that states its size says at once whether it holds too much.
+  const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packed.size());
+  if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated != ZSTD_CONTENTSIZE_ERROR && stated >= limit) {
+    return Failure("zstd data with more cells than the layer's");
+  }
   std::vector<std::uint8_t> out(limit);
   ZSTD_inBuffer in{packed.data(), packed.size(), 0};
   ZSTD_outBuffer output{out.data(), out.size(), 0};
