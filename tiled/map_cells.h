@@ -33,7 +33,7 @@ std::string CellPlace(int column, int row);
 // The words of `map` (as ParseTiledMap returns it). Refusals go to
 // `findings`, one for each cell and cause: a tile in both layers of its
 // plane, a rotated tile (Tiled's diagonal flag), a tile id past the
-// level's tileset, and on plane B a cell below its stored rows that is not
+// level's tileset (its 1024 tiles, or fewer where the tileset says so), and on plane B a cell below its stored rows that is not
 // word 0. The words of refused cells are 0.
 TPlaneWords MapWords(const TTiledMap& map, TMapFindings& findings);
 

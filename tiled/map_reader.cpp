@@ -255,7 +255,8 @@ class TMapBuilder {
              " pixels; the level's are 8 x 8");
     }
     if (image && !image->empty()) tileset.ImagePath = PathBeside(from, *image);
-    if (tileCount) {
+    // Tiled states 0 for a tileset whose picture it could not load.
+    if (tileCount && *tileCount != 0) {
       tileset.TileCount = *tileCount;
     } else if (imageWidth && imageHeight) {
       tileset.TileCount = (*imageWidth / kTiledTileSize) * (*imageHeight / kTiledTileSize);

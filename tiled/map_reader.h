@@ -55,7 +55,9 @@ constexpr std::uint32_t kTiledFlagBits = 0xF0000000u;
 struct TTiledTileset {
   std::string Name;
   std::uint32_t FirstGid = 0;
-  // As stated, or the tiles the picture holds when the count is not given.
+  // As stated, or the tiles the picture holds when no count is given (or
+  // 0, as Tiled saves it when it could not load the picture); 0 when
+  // neither tells.
   std::uint32_t TileCount = 0;
   // The external tileset file as the map names it resolved against the
   // map's folder, or "" for a tileset embedded in the map.

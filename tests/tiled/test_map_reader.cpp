@@ -222,7 +222,11 @@ TEST(TiledMapReader, FollowsAnExternalTilesetAndResolvesItsPicture) {
     std::string tileset;   // its file's text
     std::uint32_t count;  // stated, or from the picture's size
   };
-  for (const Case& c : {Case{tsx, 1024}, Case{tsj, 512}}) {
+  // As Tiled saves a tileset whose picture it could not load.
+  std::string tsxCountZero = tsx;
+  tsxCountZero.replace(tsxCountZero.find("tilecount=\"1024\""), 16, "tilecount=\"0\"");
+  tsxCountZero.replace(tsxCountZero.find("height=\"256\""), 12, "height=\"64\"");
+  for (const Case& c : {Case{tsx, 1024}, Case{tsj, 512}, Case{tsxCountZero, 256}}) {
     TMapFixture fixture;
     fixture.TmxTilesets = "<tileset firstgid=\"3\" source=\"../sets/level.tsx\"/>";
     fixture.JsonTilesets = "[{\"firstgid\":3,\"source\":\"../sets/level.tsx\"}]";
