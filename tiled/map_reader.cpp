@@ -62,6 +62,12 @@ std::optional<std::uint32_t> JsonUnsigned(const TJson& object, const char* key) 
   return static_cast<std::uint32_t>(number);
 }
 
+// A number, 0 where there is none.
+double JsonNumber(const TJson& object, const char* key) {
+  const TJson* value = JsonMember(object, key);
+  return value != nullptr && value->is_number() ? value->get<double>() : 0.0;
+}
+
 std::optional<std::string> JsonString(const TJson& object, const char* key) {
   const TJson* value = JsonMember(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -156,6 +162,15 @@ class TMapBuilder {
     if (width == std::uint32_t{kTiledMapColumns} && height == std::uint32_t{kTiledMapRows}) return true;
     Refuse("the layer " + std::string(name) + " is " + SizeText(width, height) + " cells; the map's are " +
            CellCountText());
+    return false;
+  }
+
+  // A layer moved in Tiled draws its cells elsewhere than their places,
+  // which the console cannot.
+  bool CheckOffset(std::string_view name, double x, double y) {
+    if (x == 0 && y == 0) return true;
+    Refuse("the layer " + std::string(name) + " is drawn moved by an offset; the console draws every cell in its "
+           "place (set the layer's offset to 0, 0)");
     return false;
   }
 
@@ -353,6 +368,8 @@ std::optional<TTiledMap> ParseXmlMap(std::span<const std::uint8_t> bytes, const 
       const std::optional<std::size_t> index = builder.TileLayer(name);
       if (!index || !fits) continue;
       if (!builder.CheckLayerSize(name, XmlUnsigned(layer, "width"), XmlUnsigned(layer, "height"))) continue;
+      if (!builder.CheckOffset(name, layer.attribute("offsetx").as_double(), layer.attribute("offsety").as_double()))
+        continue;
       builder.SetCells(*index, XmlLayerCells(layer.child("data")));
     } else if (kind == "objectgroup") {
       builder.NonTileLayer(name, "an object layer");
@@ -431,6 +448,7 @@ std::optional<TTiledMap> ParseJsonMap(const TJson& map, const std::string& path,
         const std::optional<std::size_t> index = builder.TileLayer(name);
         if (!index || !fits) continue;
         if (!builder.CheckLayerSize(name, JsonUnsigned(layer, "width"), JsonUnsigned(layer, "height"))) continue;
+        if (!builder.CheckOffset(name, JsonNumber(layer, "offsetx"), JsonNumber(layer, "offsety"))) continue;
         builder.SetCells(*index, JsonLayerCells(layer));
       } else if (type == "objectgroup") {
         builder.NonTileLayer(name, "an object layer");

@@ -112,8 +112,9 @@ std::string Tmx(const TMapFixture& map) {
   xml += " " + map.TmxTilesets + "\n";
   int id = 1;
   for (const std::string& name : map.Layers) {
+    const std::string more = id == 1 && !map.LayerAttributes.first.empty() ? " " + map.LayerAttributes.first : "";
     xml += " <layer id=\"" + std::to_string(id++) + "\" name=\"" + name + "\" width=\"" + std::to_string(map.Width) +
-           "\" height=\"" + std::to_string(map.Height) + "\">\n  <data" + TmxEncoding(map.Form) + ">" +
+           "\" height=\"" + std::to_string(map.Height) + "\"" + more + ">\n  <data" + TmxEncoding(map.Form) + ">" +
            LayerData(CellsOf(map, name), map.Form) + "</data>\n </layer>\n";
   }
   xml += " " + map.TmxExtra + "\n</map>\n";
@@ -130,9 +131,10 @@ std::string Tmj(const TMapFixture& map) {
   bool first = true;
   for (const std::string& name : map.Layers) {
     json += first ? "" : ",";
-    first = false;
     json += "{\"type\":\"tilelayer\",\"name\":\"" + name + "\",\"width\":" + std::to_string(map.Width) +
             ",\"height\":" + std::to_string(map.Height) + ",\"x\":0,\"y\":0,";
+    if (first && !map.LayerAttributes.second.empty()) json += map.LayerAttributes.second + ",";
+    first = false;
     const std::vector<std::uint32_t> cells = CellsOf(map, name);
     switch (map.Form) {
       case TLayerForm::Csv:

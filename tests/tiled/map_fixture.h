@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -35,6 +36,8 @@ struct TMapFixture {
   std::string TmxExtra = "<objectgroup id=\"5\" name=\"Blocks\" visible=\"0\"/>";
   std::string JsonExtra = "{\"type\":\"objectgroup\",\"name\":\"Blocks\",\"objects\":[]}";
   TLayerForm Form = TLayerForm::Zlib;
+  // More attributes of the first layer: as TMX, as JSON.
+  std::pair<std::string, std::string> LayerAttributes;
 
   // Puts `value` at a cell of `layer`.
   void Set(const std::string& layer, int column, int row, std::uint32_t value);

@@ -275,6 +275,10 @@ TEST(TiledMapReader, RefusesAMapThatIsNotTheLevelsSayingWhy) {
          m.JsonExtra += ",{\"type\":\"objectgroup\",\"name\":\"PlaneA_High\",\"objects\":[]}";
        },
        "the layer PlaneA_High is an object layer, not a tile layer"},
+      {[](TMapFixture& m) { m.LayerAttributes = {"offsetx=\"8\"", "\"offsetx\":8"}; },
+       "the layer PlaneB_Low is drawn moved by an offset"},
+      {[](TMapFixture& m) { m.LayerAttributes = {"offsety=\"-0.5\"", "\"offsety\":-0.5"}; },
+       "the layer PlaneB_Low is drawn moved by an offset"},
       {[](TMapFixture& m) { m.Level.reset(); }, "no property level"},
       {[](TMapFixture& m) { m.Level = "256"; }, "the property level is '256', not a level number from 0 to 255"},
       {[](TMapFixture& m) {
