@@ -263,10 +263,17 @@
     return chunk;
   }
 
+  // Line * 16 + colour index of pixel (c, r) of the tile of `word`, or -1
+  // where its index is 0.
+  function tilePixel(lv, word, r, c) {
+    const index = lv.pixels[(word & 0x7FF) * 64 + 8 * ((word & 0x1000) ? 7 - r : r) + ((word & 0x800) ? 7 - c : c)];
+    return index === 0 ? -1 : ((word >> 13) & 3) * 16 + index;
+  }
+
   // What map pixel (x, y) shows with the layers `show` (B low, A low,
-  // B high, A high): line * 16 + colour index of the frontmost tile whose
-  // index there is not 0, or -1 where none has one. The same stacking as
-  // drawChunk's, one pixel at a time.
+  // B high, A high): tilePixel of the frontmost tile whose index there is
+  // not 0, or -1 where none has one. The stacking of drawChunk, one pixel
+  // at a time.
   function colourAt(lv, show, x, y) {
     const t = (y >> 3) * TILE_COLUMNS + (x >> 3);
     const wa = lv.a.words[t];
@@ -275,14 +282,12 @@
     const bHigh = (wb & PRIORITY) !== 0;
     const r = y & 7;
     const c = x & 7;
-    const order = [show[3] && aHigh ? wa : -1, show[2] && bHigh ? wb : -1,
-                   show[1] && !aHigh ? wa : -1, show[0] && !bHigh ? wb : -1];
-    for (const word of order) {
-      if (word < 0) continue;
-      const index = lv.pixels[(word & 0x7FF) * 64 + 8 * ((word & 0x1000) ? 7 - r : r) + ((word & 0x800) ? 7 - c : c)];
-      if (index !== 0) return ((word >> 13) & 3) * 16 + index;
-    }
-    return -1;
+    let found = -1;
+    if (show[3] && aHigh) found = tilePixel(lv, wa, r, c);
+    if (found < 0 && show[2] && bHigh) found = tilePixel(lv, wb, r, c);
+    if (found < 0 && show[1] && !aHigh) found = tilePixel(lv, wa, r, c);
+    if (found < 0 && show[0] && !bHigh) found = tilePixel(lv, wb, r, c);
+    return found;
   }
 
   // A canvas of w x h pixels of which pixel (i, j) shows map pixel
