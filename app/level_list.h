@@ -19,9 +19,15 @@ struct TLevelSummary {
   int Colours = 0;                 // different colours of its palette other than black
 };
 
+// The most a resource unpacks into: the console's work memory and its
+// video memory are 64 KiB each.
+constexpr std::uint32_t kMaxUnpackedBytes = 0x10000;
+
 // The levels, 0 first, then 1 to 255, whose layout record, whole inside
-// the ROM, states a size other than 0. Nothing is unpacked. A failure when
-// reading the ROM fails.
+// the ROM, states a size other than 0, and whose layout and pattern records
+// could be the game's: each unpacks into at most kMaxUnpackedBytes, from
+// packed data that begins inside the ROM. Nothing is unpacked. A failure
+// when reading the ROM fails.
 TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom);
 
 // "level 7: layout 28672 bytes, patterns 16384 bytes, 31 colours".
@@ -29,7 +35,7 @@ std::string LevelSummaryLine(const TLevelSummary& level);
 
 // Prints a line per level of the ROM image at `romPath` (a regular file, as
 // CheckRomPath has it) on standard output. A failure's cause is the one line
-// for standard error when the ROM cannot be read.
+// for standard error when the ROM cannot be read or has no such level.
 TResult<void> PrintLevelList(const std::string& romPath);
 
 }  // namespace zarquex

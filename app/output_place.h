@@ -29,8 +29,9 @@ struct TOutputPlace {
   std::string Shown = {};
 };
 
-// The place of a run: the directory of -o when given (a failure when it is
-// not a directory), the current directory for an installed copy (see
+// The place of a run: the directory of -o when given (made with its
+// parents where missing; a failure when that cannot be done or it names
+// something else than a directory), the current directory for an installed copy (see
 // app/installed.h), else the program's own directory, falling back to the
 // current directory where it refuses a new file (no permission, a
 // read-only file system).
@@ -55,6 +56,9 @@ struct TSavedPicture {
   std::string Note;
   std::string SyncNote;
   bool InCurrentDirectory = false;  // where the place fell back to
+  // A map with nothing drawn on it, where the map job left saying so to
+  // its caller (TMapJob::LevelNotes).
+  bool NothingDrawn = false;
 };
 
 // The notes of a saved picture, each on its own line on standard error.
