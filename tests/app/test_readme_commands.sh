@@ -10,8 +10,9 @@
 # holds a copy of PROGRAM and DEMO_ROM, and HOME holds the demo ROM as the
 # user's own dump (~/roms/vektorion.bin). It must end with status 0 and say
 # nothing on standard error. The build, install, package and benchmark
-# commands are CI's to run (.ci/run); they are named here and left out. A
-# line of any other kind fails the test, so that a new example is either
+# commands are named here and left out: CI builds, tests, installs and
+# packages (.ci/run), and the benchmarks take minutes. A line of any other
+# kind fails the test, so that a new example is either
 # run or put on that list on purpose. Then the examples of `build/zarquex
 # --help` run the same way.
 set -uo pipefail
@@ -68,7 +69,7 @@ while IFS= read -r line; do
     # Synopses and samples of what the program prints, not commands.
     "zarquex [OPTIONS]"* | "zarquex --list ROM" | "zarquex: "*) continue ;;
   esac
-  # A chain runs the program's parts; the build before them is CI's.
+  # A chain runs the program's parts; the build before them is left out.
   program_parts=()
   unknown=""
   rest=$line
@@ -79,7 +80,7 @@ while IFS= read -r line; do
       build/zarquex\ *) program_parts+=("$part") ;;
       "cmake "* | "ctest "* | "cd build-release && cpack" | "cd build-release" | cpack | "apt-get install "* | \
         "build/bench/zarquex-mapbench "* | "python3 bench/page_bench.py "*)
-        echo "left to CI: $part" ;;
+        echo "not run here (build, install, package or benchmark): $part" ;;
       *) unknown=$part ;;
     esac
   done
