@@ -262,7 +262,9 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
           switch (task.Kind) {
             case TTaskKind::Map: {
               TResult<TSavedPicture> map = SaveLevelMap(slot.Data, task.Map, run.Place, job);
-              if (map && map->NothingDrawn) (task.Map.Plane.Planes == TMapPlanes::A ? slot.BlankA : slot.BlankB) = true;
+              if (map && map->NothingDrawn) {
+                (task.Map.Plane.Planes == TMapPlanes::A ? slot.BlankA : slot.BlankB) = true;
+              }
               return map;
             }
             case TTaskKind::Sheet:

@@ -54,7 +54,8 @@ TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom) {
 
 std::string LevelSummaryLine(const TLevelSummary& level) {
   return "level " + std::to_string(level.Level) + ": layout " + Bytes(level.LayoutBytes) + ", patterns " +
-         Bytes(level.PatternBytes) + ", " + std::to_string(level.Colours) + (level.Colours == 1 ? " colour" : " colours");
+         Bytes(level.PatternBytes) + ", " + std::to_string(level.Colours) +
+         (level.Colours == 1 ? " colour" : " colours");
 }
 
 TResult<void> PrintLevelList(const std::string& romPath) {

@@ -142,8 +142,9 @@ TEST_F(AllLevels, ALevelWithNothingToDrawIsNamedOnce) {
   const auto r = Run({"--all", "--levels", "3,4", "-o", Dir("out").string(), rom});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(NamesIn(Dir("out")), MapNames({3, 4}));
-  EXPECT_EQ(Lines(r.Err), std::vector<std::string>{"zarquex: level 3 of '" + rom +
-                                                   "' has nothing to draw on planes A and B; their pictures are blank"});
+  EXPECT_EQ(Lines(r.Err),
+            std::vector<std::string>{"zarquex: level 3 of '" + rom +
+                                     "' has nothing to draw on planes A and B; their pictures are blank"});
 }
 
 // A path of -o with a line feed and a terminal's escape sequence: each
