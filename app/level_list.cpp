@@ -14,10 +14,10 @@ namespace zarquex {
 namespace {
 
 // Whether a record can be one the game reads: its packed data begins
-// inside the ROM (where it states data at all) and it unpacks into no more
-// than the console's 64 KiB of memory.
-bool RecordFits(const TDirectoryRecord& record, std::uint64_t romSize) {
-  if (record.UnpackedSize > kMaxUnpackedBytes) return false;
+// inside the ROM (where it states data at all) and it unpacks into at most
+// `most` bytes, in whole units of `unit` bytes.
+bool RecordFits(const TDirectoryRecord& record, std::uint64_t romSize, std::uint32_t most, std::uint32_t unit) {
+  if (record.UnpackedSize > most || record.UnpackedSize % unit != 0) return false;
   return record.UnpackedSize == 0 || std::uint64_t{kResourceDirectory} + record.PackedOffset < romSize;
 }
 
@@ -36,8 +36,13 @@ TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom) {
     const TDirectoryRecord layout = ReadDirectoryRecord(rom, LayoutRecord(index));
     const TDirectoryRecord patterns = ReadDirectoryRecord(rom, PatternRecord(index));
     if (layout.UnpackedSize == 0) continue;
-    // Any other file has records too: its bytes at their places.
-    if (!RecordFits(layout, rom.Size()) || !RecordFits(patterns, rom.Size())) continue;
+    // Any other file has records too: its bytes at their places. The
+    // game's have their data and the level's palette inside the ROM, and
+    // no more data than its format holds, its patterns whole tiles.
+    const std::uint64_t size = rom.Size();
+    if (!RecordFits(layout, size, kLayoutBytesUsed, 1)) continue;
+    if (!RecordFits(patterns, size, kPatternBytesUsed, kPatternBytes)) continue;
+    if (std::uint64_t{PaletteOffset(index)} + kPaletteBytes > size) continue;
     TLevelSummary summary;
     summary.Level = level;
     summary.LayoutBytes = layout.UnpackedSize;

@@ -19,15 +19,12 @@ struct TLevelSummary {
   int Colours = 0;                 // different colours of its palette other than black
 };
 
-// The most a resource unpacks into: the console's work memory and its
-// video memory are 64 KiB each.
-constexpr std::uint32_t kMaxUnpackedBytes = 0x10000;
-
 // The levels, 0 first, then 1 to 255, whose layout record, whole inside
-// the ROM, states a size other than 0, and whose layout and pattern records
-// could be the game's: each unpacks into at most kMaxUnpackedBytes, from
-// packed data that begins inside the ROM. Nothing is unpacked. A failure
-// when reading the ROM fails.
+// the ROM, states a size other than 0, and whose records could be the
+// game's: each unpacks, from packed data that begins inside the ROM, into
+// no more than the format holds (kLayoutBytesUsed of layout, the
+// kPatternBytesUsed of 512 tiles), the patterns into whole 32-byte tiles;
+// and the level's palette lies inside the ROM. Nothing is unpacked. A failure when reading the ROM fails.
 TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom);
 
 // "level 7: layout 28672 bytes, patterns 16384 bytes, 31 colours".

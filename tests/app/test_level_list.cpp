@@ -37,7 +37,7 @@ std::vector<std::string> ListedLines(std::vector<std::uint8_t> image) {
 TEST(ListLevels, LevelsWithALayoutFromTheirRecordsAndPalettes) {
   TRomBuilder rom;
   rom.SetRecord(LayoutRecord(LevelIndex(0)), 0x1000, 0x7000);
-  rom.SetRecord(PatternRecord(LevelIndex(0)), 0x2000, 100);
+  rom.SetRecord(PatternRecord(LevelIndex(0)), 0x2000, 96);
   std::array<std::uint16_t, 64> colours{};  // black, and blacks in bits the hardware ignores
   colours[1] = 0x000E;                      // red
   colours[2] = 0x00E0;                      // green
@@ -54,23 +54,22 @@ TEST(ListLevels, LevelsWithALayoutFromTheirRecordsAndPalettes) {
   std::vector<std::uint8_t> image = rom.Build();
 
   // Level 0's pattern record, 263, is level 248's layout record too: the
-  // directory says that level 248 has a layout of 100 bytes.
-  EXPECT_EQ(ListedLines(image), (std::vector<std::string>{"level 0: layout 28672 bytes, patterns 100 bytes, 3 colours",
+  // directory says that level 248 has a layout of 96 bytes.
+  EXPECT_EQ(ListedLines(image), (std::vector<std::string>{"level 0: layout 28672 bytes, patterns 96 bytes, 3 colours",
                                                            "level 1: layout 7 bytes, patterns 0 bytes, 0 colours",
                                                            "level 3: layout 5 bytes, patterns 0 bytes, 1 colour",
-                                                           "level 248: layout 100 bytes, patterns 0 bytes, 0 colours"}));
+                                                           "level 248: layout 96 bytes, patterns 0 bytes, 0 colours"}));
 
-  // Cut inside level 3's layout record: the levels whose records are whole,
-  // with data inside what is left, stay, their palettes, past the end, black.
+  // Cut inside level 3's layout record: level 1's records are whole and its
+  // data is there, but its palette is gone with the rest.
   image.resize(RecordOffset(LayoutRecord(LevelIndex(3))) + 9);
-  EXPECT_EQ(ListedLines(image), (std::vector<std::string>{"level 1: layout 7 bytes, patterns 0 bytes, 0 colours"}));
-  image.resize(RecordOffset(LayoutRecord(LevelIndex(1))));
   EXPECT_EQ(ListedLines(image), std::vector<std::string>{});
 }
 
 // Any file has bytes where the records would be: a level is listed only
-// where both of its records could be the game's, each unpacking into at
-// most the console's 64 KiB from data that begins inside the file.
+// where both of its records could be the game's, each unpacking from data
+// that begins inside the file into no more than the format holds (a
+// 28672-byte layout, 512 tiles of 32 bytes), and its palette is there.
 TEST(ListLevels, OnlyRecordsTheGameCouldHold) {
   struct Case {
     std::uint32_t layoutOffset, layoutSize, patternOffset, patternSize;
@@ -78,10 +77,11 @@ TEST(ListLevels, OnlyRecordsTheGameCouldHold) {
   };
   constexpr std::uint32_t kEnd = TRomBuilder::kDataStart - kResourceDirectory;  // the image's end, as an offset
   const Case cases[] = {
-      {0x1000, 1, 0x2000, 1, "level 1: layout 1 byte, patterns 1 byte, 0 colours"},
-      {0x1000, 0x10000, 0x2000, 0x10000, "level 1: layout 65536 bytes, patterns 65536 bytes, 0 colours"},
-      {0x1000, 0x10001, 0x2000, 0x4000, nullptr},
-      {0x1000, 0x7000, 0x2000, 0x10001, nullptr},
+      {0x1000, 1, 0x2000, 32, "level 1: layout 1 byte, patterns 32 bytes, 0 colours"},
+      {0x1000, 0x7000, 0x2000, 0x4000, "level 1: layout 28672 bytes, patterns 16384 bytes, 0 colours"},
+      {0x1000, 0x7001, 0x2000, 0x4000, nullptr},
+      {0x1000, 0x7000, 0x2000, 0x4020, nullptr},
+      {0x1000, 0x7000, 0x2000, 0x1001, nullptr},  // no whole number of tiles
       {0x1000, 0xFF00FF00, 0x2000, 0x4000, nullptr},
       {kEnd - 1, 0x7000, kEnd - 1, 0x4000, "level 1: layout 28672 bytes, patterns 16384 bytes, 0 colours"},
       {kEnd, 0x7000, 0x2000, 0x4000, nullptr},
@@ -98,6 +98,15 @@ TEST(ListLevels, OnlyRecordsTheGameCouldHold) {
     EXPECT_EQ(ListedLines(image), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{})
         << c.layoutOffset << " " << c.layoutSize << " " << c.patternOffset << " " << c.patternSize;
   }
+
+  // The level's palette must be there, whole.
+  TRomBuilder rom;
+  rom.SetRecord(LayoutRecord(LevelIndex(1)), 0x10, 0x7000);
+  std::vector<std::uint8_t> image = rom.Build();
+  image.resize(PaletteOffset(LevelIndex(1)) + kPaletteBytes);
+  EXPECT_EQ(ListedLines(image), std::vector<std::string>{"level 1: layout 28672 bytes, patterns 0 bytes, 0 colours"});
+  image.pop_back();
+  EXPECT_EQ(ListedLines(image), std::vector<std::string>{});
 }
 
 TEST(ListLevels, TheProgramListsTheDemoLevelsAndNothingElse) {
