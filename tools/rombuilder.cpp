@@ -6,7 +6,7 @@
 #include "platform/byteorder.h"
 #include "platform/stream.h"
 #include "rom/resources.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 
 namespace zarquex {
 

@@ -12,7 +12,7 @@
 #include "rom/resources.h"
 #include "tests/support/busy_map.h"
 #include "tests/support/files.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tools/demo_random.h"
 #include "tools/rombuilder.h"
 

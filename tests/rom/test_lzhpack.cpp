@@ -7,7 +7,7 @@
 
 #include "platform/stream.h"
 #include "rom/uCompression.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 
