@@ -42,10 +42,10 @@ std::string LevelSummaryLine(const TLevelSummary& level) {
 
 TResult<void> PrintLevelList(const std::string& romPath) {
   const TResult<TRomImage> rom = OpenRomImage(romPath);
-  if (!rom) return Failure(CannotOpenRom(romPath, rom.Cause()));
+  if (!rom) return CannotOpenRom(romPath, rom.Failure());
   if (!rom->Note.empty()) ReportError(rom->Note);
   const TResult<std::vector<TLevelSummary>> levels = ListLevels(*rom->Stream);
-  if (!levels) return Failure(CannotReadRom(romPath, levels.Cause()));
+  if (!levels) return CannotReadRom(romPath, levels.Failure());
   for (const TLevelSummary& level : *levels) ConsoleWriteLine(LevelSummaryLine(level));
   return {};
 }

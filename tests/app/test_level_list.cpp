@@ -98,13 +98,15 @@ TEST(ListLevels, TheProgramListsTheDemoLevelsAndNothingElse) {
   EXPECT_TRUE(std::regex_match(r.Out, std::regex("(level [1-5]: layout 28672 bytes, patterns [0-9]+ bytes, 0 colours\r\n){5}")))
       << r.Out;
 
-  // What does not fit: the usage text and one line.
+  // What does not fit: one line, which points to the help; the usage text
+  // is the three-argument form's.
   fs::create_directory(sandbox.Work() / "adir");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--list"}, {"--list", romPath, "7"},
                                               {"--list", "missing.rom"}, {"--list", "adir"}, {"--list", "--all", romPath}}) {
     r = sandbox.Run(args);
     EXPECT_EQ(r.Status, 2) << args.size();
-    EXPECT_NE(r.Out.find("USAGE:"), std::string::npos);
+    EXPECT_EQ(r.Out, "") << args.size();
+    EXPECT_NE(r.Err.find("; try 'zarquex --help'"), std::string::npos) << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   }
   EXPECT_EQ(testsupport::NamesIn(sandbox.Bin()), std::vector<std::string>{"zarquex"});
