@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/runner.h"
-#include "platform/console.h"
 #include "platform/byteorder.h"
+#include "platform/console.h"
 #include "rom/resources.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
