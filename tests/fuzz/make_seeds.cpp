@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/: levels
 // made with the test ROM builder (whole, with damaged sizes, cut short),
 // LZHUF streams from the project's packer and from an independent encoder,
-// and small pictures of every colour type. Usage: fuzz_make_seeds DIR
+// small pictures of every colour type, and level maps as Tiled saves them.
+// Usage: fuzz_make_seeds DIR
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include "tools/lzhpack.h"
 #include "tools/demo_random.h"
 #include "tools/rombuilder.h"
+#if ZARQUEX_TILED_SEEDS
+#include "tests/tiled/map_fixture.h"
+#endif
 
 using namespace zarquex;
 namespace fs = std::filesystem;
@@ -318,6 +322,62 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
   }
 }
 
+#if ZARQUEX_TILED_SEEDS
+// Level maps with tiles of every kind in each of Tiled's layer formats, as
+// TMX and JSON, some with cells the console cannot show; maps of another
+// size (refused, but read through); a world and a tileset; and single
+// layers' data in each form, after the byte that asks for it.
+void MakeTiledMapSeeds(const fs::path& dir) {
+  using testsupport::TLayerForm;
+  const auto text = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+  testsupport::TMapFixture map;
+  map.Set("PlaneB_Low", 0, 0, 2);
+  map.Set("PlaneB_Low", 7, 40, 1);                    // word 0 below plane B's rows
+  map.Set("PlaneA_Low", 2047, 63, 0x80000000u | 600);
+  map.Set("PlaneB_High", 5, 31, 0x40000000u | 1024);
+  map.Set("PlaneA_High", 1234, 10, 0xC0000001u);
+  map.Set("PlaneA_High", 1, 1, 0x20000005u);          // rotated
+  map.Set("PlaneA_Low", 1, 1, 3);                     // and in both layers
+  map.Layers.push_back("Sketch");
+  map.Set("Sketch", 3, 3, 9);
+  const std::vector<TLayerForm> packed = ZARQUEX_HAVE_ZSTD ? std::vector{TLayerForm::Zlib, TLayerForm::Gzip, TLayerForm::Zstd}
+                                                           : std::vector{TLayerForm::Zlib, TLayerForm::Gzip};
+  for (const TLayerForm form : packed) {
+    map.Form = form;
+    const std::string name = "map_" + std::to_string(static_cast<int>(form));
+    Save(dir, name + ".tmx", text(testsupport::Tmx(map)));
+    Save(dir, name + ".tmj", text(testsupport::Tmj(map)));
+  }
+  testsupport::TMapFixture small;
+  small.Width = 8;
+  small.Height = 4;
+  small.Set("PlaneA_Low", 1, 2, 0x80000007u);
+  for (const TLayerForm form : {TLayerForm::Csv, TLayerForm::Base64, TLayerForm::XmlTiles}) {
+    small.Form = form;
+    Save(dir, "small_" + std::to_string(static_cast<int>(form)) + ".tmx", text(testsupport::Tmx(small)));
+  }
+  small.Form = TLayerForm::Csv;
+  Save(dir, "small_csv.tmj", text(testsupport::Tmj(small)));
+  small.TmxTilesets = "<tileset firstgid=\"1\" source=\"Level_07.tsx\"/>";
+  Save(dir, "small_external_tileset.tmx", text(testsupport::Tmx(small)));
+  Save(dir, "tileset.tsx", text("<?xml version=\"1.0\"?><tileset name=\"Level_07\" tilewidth=\"8\" tileheight=\"8\" "
+                                "tilecount=\"1024\" columns=\"32\"><image source=\"t.png\" width=\"256\" "
+                                "height=\"256\"/></tileset>"));
+  Save(dir, "world.world", text("{\"maps\":[{\"fileName\":\"Level_07.tmx\",\"x\":0,\"y\":0},"
+                                "{\"fileName\":\"sub/Level_02.tmx\",\"x\":0,\"y\":512}],\"type\":\"world\"}"));
+
+  std::vector<std::uint32_t> cells(40);
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint32_t>(i * 0x01010101u) ^ 0x40000000u;
+  for (const TLayerForm form : {TLayerForm::Csv, TLayerForm::Base64, TLayerForm::Zlib, TLayerForm::Gzip, TLayerForm::Zstd}) {
+    if (form == TLayerForm::Zstd && !ZARQUEX_HAVE_ZSTD) continue;
+    const std::string data = testsupport::LayerData(cells, form);
+    std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(1 + static_cast<int>(form)), 0, static_cast<std::uint8_t>(cells.size())};
+    seed.insert(seed.end(), data.begin(), data.end());
+    Save(dir, "layer_" + std::to_string(static_cast<int>(form)), seed);
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -331,5 +391,8 @@ int main(int argc, char** argv) {
   MakePngSeeds(root / "fuzz_png_roundtrip");
   MakeBlockDeflateSeeds(root / "fuzz_block_deflate");
   MakeTileDeflateSeeds(root / "fuzz_tile_deflate");
+#if ZARQUEX_TILED_SEEDS
+  MakeTiledMapSeeds(root / "fuzz_tiled_map");
+#endif
   return 0;
 }
