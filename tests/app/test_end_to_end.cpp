@@ -649,12 +649,15 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
       {{"-o"}, "'-o'"},
       {{"--version=2"}, "'--version'"},
   };
+  // An option's error is its one line, without the usage text of the
+  // three arguments.
   for (const auto& c : refused) {
     auto r = Run(c.args);
     EXPECT_EQ(r.Status, 2) << c.named;
-    EXPECT_EQ(r.Out, kUsage) << c.named;
+    EXPECT_EQ(r.Out, "") << c.named;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_NE(r.Err.find(c.named), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("; try 'zarquex --help'\n")) << r.Err;
   }
   EXPECT_TRUE(Draws({"--", dashed, "7", "A"}, sandbox_.Bin() / "Level_07_PlaneA.png"));
 }
