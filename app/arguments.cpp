@@ -72,13 +72,13 @@ bool PlaneWouldMislabel(const std::string& plane) {
 
 TResult<void> CheckRomPath(const std::string& path) {
   const TResult<TFileKind> kind = FileKindOf(path);
-  if (!kind) return Failure(CannotOpenRom(path, kind.Cause()));
+  if (!kind) return CannotOpenRom(path, kind.Failure());
   switch (*kind) {
     case TFileKind::Regular: return {};
-    case TFileKind::Directory: return Failure(CannotOpenRom(path, "is a directory"));
+    case TFileKind::Directory: return CannotOpenRom(path, "is a directory");
     case TFileKind::Other: break;
   }
-  return Failure(CannotOpenRom(path, "is not a regular file"));
+  return CannotOpenRom(path, "is not a regular file");
 }
 
 bool TPlaneChoice::Named() const {
@@ -117,17 +117,20 @@ std::string LevelShown(const TMapArguments& map) {
 TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args) {
   if (args.size() != 3) {
     return Failure("expected 3 arguments (ROM LEVEL PLANE), got " +
-                   IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1));
+                       IntToStrPadded(static_cast<std::uint32_t>(args.size()), 1),
+                   TFailureKind::Usage);
   }
-  if (const TResult<void> rom = CheckRomPath(args[0]); !rom) return Failure(rom.Cause());
+  if (const TResult<void> rom = CheckRomPath(args[0]); !rom) return Failure(rom.Cause(), TFailureKind::Usage);
   // A blank level 0 named after the level text would pass for success.
-  if (LooksSwapped(args[1], args[2])) return Failure(SwappedArgumentsHint(args));
+  if (LooksSwapped(args[1], args[2])) return Failure(SwappedArgumentsHint(args), TFailureKind::Usage);
   if (!PlaneFitsFileName(args[2])) {
     return Failure(args[2].empty() ? std::string("the plane is empty; it must be A, B or AB")
-                                   : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB");
+                                   : "the plane " + Quoted(args[2]) + " cannot start a file name; it must be A, B or AB",
+                   TFailureKind::Usage);
   }
   if (PlaneWouldMislabel(args[2])) {
-    return Failure("the plane " + Quoted(args[2]) + " would name plane A's file but draw plane B; it must be A, B or AB");
+    return Failure("the plane " + Quoted(args[2]) + " would name plane A's file but draw plane B; it must be A, B or AB",
+                   TFailureKind::Usage);
   }
   TMapArguments map{args[0], ParseLevel(args[1]), ChoosePlane(args[2])};
   map.LevelText = args[1];

@@ -42,12 +42,12 @@ struct TMapArguments {
 // "level '300'" for one read as something else than typed.
 std::string LevelShown(const TMapArguments& map);
 
-// The arguments when they fit; otherwise a failure with a one-line reason
-// for standard error.
+// The arguments when they fit; otherwise a usage failure (the usage text
+// is shown) with a one-line reason for standard error.
 TResult<TMapArguments> CheckArguments(const std::vector<std::string>& args);
 
-// Whether `path` can be the ROM image: a failure's cause is the one line
-// for standard error, "cannot open ROM image 'x': " and why ("No such file
+// Whether `path` can be the ROM image: an input failure whose cause is the
+// one line for standard error, "cannot open ROM image 'x': " and why ("No such file
 // or directory", "is a directory", "is not a regular file").
 TResult<void> CheckRomPath(const std::string& path);
 

@@ -8,11 +8,10 @@
 #include "app/level_list.h"
 #include "app/options.h"
 #include "app/output_place.h"
-#include "page/html_page.h"
+#include "app/runner.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
-#include "tiled/tiled_map.h"
 
 namespace zarquex {
 
@@ -30,21 +29,20 @@ std::string DemoRom(const std::string& programDirectory) {
                                              : std::string();
 }
 
-// How each picture of the run is made: the same for one map and for the
+// How each picture of the run is encoded: the same for one map and for the
 // whole game.
-TMapJob JobOf(const TOptions& options) {
-  TMapJob job;
-  job.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
-  job.Progress = options.Quiet ? TProgressText::Hidden : TProgressText::Shown;
-  job.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
-  return job;
+TPictureJob PictureOf(const TOptions& options) {
+  TPictureJob picture;
+  picture.Format = options.Indexed ? TMapFormat::Indexed : TMapFormat::Rgba16;
+  picture.Engine = options.Zlib ? TDeflateEngine::Zlib : TDeflateEngine::TileMap;
+  return picture;
 }
 
 TResult<std::optional<TPriority>> PriorityOf(const TOptions& options) {
   if (!options.Priority) return std::optional<TPriority>();
   if (*options.Priority == "low") return std::optional<TPriority>(TPriority::Low);
   if (*options.Priority == "high") return std::optional<TPriority>(TPriority::High);
-  return Failure("option '--priority' takes low or high, not " + Quoted(*options.Priority));
+  return Failure("option '--priority' takes low or high, not " + Quoted(*options.Priority), TFailureKind::Option);
 }
 
 // The sheets the options ask for (--tiles, --blocks, --grid, --scale); a
@@ -55,11 +53,15 @@ TResult<TSheetChoice> SheetChoiceOf(const TOptions& options) {
   choice.Tiles = options.Tiles;
   choice.Blocks = options.Blocks;
   choice.View.Grid = options.Grid;
-  if (options.Grid && !options.Blocks) return Failure("option '--grid' marks the block sheets: it needs --blocks");
+  if (options.Grid && !options.Blocks) {
+    return Failure("option '--grid' marks the block sheets: it needs --blocks", TFailureKind::Option);
+  }
   if (options.Scale) {
     const TResult<int> scale = ParseSheetScale(*options.Scale);
-    if (!scale) return Failure(scale.Cause());
-    if (!choice.Any()) return Failure("option '--scale' sizes the sheets: it needs --tiles or --blocks");
+    if (!scale) return scale.Failure();
+    if (!choice.Any()) {
+      return Failure("option '--scale' sizes the sheets: it needs --tiles or --blocks", TFailureKind::Option);
+    }
     choice.View.Scale = *scale;
   }
   return choice;
@@ -78,82 +80,28 @@ std::optional<std::string_view> OptionUnusedByList(const TOptions& o) {
   return std::nullopt;
 }
 
+// The ROM of --all or --list: one that cannot be opened is the option's
+// failure, with no usage text, which shows only the three-argument form.
+TResult<void> CheckOptionRom(const std::string& path) {
+  if (const TResult<void> rom = CheckRomPath(path); !rom) return Failure(rom.Cause(), TFailureKind::Option);
+  return {};
+}
+
 TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPriority> priority,
                                    const TSheetChoice& sheets, const std::vector<std::string>& operands) {
-  if (operands.size() != 1) return Failure("--all takes one argument, the ROM image: zarquex --all ROM");
-  if (const TResult<void> rom = CheckRomPath(operands[0]); !rom) return Failure(rom.Cause());
-  TAllLevelsCommand all;
-  all.Run.RomPath = operands[0];
-  all.Run.Levels = GameLevels();
+  if (operands.size() != 1) {
+    return Failure("--all takes one argument, the ROM image: zarquex --all ROM", TFailureKind::Option);
+  }
+  if (const TResult<void> rom = CheckOptionRom(operands[0]); !rom) return rom.Failure();
+  std::vector<std::uint8_t> levels = GameLevels();
   if (options.Levels) {
-    TResult<std::vector<std::uint8_t>> levels = ParseLevelList(*options.Levels);
-    if (!levels) return Failure(levels.Cause());
-    all.Run.Levels = std::move(*levels);
+    TResult<std::vector<std::uint8_t>> chosen = ParseLevelList(*options.Levels);
+    if (!chosen) return chosen.Failure();
+    levels = std::move(*chosen);
   }
-  all.Run.Job = JobOf(options);
-  all.Run.Priority = priority;
-  all.Run.Sheets = sheets;
-  all.Run.Tiled = options.Tiled;
-  all.Run.Html = options.Html;
-  all.Run.Quiet = options.Quiet;
-  all.OutputDir = options.OutputDir;
-  return TCommand(std::move(all));
-}
-
-// For a single map run: reads the level and writes the chosen sheets, each
-// tried whatever became of the others. A failure to read the level is the
-// cause; a sheet that is not saved says so in one line on standard error as
-// it fails, and the run then ends in FailuresSaid().
-TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
-                               const TMapJob& job) {
-  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
-  if (!loaded) return Failure(loaded.Cause());
-  bool allSaved = true;
-  for (const TSheetKind kind : SheetKinds(choice)) {
-    // Each sheet's work begins here, so that one that fails leaves the
-    // others to be tried.
-    const TResult<TSavedPicture> saved = Caught(
-        [&] { return SaveLevelSheet(*loaded, map.Level, kind, choice, place, job.Picture()); },
-        [&](std::string_view cause) { return CannotWrite(place.Directory + SheetFileName(map.Level, kind), cause); });
-    if (!saved) {
-      ReportError(saved.Cause());
-      allSaved = false;
-    } else if (!saved->Note.empty()) {
-      ReportError(saved->Note);
-    }
-  }
-  if (!allSaved) return FailuresSaid();
-  return {};
-}
-
-// For a single map run: reads the level and saves its Tiled map.
-TResult<void> WriteLevelTiledMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
-  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
-  if (!loaded) return Failure(loaded.Cause());
-  // The map's work begins here.
-  const TResult<TSavedTiledMap> saved =
-      Caught([&] { return SaveTiledMap(*loaded, map.Level, map.RomPath, place, job.Picture()); },
-             [&](std::string_view cause) { return CannotWrite(place.Directory + TiledMapFileName(map.Level), cause); });
-  if (!saved) return Failure(saved.Cause());
-  ReportSavedNotes(saved->Tileset);
-  ReportSavedNotes(saved->Map);
-  return {};
-}
-
-// For a single map run: reads the level and writes its data script, then
-// the page.
-TResult<void> WriteSingleLevelPage(const std::string& romPath, std::uint8_t level, const TOutputPlace& place) {
-  const TResult<TLevelData> loaded = ReadLevel(romPath, level);
-  if (!loaded) return Failure(loaded.Cause());
-  // Each file's note said once it is saved; the page is not written
-  // without the level's script.
-  auto noted = [](const TResult<TSavedPicture>& saved) -> TResult<void> {
-    if (!saved) return Failure(saved.Cause());
-    ReportSavedNotes(*saved);
-    return {};
-  };
-  if (TResult<void> script = noted(SaveLevelScript(level, *loaded, place)); !script) return script;
-  return noted(SavePage({level}, place));
+  return TCommand(TAllLevelsCommand{WholeGamePlan(operands[0], levels, priority, sheets, options.Tiled, options.Html,
+                                                  PictureOf(options), options.Quiet),
+                                    options.OutputDir});
 }
 
 TResult<void> Run(const THelpCommand& help) {
@@ -166,63 +114,53 @@ TResult<void> Run(const TVersionCommand&) {
   return {};
 }
 
-TResult<void> Run(const TMapCommand& command) {
-  const TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
-  if (!place) return Failure(place.Cause());
-  if (TResult<void> saved = ExtractMap(command.Map, *place, command.Job); !saved) return saved;
-  // Once the map is saved, the sheets, the Tiled map and the page are each
-  // tried whatever became of the others.
-  bool allSaved = true;
-  auto said = [&](const TResult<void>& result) {
-    if (result) return;
-    if (!result.Cause().empty()) ReportError(result.Cause());
-    allSaved = false;
-  };
-  if (command.Sheets.Any()) said(WriteLevelSheets(command.Map, command.Sheets, *place, command.Job));
-  if (command.Tiled) said(WriteLevelTiledMap(command.Map, *place, command.Job));
-  if (command.Html) said(WriteSingleLevelPage(command.Map.RomPath, command.Map.Level, *place));
-  if (!allSaved) return FailuresSaid();
-  return {};
+// The one way a run that draws goes, whichever form asked for it.
+TResult<void> RunDrawing(TRunPlan plan, const std::optional<std::string>& outputDir) {
+  TResult<TOutputPlace> place = ChooseOutputPlace(outputDir);
+  if (!place) return place.Failure();
+  plan.Place = std::move(*place);
+  return RunPlan(plan);
 }
+
+TResult<void> Run(const TMapCommand& command) { return RunDrawing(command.Plan, command.OutputDir); }
 
 TResult<void> Run(const TListCommand& command) { return PrintLevelList(command.RomPath); }
 
-TResult<void> Run(const TAllLevelsCommand& command) {
-  TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
-  if (!place) return Failure(place.Cause());
-  TAllLevelsRun run = command.Run;
-  run.Place = std::move(*place);
-  return DrawAllLevels(run);
-}
+TResult<void> Run(const TAllLevelsCommand& command) { return RunDrawing(command.Plan, command.OutputDir); }
 
 }  // namespace
 
 TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_view programName) {
   const TResult<TCommandLine> line = ParseOptions(args);
-  if (!line) return Failure(line.Cause());
+  if (!line) return line.Failure();
   const TOptions& options = line->Options;
   const TResult<std::optional<TPriority>> priority = PriorityOf(options);
-  if (!priority) return Failure(priority.Cause());
+  if (!priority) return priority.Failure();
   if (options.Help) return TCommand(THelpCommand{std::string(programName)});
   if (options.Version) return TCommand(TVersionCommand{});
   const TResult<TSheetChoice> sheets = SheetChoiceOf(options);
-  if (!sheets) return Failure(sheets.Cause());
+  if (!sheets) return sheets.Failure();
   if (options.List) {
-    if (options.All) return Failure("options '--list' and '--all' do not go together");
+    if (options.All) return Failure("options '--list' and '--all' do not go together", TFailureKind::Option);
     if (const auto unused = OptionUnusedByList(options)) {
-      return Failure("option " + Quoted(*unused) + " has no use with --list: zarquex --list ROM");
+      return Failure("option " + Quoted(*unused) + " has no use with --list: zarquex --list ROM", TFailureKind::Option);
     }
-    if (line->Operands.size() != 1) return Failure("--list takes one argument, the ROM image: zarquex --list ROM");
-    if (const TResult<void> rom = CheckRomPath(line->Operands[0]); !rom) return Failure(rom.Cause());
+    if (line->Operands.size() != 1) {
+      return Failure("--list takes one argument, the ROM image: zarquex --list ROM", TFailureKind::Option);
+    }
+    if (const TResult<void> rom = CheckOptionRom(line->Operands[0]); !rom) return rom.Failure();
     return TCommand(TListCommand{line->Operands[0]});
   }
   if (options.All) return AllLevelsCommand(options, *priority, *sheets, line->Operands);
-  if (options.Levels) return Failure("option '--levels' chooses the levels of --all: it needs --all");
+  if (options.Levels) {
+    return Failure("option '--levels' chooses the levels of --all: it needs --all", TFailureKind::Option);
+  }
 
   TResult<TMapArguments> map = CheckArguments(line->Operands);
-  if (!map) return Failure(map.Cause());
+  if (!map) return map.Failure();
   map->Priority = *priority;
-  return TCommand(TMapCommand{std::move(*map), *sheets, options.Tiled, options.Html, JobOf(options), options.OutputDir});
+  return TCommand(TMapCommand{
+      SingleMapPlan(*map, *sheets, options.Tiled, options.Html, PictureOf(options), options.Quiet), options.OutputDir});
 }
 
 TResult<void> RunCommand(const TCommand& command) {

@@ -1,6 +1,6 @@
 // What a command line asks for, read and checked in one place into one
-// typed value, and the running of it. main turns what comes back into the
-// exit status and the last line on standard error.
+// typed value, and the running of it. main alone turns a failure's kind
+// into the exit status and the message.
 #pragma once
 
 #include <optional>
@@ -9,11 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/all_levels.h"
-#include "app/arguments.h"
-#include "app/map_job.h"
+#include "app/run_plan.h"
 #include "platform/result.h"
-#include "sheets/sheet_files.h"
 
 namespace zarquex {
 
@@ -26,20 +23,15 @@ struct THelpCommand {
 struct TVersionCommand {};
 
 // `zarquex [OPTIONS] ROM LEVEL PLANE`: one map, then its sheets, its Tiled
-// map and its page.
+// map and its page. The plan's output place is chosen when it runs.
 struct TMapCommand {
-  TMapArguments Map;
-  TSheetChoice Sheets;
-  bool Tiled = false;  // --tiled
-  bool Html = false;   // --html
-  TMapJob Job;
+  TRunPlan Plan;
   std::optional<std::string> OutputDir;  // -o
 };
 
-// `zarquex [OPTIONS] --all ROM`: the whole game; its output place is
-// chosen when it runs.
+// `zarquex [OPTIONS] --all ROM`: the whole game, run the same way.
 struct TAllLevelsCommand {
-  TAllLevelsRun Run;
+  TRunPlan Plan;
   std::optional<std::string> OutputDir;  // -o
 };
 
@@ -51,15 +43,15 @@ struct TListCommand {
 using TCommand = std::variant<THelpCommand, TVersionCommand, TMapCommand, TAllLevelsCommand, TListCommand>;
 
 // The command of the program's arguments (without the program's name),
-// every option and argument checked. A failure's cause is the line for
-// standard error that follows the usage text.
+// every option and argument checked. A failure is a usage failure for the
+// three-argument form's arguments, an option failure for anything else.
 TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_view programName);
 
 // Runs the command, writing its progress text and its notes as it goes. A
-// failure's cause is the one line for standard error, or empty where the
-// run went on past its failures and said each of them as it came
-// (FailuresSaid). The standard library's exceptions pass through, but for
-// those that end a picture's work, which fail that picture.
+// failure is the run's own, for main to say, or Reported where the run
+// went on past its failures and said each of them as it came. The standard
+// library's exceptions pass through, but for those that end a file's work,
+// which fail that file.
 TResult<void> RunCommand(const TCommand& command);
 
 }  // namespace zarquex

@@ -26,12 +26,6 @@ void PrintUsage() {
       "-----------------------------\r\n");
 }
 
-int RefuseArguments(const std::string& why) {
-  PrintUsage();
-  ReportError(why + "; try 'zarquex --help'");
-  return kUsageStatus;
-}
-
 std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd) {
   // The usage names the program; the examples call it as it was called
   // ("build/zarquex"), so that they run as typed from the same place, where
@@ -87,8 +81,9 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
   line("  " + called + " --indexed " + rom + " 3 B");
   line("  " + called + " --list " + rom);
   line("");
-  line("Exit status: 0 the picture was saved, 1 the run failed, 2 the arguments did");
-  line("not fit (the usage text and one line on standard error say why).");
+  line("Exit status: 0 the picture was saved, 1 the run failed, 2 the command line");
+  line("did not fit (one line on standard error says why, after the usage text for");
+  line("the three arguments).");
   if (!demoRom.empty()) {
     line("The demo ROM, levels made for trying the tool:");
     line("  " + std::string(demoRom));

@@ -10,12 +10,9 @@ namespace zarquex {
 // Seven writes, each followed by a line end, give the 19 usage lines.
 void PrintUsage();
 
-// The exit status of arguments that do not fit.
+// The exit status of a command line that does not fit: the usage text for
+// the three-argument form's arguments, else only the line that says why.
 constexpr int kUsageStatus = 2;
-
-// For arguments that do not fit: the usage text, then `why` on standard
-// error with a pointer to the help. Returns kUsageStatus.
-int RefuseArguments(const std::string& why);
 
 // The help of --help, in lines of at most 80 columns ended by `lineEnd`:
 // the program called as `programName` ("build/zarquex"), which the usage

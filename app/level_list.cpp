@@ -65,13 +65,14 @@ std::string LevelSummaryLine(const TLevelSummary& level) {
 
 TResult<void> PrintLevelList(const std::string& romPath) {
   const TResult<TRomImage> rom = OpenRomImage(romPath);
-  if (!rom) return Failure(CannotOpenRom(romPath, rom.Cause()));
+  if (!rom) return CannotOpenRom(romPath, rom.Failure());
   if (!rom->Note.empty()) ReportError(rom->Note);
   const TResult<std::vector<TLevelSummary>> levels = ListLevels(*rom->Stream);
-  if (!levels) return Failure(CannotReadRom(romPath, levels.Cause()));
+  if (!levels) return CannotReadRom(romPath, levels.Failure());
   if (levels->empty()) {
     return Failure(Quoted(romPath) + " does not look like a ROM image of Vektorion: no level's directory records " +
-                   "hold a map that fits in it");
+                       "hold a map that fits in it",
+                   TFailureKind::Input);
   }
   for (const TLevelSummary& level : *levels) ConsoleWriteNativeLine(LevelSummaryLine(level));
   return {};

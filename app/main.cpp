@@ -1,6 +1,5 @@
 // zarquex [OPTIONS] ROM LEVEL PLANE: draws a Vektorion level map as a PNG picture.
 #include <string>
-#include <string_view>
 
 #include "app/command.h"
 #include "app/console_text.h"
@@ -11,8 +10,8 @@
 
 namespace {
 
-// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 usage
-// text shown (kUsageStatus).
+// Exit statuses: 0 map saved (or help shown), 1 the run failed, 2 the
+// command line does not fit (kUsageStatus).
 constexpr int kFailureStatus = 1;
 
 }  // namespace
@@ -21,22 +20,30 @@ int main(int argc, char** argv) {
   using namespace zarquex;
   OpenClosedStandardStreams();
   InstallInterruptHandlers();
-  bool usage = false;
   // Where the main thread begins: whatever escapes the command (memory
   // running out while the arguments are read, say) ends as a failure, so
   // that nothing ends in an abort.
   const TResult<void> ran = Caught(
       [&]() -> TResult<void> {
         const TResult<TCommand> command = ReadCommand(ProgramArguments(argc, argv), ProgramAsCalled(argc, argv));
-        if (!command) {
-          usage = true;
-          return Failure(command.Cause());
-        }
+        if (!command) return command.Failure();
         return RunCommand(*command);
       },
-      [](std::string_view cause) { return std::string(cause); });
+      [](const TFailure& thrown) { return thrown; });
   if (ran) return 0;
-  if (usage) return RefuseArguments(ran.Cause());
-  if (!ran.Cause().empty()) ReportError(ran.Cause());
+  switch (ran.Kind()) {
+    case TFailureKind::Usage:
+      PrintUsage();
+      ReportError(ran.Cause() + "; try 'zarquex --help'");
+      return kUsageStatus;
+    case TFailureKind::Option:
+      ReportError(ran.Cause() + "; try 'zarquex --help'");
+      return kUsageStatus;
+    case TFailureKind::Reported: return kFailureStatus;
+    case TFailureKind::Input:
+    case TFailureKind::Output:
+    case TFailureKind::OutOfMemory: break;
+  }
+  ReportError(ran.Cause());
   return kFailureStatus;
 }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         if (!out) return Failure("cannot write " + std::string(argv[1]));
         return {};
       },
-      [](std::string_view cause) { return std::string(cause); });
+      [](const TFailure& thrown) { return thrown; });
   if (!written) {
     std::fprintf(stderr, "zarquex-make-completion: %s\n", written.Cause().c_str());
     return 1;

@@ -90,7 +90,8 @@ TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
       entry.Apply(line.Options, args[next++]);
       return {};
     }
-    return Failure("option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value)));
+    return Failure("option " + Quoted(shown) + " needs a value: " + Quoted(shown + " " + std::string(entry.Value)),
+                   TFailureKind::Option);
   };
 
   while (next < args.size()) {
@@ -108,14 +109,14 @@ TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
       const std::size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
       const TOptionRule* entry = FindLong(std::string_view(shown).substr(2));
-      if (entry == nullptr) return Failure("unknown option " + Quoted(shown));
+      if (entry == nullptr) return Failure("unknown option " + Quoted(shown), TFailureKind::Option);
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
       if (entry->Value.empty()) {
-        if (attached) return Failure("option " + Quoted(shown) + " takes no value");
+        if (attached) return Failure("option " + Quoted(shown) + " takes no value", TFailureKind::Option);
         entry->Apply(line.Options, {});
       } else if (TResult<void> taken = takeValue(*entry, shown, std::move(attached)); !taken) {
-        return Failure(taken.Cause());
+        return taken.Failure();
       }
       continue;
     }
@@ -125,14 +126,14 @@ TResult<TCommandLine> ParseOptions(const std::vector<std::string>& args) {
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const std::string shown = std::string("-") + arg[k];
       const TOptionRule* entry = FindShort(arg[k]);
-      if (entry == nullptr) return Failure("unknown option " + Quoted(shown));
+      if (entry == nullptr) return Failure("unknown option " + Quoted(shown), TFailureKind::Option);
       if (entry->Value.empty()) {
         entry->Apply(line.Options, {});
         continue;
       }
       std::optional<std::string> attached;
       if (k + 1 < arg.size()) attached = arg.substr(k + 1);
-      if (TResult<void> taken = takeValue(*entry, shown, std::move(attached)); !taken) return Failure(taken.Cause());
+      if (TResult<void> taken = takeValue(*entry, shown, std::move(attached)); !taken) return taken.Failure();
       break;
     }
   }

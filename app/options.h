@@ -33,6 +33,8 @@ struct TOptions {
   bool Html = false;                     // --html
   bool Tiled = false;                    // --tiled
   bool List = false;                     // --list
+
+  bool operator==(const TOptions&) const = default;
 };
 
 struct TCommandLine {

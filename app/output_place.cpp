@@ -2,7 +2,6 @@
 
 #include "app/installed.h"
 #include "mappicture/map_save.h"
-#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 
@@ -34,10 +33,5 @@ std::string ShownDirectory(const std::string& directory, const std::string& curr
 }
 
 std::string MapFileName(const TMapArguments& map) { return MapFileName(map.Level, map.Plane.Name, map.Priority); }
-
-void ReportSavedNotes(const TSavedPicture& saved) {
-  if (!saved.Note.empty()) ReportError(saved.Note);
-  if (!saved.SyncNote.empty()) ReportError(saved.SyncNote);
-}
 
 }  // namespace zarquex

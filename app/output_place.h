@@ -30,7 +30,4 @@ std::string ShownDirectory(const std::string& directory, const std::string& curr
 // name ("Level_07_PlaneAB_Low.png").
 std::string MapFileName(const TMapArguments& map);
 
-// The notes of a saved picture, each on its own line on standard error.
-void ReportSavedNotes(const TSavedPicture& saved);
-
 }  // namespace zarquex

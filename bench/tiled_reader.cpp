@@ -17,14 +17,14 @@ const TLevelData& Level7() {
 
 void BM_TiledMapWrite(benchmark::State& state) {
   for (auto _ : state) {
-    const std::string text = TiledMapText(Level7(), 7, "demo.rom");
+    const std::string text = TiledMapText(Level7(), 7, "demo.rom").Value();
     benchmark::DoNotOptimize(text.data());
   }
 }
 BENCHMARK(BM_TiledMapWrite)->Unit(benchmark::kMillisecond);
 
 void BM_TiledMapRead(benchmark::State& state) {
-  const std::string text = TiledMapText(Level7(), 7, "demo.rom");
+  const std::string text = TiledMapText(Level7(), 7, "demo.rom").Value();
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   for (auto _ : state) {
     TMapFindings findings;

@@ -1,6 +1,7 @@
 #include "deflate/deflate.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/faults.h"
 
@@ -20,6 +21,11 @@ std::string ZlibCause(const z_stream& stream, int result) {
   return std::string("deflate: ") + zError(result);
 }
 
+TFailure ZlibFailure(const z_stream& stream, int result) {
+  return Failure(ZlibCause(stream, result),
+                 result == Z_MEM_ERROR ? TFailureKind::OutOfMemory : TFailureKind::Output);
+}
+
 std::uint16_t ZlibHeaderFor(int level) {
   // zlib's own rule for the FLEVEL bits of a stream with a 32 KiB window.
   unsigned levelFlags = 3;
@@ -34,6 +40,38 @@ std::uint16_t ZlibHeaderFor(int level) {
   header |= levelFlags << 6;
   header += 31 - header % 31;
   return static_cast<std::uint16_t>(header);
+}
+
+TResult<std::vector<std::uint8_t>> ZlibCompressed(std::span<const std::uint8_t> bytes, int level) {
+  std::vector<std::uint8_t> compressed;
+  z_stream stream{};
+  int result = OpenDeflateStream(stream, level, 15);
+  if (result != Z_OK) return ZlibFailure(stream, result);
+
+  // zlib counts in 32 bits; longer input goes in slices, and the output
+  // grows by what each call leaves behind.
+  constexpr std::size_t kSlice = std::numeric_limits<uInt>::max();
+  std::size_t fed = 0;
+  std::uint8_t work[4096];
+  do {
+    if (stream.avail_in == 0 && fed < bytes.size()) {
+      const std::size_t slice = std::min(kSlice, bytes.size() - fed);
+      stream.next_in = const_cast<Bytef*>(bytes.data() + fed);
+      stream.avail_in = static_cast<uInt>(slice);
+      fed += slice;
+    }
+    stream.next_out = work;
+    stream.avail_out = sizeof work;
+    result = deflate(&stream, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    if (result < 0 && result != Z_BUF_ERROR) {
+      TFailure failure = ZlibFailure(stream, result);
+      deflateEnd(&stream);
+      return failure;
+    }
+    compressed.insert(compressed.end(), work, work + (sizeof work - stream.avail_out));
+  } while (result != Z_STREAM_END);
+  deflateEnd(&stream);
+  return compressed;
 }
 
 }  // namespace zarquex

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "deflate/output.h"
+#include "platform/result.h"
 #include "platform/stream.h"
 
 namespace zarquex {
@@ -26,6 +27,14 @@ int ZlibLevel(unsigned deflateLevel);
 int OpenDeflateStream(z_stream& stream, int level, int windowBits);
 // zlib's message for a failed call, or the text of its result code.
 std::string ZlibCause(const z_stream& stream, int result);
+// The same as a failure: zlib's memory that ran out is out of memory.
+TFailure ZlibFailure(const z_stream& stream, int result);
+
+// `bytes` deflated into one complete zlib stream (window bits 15, memory
+// level 8, default strategy, the stream zlib's compress2 makes); a failure
+// with zlib's message when zlib refuses (a level outside 0 to 9, say), out
+// of memory when its memory ran out.
+TResult<std::vector<std::uint8_t>> ZlibCompressed(std::span<const std::uint8_t> bytes, int level);
 
 // The two header bytes zlib writes for a stream opened at `level` with a
 // 32 KiB window and no dictionary (78 DA at levels 7 to 9).

@@ -173,8 +173,8 @@ void TBlockDeflater::WriteOldest() {
   }
   TBlockResult block = pending_.front().get();
   pending_.pop_front();
-  if (!block.Error.empty()) {
-    destination_.Fail(std::move(block.Error));
+  if (block.Error) {
+    destination_.Fail(std::move(*block.Error));
     return;
   }
   spare_.push_back(std::move(block.Input));

@@ -30,7 +30,7 @@ TBlockCompressor::~TBlockCompressor() {
 TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
   TBlockResult result;
   if (start_ != Z_OK) {
-    result.Error = ZlibCause(stream_, start_);
+    result.Error = ZlibFailure(stream_, start_);
     return result;
   }
   if (tiles_) {
@@ -47,7 +47,7 @@ TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
     status = deflateSetDictionary(&stream_, job.Dictionary.data(), static_cast<uInt>(job.Dictionary.size()));
   }
   if (status != Z_OK) {
-    result.Error = ZlibCause(stream_, status);
+    result.Error = ZlibFailure(stream_, status);
     return result;
   }
 
@@ -70,7 +70,7 @@ TBlockResult TBlockCompressor::Compress(TBlockJob& job) {
     produced = capacity_ - stream_.avail_out;
     if (job.Last ? status == Z_STREAM_END : (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0)) break;
     if (status != Z_OK) {
-      result.Error = ZlibCause(stream_, status);
+      result.Error = ZlibFailure(stream_, status);
       return result;
     }
     if (stream_.avail_out == 0) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "deflate/engine.h"
 #include "deflate/tile_deflate.h"
+#include "platform/result.h"
 #include "platform/zeroed_memory.h"
 
 namespace zarquex {
@@ -41,7 +43,7 @@ struct TBlockResult {
   std::uint32_t Adler = 1;           // Adler-32 of the block's input
   std::size_t InputSize = 0;
   TZeroedBytes Input;                // the block's spent input buffer, for reuse
-  std::string Error;                 // zlib's complaint; empty when the block is done
+  std::optional<TFailure> Error;     // zlib's complaint; none when the block is done
 };
 
 // One raw deflate stream per worker thread, reset for every block: setting

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/palette_picture.h"
 #include "render/layers.h"
 
 namespace zarquex {
@@ -62,10 +63,7 @@ void TMapPalette::AssignIndices() {
   }
 }
 
-int TMapPalette::BitDepth() const {
-  if (entries_.size() <= 2) return 1;
-  return entries_.size() <= 16 ? 4 : 8;
-}
+int TMapPalette::BitDepth() const { return PaletteBitDepth(entries_.size()); }
 
 void TMapPalette::ToIndices(std::span<const RgbValue> colours, std::span<std::uint8_t> indices) const {
   const std::size_t count = std::min(colours.size(), indices.size());

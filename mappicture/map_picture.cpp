@@ -1,9 +1,6 @@
 #include "mappicture/map_picture.h"
 
-#include <algorithm>
-#include <span>
-#include <vector>
-
+#include "output/palette_picture.h"
 #include "pngwriter/pngwriter.h"
 
 namespace zarquex {
@@ -34,21 +31,10 @@ bool CreateIndexedMapPicture(TPNGPicture& picture, const TMapPalette& colours, T
 
 bool CreateIndexedPicture(TPNGPicture& picture, const TMapPalette& colours, std::int32_t width, std::int32_t height,
                           TImageMemory memory) {
-  if (!picture.CreateImage(ctIndexed, colours.BitDepth(), width, height, memory)) return false;
+  if (!CreatePalettePicture(picture, colours.Colours(), colours.HasBlack(), width, height, memory)) return false;
   // On one-byte indices level 9 searches four times as long as level 8 for
   // files about 4 % smaller: half the job's time for a few kilobytes.
   SetMapEncoding(picture, 8, TDeflateEngine::Zlib);
-  const std::span<const RgbValue> entries = colours.Colours();
-  std::vector<RgbValue> plte(entries.size());
-  // Without the alpha that the console's colours carry: tRNS has it.
-  std::transform(entries.begin(), entries.end(), plte.begin(), [](RgbValue c) { return c & ~kOpaque; });
-  picture.HeaderChunk()->SetPaletteEntries(TColourPalette(std::move(plte)));
-  picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(entries.size());
-  if (colours.HasBlack()) {
-    TChunktRNS* transparency = picture.Chunks.AddChunk<TChunktRNS>();
-    transparency->TransparencyTable[0] = 0;
-    transparency->SetDataSize(1);  // entries past the table are opaque
-  }
   return true;
 }
 

@@ -28,14 +28,14 @@ TResult<TSavedMap> SaveLevelMap(const TLevelData& level, TMapPlanes planes, std:
   const TImageMemory lent = TImageMemory::Lent;
   if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, job.Engine)
                 : CreateMapPicture(picture, lent, job.Engine))) {
-    return Failure(CannotWrite(place.Directory + fileName, "the picture cannot be made"));
+    return CannotWrite(place.Directory + fileName, "the picture cannot be made");
   }
   picture.CompressionThreads = job.CompressionThreads;
   TMapDrawing drawing(level, palette, planes, colours ? &*colours : nullptr, std::move(bandStarted), layer);
   picture.RowSource = &drawing;
   TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
-  if (!saved) return Failure(saved.Cause());
+  if (!saved) return saved.Failure();
   return TSavedMap{std::move(*saved), !DrawnAsConsole(planes, layer) && !drawing.DrewColour()};
 }
 

@@ -1,15 +1,17 @@
 #include "output/saved_file.h"
 
-#include <atomic>
-
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "platform/stream.h"
 
 namespace zarquex {
 
-std::string CannotWrite(const std::string& path, std::string_view cause) {
-  return "cannot write " + Quoted(path) + ": " + std::string(cause);
+TFailure CannotWrite(const std::string& path, const TFailure& inner) {
+  return Reframed(inner, "cannot write " + Quoted(path) + ": " + inner.Cause, TFailureKind::Output);
+}
+
+TFailure CannotWrite(const std::string& path, std::string_view cause) {
+  return CannotWrite(path, Failure(std::string(cause)));
 }
 
 std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, const std::string& fileName) {
@@ -18,11 +20,8 @@ std::string ShownPath(const TOutputPlace& place, const TSavedPicture& saved, con
 
 namespace {
 
-// A file system that cannot sync says so for every picture of a run: the
-// line comes with the first one only.
 std::string SyncNote(const std::string& path, const std::string& unsynced) {
-  static std::atomic<bool> said{false};
-  if (unsynced.empty() || said.exchange(true)) return {};
+  if (unsynced.empty()) return {};
   return "cannot sync " + Quoted(path) + " to disk: " + unsynced +
          "; it is saved, but files on this file system may not survive a power cut";
 }
@@ -43,15 +42,17 @@ TResult<TSavedPicture> SaveWith(const TOutputPlace& place, const std::string& fi
     unsynced = file.Unsynced();
   }
   if (written) return TSavedPicture{{}, SyncNote(path, unsynced)};
-  if (!refused || place.FallBack == TFallBack::None) return Failure(CannotWrite(path, written.Cause()));
+  if (!refused || place.FallBack == TFallBack::None) return CannotWrite(path, written.Failure());
 
   const std::string fallBackPath = CurrentDirectory() + fileName;
   TReplaceFileStream fallBack(fallBackPath);
   if (const TResult<void> fellBack = write(fallBack); !fellBack) {
-    return Failure(CannotWrite(path, written.Cause() + "; nor " + Quoted(fallBackPath) + ": " + fellBack.Cause()));
+    return CannotWrite(path, Reframed(fellBack.Failure(),
+                                      written.Cause() + "; nor " + Quoted(fallBackPath) + ": " + fellBack.Cause(),
+                                      TFailureKind::Output));
   }
   return TSavedPicture{
-      CannotWrite(path, written.Cause() + "; the " + what + " went to " + Quoted(fallBackPath) + " instead"),
+      CannotWrite(path, written.Cause() + "; the " + what + " went to " + Quoted(fallBackPath) + " instead").Cause,
       SyncNote(fallBackPath, fallBack.Unsynced()), true};
 }
 
@@ -65,7 +66,7 @@ TResult<TSavedPicture> SaveFile(std::span<const std::uint8_t> bytes, const TOutp
                                 const std::string& fileName) {
   return SaveWith(place, fileName, "file", [&](TReplaceFileStream& file) -> TResult<void> {
     if (file.IsOpen()) file.WriteAll(bytes.data(), bytes.size());
-    if (!file.Commit()) return Failure(file.Error());
+    if (!file.Commit()) return file.Failure();
     return {};
   });
 }

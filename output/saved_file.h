@@ -28,19 +28,19 @@ struct TOutputPlace {
   std::string Shown = {};
 };
 
-// "cannot write 'maps/Level_07_PlaneA.png': <cause>"
-std::string CannotWrite(const std::string& path, std::string_view cause);
+// "cannot write 'maps/Level_07_PlaneA.png': <cause>": an output failure,
+// unless memory ran out.
+TFailure CannotWrite(const std::string& path, const TFailure& inner);
+TFailure CannotWrite(const std::string& path, std::string_view cause);
 
 // A file saved: the lines that do not fail the run, for after its progress
 // text. Note says where it went when that is somewhere else than asked;
-// SyncNote, once in a run, that its file system could not sync it.
+// SyncNote that its file system could not sync it (a run says that once,
+// for whichever file comes first).
 struct TSavedPicture {
   std::string Note;
   std::string SyncNote;
   bool InCurrentDirectory = false;  // where the place fell back to
-  // A map with nothing drawn on it, where the map job left saying so to
-  // its caller (TMapJob::LevelNotes).
-  bool NothingDrawn = false;
 };
 
 // The file's path as the user would type it: place.Shown and the name, or

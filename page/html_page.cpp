@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "output/base64.h"
 #include "output/level_files.h"
 #include "rom/resources.h"  // the layout and pattern bytes a map reads
 
@@ -19,35 +20,25 @@ namespace {
 
 std::string_view TextOf(const unsigned char* bytes) { return reinterpret_cast<const char*>(bytes); }
 
-// `text` with its one `mark` replaced by `value`.
-std::string Filled(std::string_view text, std::string_view mark, std::string_view value) {
-  const std::size_t at = text.find(mark);
-  if (at == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, at));
-  out += value;
-  out += text.substr(at + mark.size());
-  return out;
-}
-
 std::string Base64Of(std::span<const std::uint8_t> bytes, std::size_t limit) {
-  return Base64(bytes.data(), std::min(bytes.size(), limit));
+  return Base64(bytes.first(std::min(bytes.size(), limit)));
 }
 
 }  // namespace
 
-std::string Base64(const std::uint8_t* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+TResult<std::string> FilledMarks(std::string_view text, std::span<const TMarkFill> fills) {
   std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (std::size_t i = 0; i < size; i += 3) {
-    const std::size_t left = size - i;
-    const std::uint32_t group = std::uint32_t{bytes[i]} << 16 | (left > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
-                                (left > 2 ? std::uint32_t{bytes[i + 2]} : 0u);
-    out += kDigits[group >> 18];
-    out += kDigits[(group >> 12) & 63];
-    out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
-    out += left > 2 ? kDigits[group & 63] : '=';
+  out.reserve(text.size());
+  for (const TMarkFill& fill : fills) {
+    const std::size_t at = text.find(fill.Mark);
+    if (at == std::string_view::npos) {
+      return Failure("the page's template has no mark " + std::string(fill.Mark) + " where it is filled");
+    }
+    out += text.substr(0, at);
+    out += fill.Value;
+    text.remove_prefix(at + fill.Mark.size());
   }
+  out += text;
   return out;
 }
 
@@ -61,28 +52,16 @@ std::string LevelScript(std::uint8_t level, const TLevelData& data) {
          Base64Of(data.Layout, kLayoutBytesUsed) + "\");\n";
 }
 
-std::string PageText(const std::vector<std::uint8_t>& levels) {
+TResult<std::string> PageText(const std::vector<std::uint8_t>& levels) {
   std::string options;
   for (const std::uint8_t level : levels) {
     options += "      <option value=\"" + std::to_string(level) + "\" data-file=\"" + LevelScriptFileName(level) +
                "\">Level " + std::to_string(level) + "</option>\n";
   }
   if (!options.empty()) options.pop_back();  // the template ends the line
-  // The marks are filled in the template's order, so that text like a mark
-  // inside the style or the script is never taken for one.
-  const std::string_view page = TextOf(kPageTemplate);
-  const std::size_t style = page.find("@STYLE@");
-  std::string head(page.substr(0, style));
-  std::string rest = Filled(page.substr(style + 7), "@LEVEL_OPTIONS@", options);
-  const std::size_t script = rest.find("@SCRIPT@");
-  std::string text = head;
-  std::string_view css = TextOf(kPageStyle);
-  std::string_view js = TextOf(kPageScript);
-  text += css;
-  text += rest.substr(0, script);
-  text += js;
-  text += rest.substr(script + 8);
-  return text;
+  const TMarkFill fills[] = {
+      {"@STYLE@", TextOf(kPageStyle)}, {"@LEVEL_OPTIONS@", options}, {"@SCRIPT@", TextOf(kPageScript)}};
+  return FilledMarks(TextOf(kPageTemplate), fills);
 }
 
 TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& data, const TOutputPlace& place) {
@@ -90,7 +69,9 @@ TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& dat
 }
 
 TResult<TSavedPicture> SavePage(const std::vector<std::uint8_t>& levels, const TOutputPlace& place) {
-  return SaveTextFile(PageText(levels), place, kPageFileName);
+  const TResult<std::string> text = PageText(levels);
+  if (!text) return CannotWrite(place.Directory + kPageFileName, text.Failure());
+  return SaveTextFile(*text, place, kPageFileName);
 }
 
 }  // namespace zarquex

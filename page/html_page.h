@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/saved_file.h"
@@ -24,11 +26,21 @@ std::string LevelScriptFileName(std::uint8_t level);
 // patterns, layout), each resource in base64, cut to the bytes a map uses.
 std::string LevelScript(std::uint8_t level, const TLevelData& data);
 
-// The page that lists `levels`, in that order, the first shown first.
-std::string PageText(const std::vector<std::uint8_t>& levels);
+// The page that lists `levels`, in that order, the first shown first: the
+// template with its style, its level list and its script filled in. A
+// failure when the template lacks a mark.
+TResult<std::string> PageText(const std::vector<std::uint8_t>& levels);
 
-// `bytes` as base64 (RFC 4648, with padding).
-std::string Base64(const std::uint8_t* bytes, std::size_t size);
+// A mark of a template and what takes its place.
+struct TMarkFill {
+  std::string_view Mark;
+  std::string_view Value;
+};
+// `text` with each mark of `fills` replaced by its value, in order: each
+// mark is looked for after the one before it, so that text like a mark
+// inside a value is never taken for one. A failure naming the first mark
+// not found.
+TResult<std::string> FilledMarks(std::string_view text, std::span<const TMarkFill> fills);
 
 // A level's data script saved in `place`.
 TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& data, const TOutputPlace& place);

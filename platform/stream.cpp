@@ -15,10 +15,13 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
 }  // namespace
 
-void TStream::Fail(std::string cause) {
-  if (!error_.empty()) return;
-  error_ = std::move(cause);
-  if (error_.empty()) error_ = "write failed";
+void TStream::Fail(std::string cause) { Fail(zarquex::Failure(std::move(cause))); }
+
+void TStream::Fail(TFailure failure) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = std::move(failure);
+  if (failure_.Cause.empty()) failure_.Cause = "write failed";
 }
 
 bool TStream::WriteAll(const void* buffer, std::size_t count) {

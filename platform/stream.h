@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "platform/result.h"
 
 namespace zarquex {
 
@@ -37,14 +38,18 @@ class TStream {
   // Everything that reads from or writes into a stream reports its failures
   // here, so the one who started the work learns the first cause from the
   // stream. A failed stream stays failed; later causes are dropped.
-  bool Failed() const { return !error_.empty(); }
-  const std::string& Error() const { return error_; }
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return failure_.Cause; }
+  // The first failure, with its kind, to pass on.
+  const TFailure& Failure() const { return failure_; }
   void Fail(std::string cause);
+  void Fail(TFailure failure);
   // Write of all `count` bytes; false (and the stream failed) otherwise.
   bool WriteAll(const void* buffer, std::size_t count);
 
  private:
-  std::string error_;
+  bool failed_ = false;
+  TFailure failure_;
 };
 
 // A growable byte buffer with a position. Seeking past the end grows it with

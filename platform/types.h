@@ -6,8 +6,10 @@
 namespace zarquex {
 
 // A colour as the renderer produces it and the picture stores it:
-// red in bits 0-7, green in bits 8-15, blue in bits 16-23, bits 24-31 zero.
-// The value 0 (black) doubles as the transparency key of the map picture.
+// red in bits 0-7, green in bits 8-15, blue in bits 16-23. Bits 24-31 are
+// zero in the single planes' colours, where the value 0 (black) doubles as
+// the transparency key of the map picture; the console's layers carry
+// their alpha there instead (kOpaque, render/layers.h).
 using RgbValue = std::uint32_t;
 
 constexpr std::uint8_t RedOf(RgbValue c) { return static_cast<std::uint8_t>(c); }

@@ -118,7 +118,7 @@ TResult<void> TPNGPicture::WritePngFile(TReplaceFileStream& file) {
   if (file.IsOpen()) WritePng(file);
   // Commit fails, and the temporary file goes, when anything failed before;
   // the stream holds the first cause.
-  if (!file.Commit()) return Failure(file.Error());
+  if (!file.Commit()) return file.Failure();
   return {};
 }
 

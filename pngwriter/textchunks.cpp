@@ -1,7 +1,6 @@
 #include "pngwriter/textchunks.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <zlib.h>
 
@@ -33,7 +32,7 @@ bool TChunkzTXt::WriteChunk(TStream& destination) {
   if (Text.empty()) Text.push_back(' ');
   const int level = ZlibLevel(Owner() != nullptr ? Owner()->DeflateLevel : TPNGPicture::kDefaultDeflateLevel);
   const auto* textBytes = reinterpret_cast<const std::uint8_t*>(Text.data());
-  const TResult<std::vector<std::uint8_t>> deflated = DeflateText({textBytes, Text.size()}, level);
+  const TResult<std::vector<std::uint8_t>> deflated = ZlibCompressed({textBytes, Text.size()}, level);
   if (!deflated) {
     destination.Fail(deflated.Cause());
     return false;
@@ -47,38 +46,6 @@ bool TChunkzTXt::WriteChunk(TStream& destination) {
   data[Keyword.size() + 1] = 0;  // compression method: deflate
   std::copy(compressed.begin(), compressed.end(), data.begin() + static_cast<std::ptrdiff_t>(Keyword.size() + 2));
   return WriteFrame(destination);
-}
-
-TResult<std::vector<std::uint8_t>> DeflateText(std::span<const std::uint8_t> bytes, int level) {
-  std::vector<std::uint8_t> compressed;
-  z_stream stream{};
-  int result = OpenDeflateStream(stream, level, 15);
-  if (result != Z_OK) return Failure(ZlibCause(stream, result));
-
-  // zlib counts in 32 bits; longer input goes in slices, and the output
-  // grows by what each call leaves behind.
-  constexpr std::size_t kSlice = std::numeric_limits<uInt>::max();
-  std::size_t fed = 0;
-  std::uint8_t work[4096];
-  do {
-    if (stream.avail_in == 0 && fed < bytes.size()) {
-      const std::size_t slice = std::min(kSlice, bytes.size() - fed);
-      stream.next_in = const_cast<Bytef*>(bytes.data() + fed);
-      stream.avail_in = static_cast<uInt>(slice);
-      fed += slice;
-    }
-    stream.next_out = work;
-    stream.avail_out = sizeof work;
-    result = deflate(&stream, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (result < 0 && result != Z_BUF_ERROR) {
-      std::string cause = ZlibCause(stream, result);
-      deflateEnd(&stream);
-      return Failure(std::move(cause));
-    }
-    compressed.insert(compressed.end(), work, work + (sizeof work - stream.avail_out));
-  } while (result != Z_STREAM_END);
-  deflateEnd(&stream);
-  return compressed;
 }
 
 }  // namespace zarquex

@@ -46,9 +46,5 @@ class TChunkzTXt final : public TChunktEXt {
   bool WriteChunk(TStream& destination) override;
 };
 
-// `bytes` deflated into one complete zlib stream (window bits 15, memory
-// level 8, default strategy); a failure with zlib's message when zlib
-// refuses (a level outside 0 to 9, say).
-TResult<std::vector<std::uint8_t>> DeflateText(std::span<const std::uint8_t> bytes, int level);
 
 }  // namespace zarquex

@@ -81,7 +81,7 @@ TResult<TLevelData> LoadLevel(TStream& rom, std::uint8_t levelIndex) {
   const std::uint32_t patternRecord = PatternRecord(levelIndex);
   const std::uint32_t layoutRecord = LayoutRecord(levelIndex);
   for (const std::uint32_t record : {patternRecord, layoutRecord}) {
-    if (TResult<void> present = CheckRecordPresent(rom, record); !present) return Failure(present.Cause());
+    if (TResult<void> present = CheckRecordPresent(rom, record); !present) return present.Failure();
   }
   TLevelData level;
   level.Layout = TakeBytes(UnpackResource(rom, layoutRecord, kLayoutBytesUsed));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "output/level_files.h"
+#include "output/palette_picture.h"
 #include "platform/quoted.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/pngwriter.h"
@@ -20,7 +21,7 @@ struct TSheetColours {
   bool HasTransparent = false;
   std::array<std::uint8_t, kSheetCodes> IndexOf{};
 
-  int BitDepth() const { return Entries.size() <= 2 ? 1 : Entries.size() <= 16 ? 4 : 8; }
+  int BitDepth() const { return PaletteBitDepth(Entries.size()); }
 };
 
 TSheetColours SheetColours(const TSheet& sheet, TSheetView view, const TPalette& palette) {
@@ -116,15 +117,9 @@ class TSheetRows final : public TRowSource {
 bool CreateSheetPicture(TPNGPicture& picture, int width, int height, const TSheetColours* indexed) {
   if (indexed == nullptr) {
     if (!picture.CreateImage(ctTrueColourAlpha, 16, width, height, TImageMemory::Lent)) return false;
-  } else {
-    if (!picture.CreateImage(ctIndexed, indexed->BitDepth(), width, height, TImageMemory::Lent)) return false;
-    picture.HeaderChunk()->SetPaletteEntries(TColourPalette(indexed->Entries));
-    picture.Chunks.FindChunk<TChunkPLTE>()->EntryCount = static_cast<std::int32_t>(indexed->Entries.size());
-    if (indexed->HasTransparent) {
-      TChunktRNS* transparency = picture.Chunks.AddChunk<TChunktRNS>();
-      transparency->TransparencyTable[0] = 0;
-      transparency->SetDataSize(1);  // entries past the table are opaque
-    }
+  } else if (!CreatePalettePicture(picture, indexed->Entries, indexed->HasTransparent, width, height,
+                                   TImageMemory::Lent)) {
+    return false;
   }
   picture.DeflateLevel = 9;
   picture.FilterSet = 0;
@@ -171,7 +166,7 @@ TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const
 
   TPNGPicture picture;
   if (!CreateSheetPicture(picture, ViewWidth(sheet, view), ViewHeight(sheet, view), colours ? &*colours : nullptr)) {
-    return Failure(CannotWrite(place.Directory + fileName, "the picture cannot be made"));
+    return CannotWrite(place.Directory + fileName, "the picture cannot be made");
   }
   picture.CompressionThreads = job.CompressionThreads;
   TSheetRows rows(sheet, view, palette, colours ? &*colours : nullptr);
@@ -183,7 +178,8 @@ TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const
 
 TResult<int> ParseSheetScale(const std::string& text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '0' + kMaxSheetScale) return text[0] - '0';
-  return Failure("the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale));
+  return Failure("the scale " + Quoted(text) + " is not a whole number from 1 to " + std::to_string(kMaxSheetScale),
+                 TFailureKind::Option);
 }
 
 }  // namespace zarquex

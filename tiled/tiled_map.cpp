@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "deflate/deflate.h"
+#include "output/base64.h"
 #include "output/level_files.h"
 #include "render/layers.h"
 #include "render/sheets.h"
@@ -58,17 +60,6 @@ std::size_t XmlCharLength(std::string_view text) {
   if (code >= 0xD800u && code <= 0xDFFFu) return 0;         // surrogates
   if (code == 0xFFFEu || code == 0xFFFFu) return 0;         // not characters
   return length;
-}
-
-std::string ZlibCompressed(std::span<const std::uint8_t> bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::string out(size, '\0');
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(),
-                               static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION);
-  if (result == Z_MEM_ERROR) throw std::bad_alloc();
-  // compressBound is room enough for any input: nothing else can fail.
-  out.resize(size);
-  return out;
 }
 
 // The cells of one layer, row after row, as Tiled reads them: 32-bit
@@ -140,21 +131,7 @@ std::string XmlText(std::string_view text) {
   return out;
 }
 
-std::string Base64(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-    if (count > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
-    if (count > 2) group |= bytes[i + 2];
-    for (std::size_t k = 0; k < 4; ++k) out += k <= count ? kDigits[(group >> (18 - 6 * k)) & 63u] : '=';
-  }
-  return out;
-}
-
-std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std::string_view romName) {
+TResult<std::string> TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std::string_view romName) {
   const std::string number = std::to_string(levelNumber);
   std::string xml;
   xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -181,11 +158,12 @@ std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std:
   int layerId = 1;
   for (const TTiledLayer& layer : kTiledLayers) {
     const std::vector<std::uint8_t> cells = LayerCells(layer.Plane == TPlane::A ? planeA : planeB, layer.Priority);
-    const std::string packed = ZlibCompressed(cells);
+    const TResult<std::vector<std::uint8_t>> packed = ZlibCompressed(cells, Z_BEST_COMPRESSION);
+    if (!packed) return packed.Failure();
     xml += " <layer id=\"" + std::to_string(layerId++) + "\" name=\"" + layer.Name + "\" width=\"" +
            std::to_string(kLevelTileColumns) + "\" height=\"" + std::to_string(kLevelTileRows) + "\">\n";
     xml += "  <data encoding=\"base64\" compression=\"zlib\">";
-    xml += Base64(std::span(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()));
+    xml += Base64(*packed);
     xml += "</data>\n";
     xml += " </layer>\n";
   }
@@ -217,11 +195,12 @@ TResult<TSavedTiledMap> SaveTiledMap(const TLevelData& level, std::uint8_t level
   const std::string tilesetName = TilesetFileName(levelNumber);
   TResult<TSavedPicture> tileset =
       SaveSheetFile(DrawTileset(level.Patterns), TSheetView{}, ConvertPalette(level.Palette), place, tilesetName, job);
-  if (!tileset) return Failure(tileset.Cause());
+  if (!tileset) return tileset.Failure();
 
-  const std::string text = TiledMapText(level, levelNumber, FileNameOf(romPath));
-  TResult<TSavedPicture> map = SaveTextFile(text, PlaceOfSaved(place, *tileset), TiledMapFileName(levelNumber));
-  if (!map) return Failure(map.Cause());
+  const TResult<std::string> text = TiledMapText(level, levelNumber, FileNameOf(romPath));
+  if (!text) return CannotWrite(place.Directory + TiledMapFileName(levelNumber), text.Failure());
+  TResult<TSavedPicture> map = SaveTextFile(*text, PlaceOfSaved(place, *tileset), TiledMapFileName(levelNumber));
+  if (!map) return map.Failure();
   return TSavedTiledMap{std::move(*tileset), std::move(*map)};
 }
 

@@ -42,12 +42,9 @@ std::uint32_t TiledCell(std::uint16_t layerWord);
 // characters, bytes that are no UTF-8) as U+FFFD.
 std::string XmlText(std::string_view text);
 
-// RFC 4648 base64, with padding.
-std::string Base64(std::span<const std::uint8_t> bytes);
-
 // The whole .tmx document of a level. `romName` names the ROM file in the
-// map's properties.
-std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std::string_view romName);
+// map's properties. A failure when zlib cannot pack a layer.
+TResult<std::string> TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std::string_view romName);
 
 // The two files of a level's Tiled map, saved.
 struct TSavedTiledMap {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/map_job.h"
+#include "app/runner.h"
 #include "mappicture/map_drawing.h"
 #include "mappicture/map_picture.h"
 #include "pngwriter/pngwriter.h"

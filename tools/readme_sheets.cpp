@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/arguments.h"
-#include "app/map_job.h"
+#include "app/runner.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
 #include "sheets/sheet_files.h"

@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
     std::fputs("zarquex-probe: the arguments must be those of a run with --all\n", stderr);
     return 2;
   }
-  std::get<TAllLevelsCommand>(*command).Run.Workers = workers;
+  std::get<TAllLevelsCommand>(*command).Plan.Workers = workers;
   // As the program's main turns the run's result into its status.
   const TResult<void> ran = RunCommand(*command);
   if (ran) return 0;
-  if (!ran.Cause().empty()) ReportError(ran.Cause());
+  if (ran.Kind() != TFailureKind::Reported) ReportError(ran.Cause());
   return 1;
 }

@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/all_levels.h"
-#include "app/map_job.h"
+#include "app/output_place.h"
+#include "app/run_plan.h"
+#include "app/runner.h"
 #include "game_fixture.h"
+#include "mappicture/map_save.h"
 #include "platform/byteorder.h"
 #include "platform/types.h"
 #include "run_program.h"
@@ -202,9 +204,12 @@ TEST_F(AllLevels, ArgumentsThatDoNotFit) {
   for (const Case& c : cases) {
     const auto r = Run(c.args);
     EXPECT_EQ(r.Status, 2) << c.args[0] << ' ' << r.Err;
-    EXPECT_NE(r.Out.find("USAGE:"), std::string::npos);
+    // The usage text shows only the three-argument form: an option's
+    // error is the one line, with the pointer to the help.
+    EXPECT_EQ(r.Out, "") << c.args[0];
     EXPECT_EQ(Lines(r.Err).size(), 1u) << r.Err;
     EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("; try 'zarquex --help'"), std::string::npos) << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 }
@@ -218,7 +223,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
   ASSERT_TRUE(level) << level.Cause();
   struct Kind {
     std::string name;
-    std::function<TResult<TSavedPicture>(const TOutputPlace&, const TMapJob&)> save;
+    std::function<TResult<TSavedPicture>(const TOutputPlace&, TPictureJob)> save;
   };
   std::vector<Kind> kinds;
   for (const TMapFormat format : {TMapFormat::Rgba16, TMapFormat::Indexed}) {
@@ -228,7 +233,10 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
       const TMapArguments map{rom, 7, ChoosePlane(plane), priority};
       kinds.push_back({MapFileName(map) + (indexed ? " indexed" : ""), [&, map, format](auto& place, auto job) {
                          job.Format = format;
-                         return SaveLevelMap(*level, map, place, job);
+                         TResult<TSavedMap> saved =
+                             SaveLevelMap(*level, map.Plane.Planes, map.Priority, MapFileName(map), place, job);
+                         if (!saved) return TResult<TSavedPicture>(saved.Failure());
+                         return TResult<TSavedPicture>(saved->Saved);
                        }});
     }
     for (const int scale : {1, 2}) {
@@ -237,7 +245,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
         kinds.push_back({SheetFileName(7, sheet) + " x" + std::to_string(scale) + (indexed ? " indexed" : ""),
                          [&, sheet, choice, format](auto& place, auto job) {
                            job.Format = format;
-                           return SaveLevelSheet(*level, 7, sheet, choice, place, job.Picture());
+                           return SaveLevelSheet(*level, 7, sheet, choice, place, job);
                          }});
       }
     }
@@ -246,8 +254,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
     std::optional<std::vector<std::uint8_t>> first;
     for (const unsigned threads : {1u, 2u, 5u}) {
       const fs::path dir = Dir("threads" + std::to_string(threads));
-      TMapJob job;
-      job.Progress = TProgressText::Hidden;
+      TPictureJob job;
       job.CompressionThreads = threads;
       const TResult<TSavedPicture> saved = kind.save(TOutputPlace{dir.string() + "/"}, job);
       ASSERT_TRUE(saved) << kind.name << ": " << saved.Cause();

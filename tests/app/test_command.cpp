@@ -17,11 +17,11 @@ namespace {
 
 using TArgs = std::vector<std::string>;
 
-std::string Describe(const TMapJob& job) {
+std::string Describe(const TPictureJob& job, bool quiet) {
   std::string text;
   if (job.Format == TMapFormat::Indexed) text += " indexed";
   if (job.Engine == TDeflateEngine::Zlib) text += " zlib";
-  if (job.Progress == TProgressText::Hidden) text += " quiet";
+  if (quiet) text += " quiet";
   return text;
 }
 
@@ -41,25 +41,34 @@ std::string Describe(const std::optional<TPriority>& priority) {
 
 // One line for what a command holds, for the table below.
 std::string Describe(const TResult<TCommand>& command) {
-  if (!command) return "refused: " + command.Cause();
+  // The three-argument form's arguments are refused with the usage text,
+  // anything else with the line alone.
+  if (!command) return (command.Kind() == TFailureKind::Usage ? "usage: " : "refused: ") + command.Cause();
   if (const auto* help = std::get_if<THelpCommand>(&*command)) return "help " + help->ProgramName;
   if (std::holds_alternative<TVersionCommand>(*command)) return "version";
-  if (const auto* map = std::get_if<TMapCommand>(&*command)) {
-    std::string text = "map " + map->Map.RomPath + " " + std::to_string(map->Map.Level) + " " + map->Map.Plane.Name;
-    text += Describe(map->Map.Priority) + Describe(map->Sheets) + Describe(map->Job);
-    if (map->Tiled) text += " tiled";
-    if (map->Html) text += " html";
-    if (map->OutputDir) text += " -o " + *map->OutputDir;
+  if (const auto* single = std::get_if<TMapCommand>(&*command)) {
+    const TRunPlan& plan = single->Plan;
+    if (plan.Maps.size() != 1) return "map plan of " + std::to_string(plan.Maps.size()) + " maps";
+    const TMapArguments& map = plan.Maps[0];
+    std::string text = "map " + map.RomPath + " " + std::to_string(map.Level) + " " + map.Plane.Name;
+    text += Describe(map.Priority) + Describe(plan.Sheets) + Describe(plan.Picture, plan.Quiet);
+    if (plan.Tiled) text += " tiled";
+    if (plan.Page) text += " html";
+    if (single->OutputDir) text += " -o " + *single->OutputDir;
     return text;
   }
   if (const auto* list = std::get_if<TListCommand>(&*command)) return "list " + list->RomPath;
   const TAllLevelsCommand& all = std::get<TAllLevelsCommand>(*command);
-  std::string text = "all " + all.Run.RomPath + " levels";
-  for (const std::uint8_t level : all.Run.Levels) text += " " + std::to_string(level);
-  text += Describe(all.Run.Priority) + Describe(all.Run.Sheets) + Describe(all.Run.Job);
-  if (all.Run.Tiled) text += " tiled";
-  if (all.Run.Html) text += " html";
-  if (all.Run.Quiet) text += " (quiet run)";
+  const TRunPlan& plan = all.Plan;
+  std::string text = "all " + plan.RomPath + " levels";
+  for (const std::uint8_t level : plan.Levels) text += " " + std::to_string(level);
+  // Each level's composite, plane A and plane B, in one layer or none.
+  if (plan.Maps.size() != 3 * plan.Levels.size()) return text + " with " + std::to_string(plan.Maps.size()) + " maps";
+  text += Describe(plan.Maps.empty() ? std::nullopt : plan.Maps[0].Priority) + Describe(plan.Sheets) +
+          Describe(plan.Picture, plan.Quiet);
+  if (plan.Tiled) text += " tiled";
+  if (plan.Page) text += " html";
+  if (plan.Quiet) text += " (quiet run)";
   if (all.OutputDir) text += " -o " + *all.OutputDir;
   return text;
 }
@@ -90,7 +99,7 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--priority=high", "{rom}", "7", "A"}, "map {rom} 7 A high"},
       {{"--tiles", "--blocks", "--grid", "--scale", "3", "{rom}", "7", "A"}, "map {rom} 7 A tiles blocks grid x3"},
       // Swapped, the level and the plane would draw a blank level 0.
-      {{"{rom}", "A", "7"}, "refused: did you mean 'zarquex {rom} 7 A'? (the level comes before the plane)"},
+      {{"{rom}", "A", "7"}, "usage: did you mean 'zarquex {rom} 7 A'? (the level comes before the plane)"},
       {{"{rom}", "300", "x"}, "map {rom} 44 X"},
       {{"--tiled", "--blocks", "{rom}", "3", "B"}, "map {rom} 3 B blocks tiled"},
       {{"--html", "{rom}", "3", "B"}, "map {rom} 3 B html"},
@@ -107,9 +116,9 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--scale", "2", "{rom}", "7", "A"}, "refused: option '--scale' sizes the sheets: it needs --tiles or --blocks"},
       // The single map's arguments.
       {{"--levels", "1", "{rom}", "7", "A"}, "refused: option '--levels' chooses the levels of --all: it needs --all"},
-      {{"{rom}", "7"}, "refused: expected 3 arguments (ROM LEVEL PLANE), got 2"},
-      {{"{dir}", "7", "A"}, "refused: cannot open ROM image '{dir}': is a directory"},
-      {{"{rom}", "7", ""}, "refused: the plane is empty; it must be A, B or AB"},
+      {{"{rom}", "7"}, "usage: expected 3 arguments (ROM LEVEL PLANE), got 2"},
+      {{"{dir}", "7", "A"}, "usage: cannot open ROM image '{dir}': is a directory"},
+      {{"{rom}", "7", ""}, "usage: the plane is empty; it must be A, B or AB"},
       // The whole game.
       {{"--all", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8"},
       {{"--all", "--levels", "3,1-2,3", "-q", "--indexed", "--tiles", "-o", "out", "{rom}"},

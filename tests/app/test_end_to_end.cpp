@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <array>
 #include <filesystem>
 #include <initializer_list>
@@ -292,8 +293,8 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
   fs::create_directory(sandbox_.Work() / "adir");
   fs::create_symlink("loop", sandbox_.Work() / "loop");
   ASSERT_EQ(::mkfifo((sandbox_.Work() / "fifo").c_str(), 0600), 0);
-  // Every case has one line on standard error besides the usage text,
-  // which holds `says`.
+  // Every case has one line on standard error, which holds `says`, after
+  // the usage text unless an option is at fault.
   struct Case {
     std::vector<std::string> args;
     const char* says = "";
@@ -341,7 +342,10 @@ TEST_F(EndToEnd, UsageTextForArgumentsThatDoNotFit) {
     std::string label;
     for (const std::string& arg : c.args) label += "[" + arg + "]";
     EXPECT_EQ(r.Status, 2) << label;
-    EXPECT_EQ(r.Out, kUsage) << label;
+    // The usage text answers the three arguments; an option's error, whose
+    // line names the option, is the one line alone.
+    const bool optionError = std::string_view(c.says).find("'-") != std::string_view::npos;
+    EXPECT_EQ(r.Out, optionError ? "" : kUsage) << label;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << label << r.Err;
     EXPECT_TRUE(r.Err.starts_with("zarquex: ")) << label << r.Err;
     EXPECT_NE(r.Err.find(c.says), std::string::npos) << label << r.Err;
@@ -661,12 +665,15 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
       {{"-o"}, "'-o'"},
       {{"--version=2"}, "'--version'"},
   };
+  // An option's error is its one line, without the usage text of the
+  // three arguments.
   for (const auto& c : refused) {
     auto r = Run(c.args);
     EXPECT_EQ(r.Status, 2) << c.named;
-    EXPECT_EQ(r.Out, kUsage) << c.named;
+    EXPECT_EQ(r.Out, "") << c.named;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_NE(r.Err.find(c.named), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with("; try 'zarquex --help'\n")) << r.Err;
   }
   EXPECT_TRUE(Draws({"--", dashed, "7", "A"}, sandbox_.Bin() / "Level_07_PlaneA.png"));
 }

@@ -12,7 +12,8 @@
 #include <functional>
 #include <map>
 
-#include "app/all_levels.h"
+#include "app/run_plan.h"
+#include "app/runner.h"
 #include "platform/faults.h"
 #include "test_faults_support.h"
 
@@ -178,16 +179,13 @@ TEST_F(SaveFaults, AFullDiskInTheWholeGameFailsThePicturesItHitsAlone) {
     SCOPED_TRACE(::testing::Message() << "full from write " << full << " of " << writes);
     std::atomic<int> seen{0};
     TFaultHook hook([&](TFault op) { return op == TFault::FileWrite && ++seen >= full; });
-    TAllLevelsRun run;
-    run.RomPath = RomPath();
-    run.Levels = {TFaultLevel::kLevel};
-    run.Quiet = true;
-    run.Place = TOutputPlace{Prefix(dir_)};
+    TRunPlan plan = WholeGamePlan(RomPath(), {TFaultLevel::kLevel}, std::nullopt, {}, false, false, {}, true);
+    plan.Place = TOutputPlace{Prefix(dir_)};
     ::testing::internal::CaptureStderr();
-    const TResult<void> drawn = DrawAllLevels(run);
+    const TResult<void> drawn = RunPlan(plan);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(drawn);
-    EXPECT_EQ(drawn.Cause(), "") << "each failure is said as it comes, not again at the end";
+    EXPECT_EQ(drawn.Kind(), TFailureKind::Reported) << "each failure is said as it comes, not again at the end";
 
     std::size_t failed = 0;
     for (const std::string& name : maps) {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/map_job.h"
-#include "platform/console.h"
+#include "app/runner.h"
 #include "platform/byteorder.h"
+#include "platform/console.h"
 #include "rom/resources.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
@@ -42,17 +42,20 @@ struct TMapRun {
   std::string Out, Err;
 };
 
-// ExtractMap in this process, with standard output and error captured, and
-// its failure reported and its status given as the program does.
+// The single map run in this process, with standard output and error
+// captured, and its failure reported and its status given as the program
+// does.
 inline TMapRun RunMap(const TTempDir& dir, const std::string& romPath, std::uint8_t level, const std::string& plane,
                       TDeflateEngine engine = TDeflateEngine::TileMap) {
   TMapRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  TMapJob job;
-  job.Engine = engine;
-  const TResult<void> saved = ExtractMap(TMapArguments{romPath, level, ChoosePlane(plane)}, TOutputPlace{Prefix(dir)}, job);
-  if (!saved) ReportError(saved.Cause());
+  TPictureJob picture;
+  picture.Engine = engine;
+  TRunPlan plan = SingleMapPlan(TMapArguments{romPath, level, ChoosePlane(plane)}, {}, false, false, picture, false);
+  plan.Place = TOutputPlace{Prefix(dir)};
+  const TResult<void> saved = RunPlan(plan);
+  if (!saved && saved.Kind() != TFailureKind::Reported) ReportError(saved.Cause());
   run.Status = saved ? 0 : 1;
   run.Err = ::testing::internal::GetCapturedStderr();
   run.Out = ::testing::internal::GetCapturedStdout();

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "output/base64.h"
 #include "page/html_page.h"
 #include "run_program.h"
 #include "tests/support/files.h"
@@ -60,16 +62,17 @@ Bytes Counting(std::size_t size, unsigned salt) {
   return bytes;
 }
 
+// The one Base64 of the page's scripts and the Tiled maps' layers.
 TEST(HtmlPage, Base64OfTheStandardsExamplesAndOfEveryByte) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}};
+      {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
   for (const auto& [plain, coded] : cases) {
-    EXPECT_EQ(Base64(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()), coded) << plain;
+    EXPECT_EQ(Base64(std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size())), coded) << plain;
   }
   Bytes every(256);
   for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::uint8_t>(255 - i);
-  EXPECT_EQ(FromBase64(Base64(every.data(), every.size())), every);
+  EXPECT_EQ(FromBase64(Base64(every)), every);
 }
 
 TEST(HtmlPage, LevelScriptCarriesWhatTheMapsUseAndNoMore) {
@@ -91,8 +94,36 @@ TEST(HtmlPage, LevelScriptCarriesWhatTheMapsUseAndNoMore) {
   EXPECT_EQ(FromBase64(ScriptStrings(LevelScript(7, data))[1]), Bytes(data.Patterns.begin(), data.Patterns.begin() + 512 * 32));
 }
 
+// Marks are filled in their order, each looked for after the one before,
+// so a value that holds text like a later mark is kept as it is.
+TEST(HtmlPage, MarksAreFilledInOrderOrTheMissingOneIsNamed) {
+  const struct {
+    const char* Text;
+    std::vector<TMarkFill> Fills;
+    const char* Want;  // or the mark a failure names
+    bool Ok;
+  } cases[] = {
+      {"a@X@b@Y@c", {{"@X@", "1"}, {"@Y@", "2"}}, "a1b2c", true},
+      {"@X@@Y@", {{"@X@", "@Y@"}, {"@Y@", "!"}}, "@Y@!", true},
+      {"a@X@b", {{"@X@", ""}}, "ab", true},
+      {"a@Y@b@X@", {{"@X@", "1"}, {"@Y@", "2"}}, "@Y@", false},
+      {"a@X@b", {{"@X@", "1"}, {"@Z@", "2"}}, "@Z@", false},
+  };
+  for (const auto& c : cases) {
+    const TResult<std::string> filled = FilledMarks(c.Text, c.Fills);
+    ASSERT_EQ(filled.Ok(), c.Ok) << c.Text;
+    if (c.Ok) {
+      EXPECT_EQ(*filled, c.Want) << c.Text;
+    } else {
+      EXPECT_NE(filled.Cause().find(c.Want), std::string::npos) << filled.Cause();
+    }
+  }
+}
+
 TEST(HtmlPage, PageListsTheLevelsInTheirOrderWithItsStyleAndScriptInside) {
-  const std::string page = PageText({7, 3, 255});
+  const TResult<std::string> made = PageText({7, 3, 255});
+  ASSERT_TRUE(made) << made.Cause();
+  const std::string& page = *made;
   const std::size_t seven = page.find("<option value=\"7\" data-file=\"Level_07.js\">Level 7</option>");
   const std::size_t three = page.find("<option value=\"3\" data-file=\"Level_03.js\">Level 3</option>");
   const std::size_t last = page.find("<option value=\"255\" data-file=\"Level_255.js\">Level 255</option>");
@@ -151,7 +182,7 @@ TEST_F(HtmlRun, ASingleRunWritesThePageBesideThePictureAndPrintsWhatItPrinted) {
   EXPECT_EQ(testsupport::NamesIn(Dir("out")),
             (std::vector<std::string>{"Level_07.js", "Level_07_PlaneA.png", "index.html"}));
   EXPECT_EQ(ScriptLayout(Dir("out") / "Level_07.js"), layouts_[7]);
-  EXPECT_EQ(testsupport::ReadFileText((Dir("out") / "index.html").string()), PageText({7}));
+  EXPECT_EQ(testsupport::ReadFileText((Dir("out") / "index.html").string()), *PageText({7}));
 }
 
 TEST_F(HtmlRun, TheWholeGameWritesEachLevelsDataAndOnePageOfThemAll) {
@@ -165,7 +196,7 @@ TEST_F(HtmlRun, TheWholeGameWritesEachLevelsDataAndOnePageOfThemAll) {
   EXPECT_EQ(lines[8], "out/index.html");
   EXPECT_EQ(ScriptLayout(Dir("out") / "Level_03.js"), layouts_[3]);
   EXPECT_EQ(ScriptLayout(Dir("out") / "Level_07.js"), layouts_[7]);
-  EXPECT_EQ(testsupport::ReadFileText((Dir("out") / "index.html").string()), PageText({7, 3}));
+  EXPECT_EQ(testsupport::ReadFileText((Dir("out") / "index.html").string()), *PageText({7, 3}));
 }
 
 TEST_F(HtmlRun, APageThatCannotBeWrittenFailsTheRunAndSaysWhy) {

@@ -159,8 +159,9 @@ TEST(ListLevels, TheProgramListsTheDemoLevelsAndNothingElse) {
                          "records hold a map that fits in it\n");
   }
 
-  // What does not fit: the usage text and one line; so do the options
-  // that a list has no use for.
+  // What does not fit, and the options that a list has no use for: one
+  // line, which points to the help; the usage text is the three-argument
+  // form's.
   fs::create_directory(sandbox.Work() / "adir");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--list"}, {"--list", romPath, "7"}, {"--list", "missing.rom"}, {"--list", "adir"},
@@ -169,8 +170,9 @@ TEST(ListLevels, TheProgramListsTheDemoLevelsAndNothingElse) {
         {"--list", "--indexed", romPath}, {"--list", "--tiles", romPath}}) {
     r = sandbox.Run(args);
     EXPECT_EQ(r.Status, 2) << args[1];
+    EXPECT_EQ(r.Out, "") << args[1];
+    EXPECT_NE(r.Err.find("; try 'zarquex --help'"), std::string::npos) << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-    EXPECT_EQ(r.Out.find("level 1:"), std::string::npos) << args[1];
   }
   EXPECT_FALSE(fs::exists(sandbox.Work() / "maps"));
   EXPECT_EQ(testsupport::NamesIn(sandbox.Bin()), std::vector<std::string>{"zarquex"});

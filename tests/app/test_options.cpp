@@ -2,6 +2,7 @@
 // option it names when it refuses one; and the options' help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,43 +16,34 @@ using TArgs = std::vector<std::string>;
 
 struct TCase {
   TArgs Args;
-  // What the command line gives: each option set (with its value as given)
-  // in the order of TOptions, "|", then the words left as arguments; or
-  // "refused " and what the refusal's line must name.
+  // What the command line gives: each option set, by its long form (with
+  // its value as given after "="), "|", then the words left as arguments;
+  // or "refused " and what the refusal's line must name.
   std::string Want;
 };
 
 const TArgs kMap = {"rom.bin", "7", "A"};
 
-std::string Described(const TCommandLine& line) {
-  const TOptions& o = line.Options;
-  std::vector<std::string> set;
-  auto flag = [&](bool on, const char* name) {
-    if (on) set.push_back(name);
-  };
-  auto value = [&](const std::optional<std::string>& given, const char* name) {
-    if (given) set.push_back(std::string(name) + "=" + *given);
-  };
-  value(o.OutputDir, "OutputDir");
-  flag(o.Indexed, "Indexed");
-  flag(o.Zlib, "Zlib");
-  value(o.Priority, "Priority");
-  flag(o.Help, "Help");
-  flag(o.Version, "Version");
-  flag(o.Quiet, "Quiet");
-  flag(o.All, "All");
-  value(o.Levels, "Levels");
-  flag(o.Tiles, "Tiles");
-  flag(o.Blocks, "Blocks");
-  flag(o.Grid, "Grid");
-  value(o.Scale, "Scale");
-  flag(o.Html, "Html");
-  flag(o.Tiled, "Tiled");
-  std::string text;
-  for (const std::string& item : set) text += item + " ";
-  text += "|";
-  for (const std::string& word : line.Operands) text += " " + word;
-  return text;
+// The options of `want` ("output-dir=maps indexed"), set as the table's
+// rules set them: each named by its long form, with its value after "=".
+TOptions Expected(const std::string& want) {
+  TOptions options;
+  std::size_t start = 0;
+  while (start < want.size()) {
+    const std::size_t end = std::min(want.find(' ', start), want.size());
+    const std::string item = want.substr(start, end - start);
+    start = end + 1;
+    const std::size_t equals = item.find('=');
+    const std::string name = item.substr(0, equals);
+    const auto rules = OptionRules();
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const TOptionRule& r) { return r.Long == name; });
+    if (rule == rules.end()) {
+      ADD_FAILURE() << "no option " << name << " in the table";
+      continue;
+    }
+    rule->Apply(options, equals == std::string::npos ? std::string() : item.substr(equals + 1));
+  }
+  return options;
 }
 
 // Every option of the table, in each of its forms, with the refusals the
@@ -63,51 +55,51 @@ const TCase kCases[] = {
     {{"-", "7", "A"}, "| - 7 A"},
     // Options anywhere, as GNU tools take them; a word of "-" and digits
     // stays a level.
-    {{"rom.bin", "7", "A", "-o", "maps"}, "OutputDir=maps | rom.bin 7 A"},
-    {{"rom.bin", "-o", "maps", "7", "A"}, "OutputDir=maps | rom.bin 7 A"},
-    {{"rom.bin", "-1", "A", "--indexed", "-q"}, "Indexed Quiet | rom.bin -1 A"},
-    {{"-12", "rom.bin", "--quiet", "-", "-0"}, "Quiet | -12 rom.bin - -0"},
+    {{"rom.bin", "7", "A", "-o", "maps"}, "output-dir=maps | rom.bin 7 A"},
+    {{"rom.bin", "-o", "maps", "7", "A"}, "output-dir=maps | rom.bin 7 A"},
+    {{"rom.bin", "-1", "A", "--indexed", "-q"}, "indexed quiet | rom.bin -1 A"},
+    {{"-12", "rom.bin", "--quiet", "-", "-0"}, "quiet | -12 rom.bin - -0"},
     {{"rom.bin", "--", "-7", "-q"}, "| rom.bin -7 -q"},
     {{"rom.bin", "-1x", "A"}, "refused '-1'"},
     {{"rom.bin", "-1", "-o"}, "refused '-o'"},
     // Every spelling of the output folder; the last one given counts.
-    {{"-o", "out", "rom.bin", "7", "A"}, "OutputDir=out | rom.bin 7 A"},
-    {{"-oout", "rom.bin"}, "OutputDir=out | rom.bin"},
-    {{"--output-dir", "out", "rom.bin"}, "OutputDir=out | rom.bin"},
-    {{"--output-dir=out=1", "rom.bin"}, "OutputDir=out=1 | rom.bin"},
-    {{"--output-dir=", "rom.bin"}, "OutputDir= | rom.bin"},
-    {{"-o", "first", "-o", "second"}, "OutputDir=second |"},
+    {{"-o", "out", "rom.bin", "7", "A"}, "output-dir=out | rom.bin 7 A"},
+    {{"-oout", "rom.bin"}, "output-dir=out | rom.bin"},
+    {{"--output-dir", "out", "rom.bin"}, "output-dir=out | rom.bin"},
+    {{"--output-dir=out=1", "rom.bin"}, "output-dir=out=1 | rom.bin"},
+    {{"--output-dir=", "rom.bin"}, "output-dir= | rom.bin"},
+    {{"-o", "first", "-o", "second"}, "output-dir=second |"},
     // A value is taken as it is, even when it looks like an option.
-    {{"-o", "--help", "rom.bin"}, "OutputDir=--help | rom.bin"},
-    {{"-o", "--", "rom.bin"}, "OutputDir=-- | rom.bin"},
+    {{"-o", "--help", "rom.bin"}, "output-dir=--help | rom.bin"},
+    {{"-o", "--", "rom.bin"}, "output-dir=-- | rom.bin"},
     // "--" ends the options, so a ROM path may begin with "-".
     {{"--", "-rom.bin", "7", "A"}, "| -rom.bin 7 A"},
-    {{"-o", "out", "--", "--", "7"}, "OutputDir=out | -- 7"},
+    {{"-o", "out", "--", "--", "7"}, "output-dir=out | -- 7"},
     // Flags, alone and grouped; a value option ends a group.
-    {{"-h"}, "Help |"},
-    {{"--help", "rom.bin", "7", "A"}, "Help | rom.bin 7 A"},
-    {{"--version"}, "Version |"},
-    {{"--indexed", "-o", "out", "rom.bin", "7", "AB"}, "OutputDir=out Indexed | rom.bin 7 AB"},
-    {{"-ho", "out"}, "OutputDir=out Help |"},
-    {{"-hoh"}, "OutputDir=h Help |"},
-    {{"-qh"}, "Help Quiet |"},
+    {{"-h"}, "help |"},
+    {{"--help", "rom.bin", "7", "A"}, "help | rom.bin 7 A"},
+    {{"--version"}, "version |"},
+    {{"--indexed", "-o", "out", "rom.bin", "7", "AB"}, "output-dir=out indexed | rom.bin 7 AB"},
+    {{"-ho", "out"}, "output-dir=out help |"},
+    {{"-hoh"}, "output-dir=h help |"},
+    {{"-qh"}, "help quiet |"},
     // The encoders, the layers and the whole game; values as given.
-    {{"--zlib", "rom.bin", "7", "A"}, "Zlib | rom.bin 7 A"},
-    {{"--priority", "low", "rom.bin", "7", "AB"}, "Priority=low | rom.bin 7 AB"},
-    {{"--priority=high"}, "Priority=high |"},
-    {{"--priority=medium"}, "Priority=medium |"},
-    {{"--all", "rom.bin"}, "All | rom.bin"},
-    {{"--all", "--levels", "1-3,7", "rom.bin"}, "All Levels=1-3,7 | rom.bin"},
-    {{"--levels=", "--all"}, "All Levels= |"},
+    {{"--zlib", "rom.bin", "7", "A"}, "zlib | rom.bin 7 A"},
+    {{"--priority", "low", "rom.bin", "7", "AB"}, "priority=low | rom.bin 7 AB"},
+    {{"--priority=high"}, "priority=high |"},
+    {{"--priority=medium"}, "priority=medium |"},
+    {{"--all", "rom.bin"}, "all | rom.bin"},
+    {{"--all", "--levels", "1-3,7", "rom.bin"}, "all levels=1-3,7 | rom.bin"},
+    {{"--levels=", "--all"}, "all levels= |"},
     // The sheets.
-    {{"--tiles", "--blocks", "--grid", "rom.bin"}, "Tiles Blocks Grid | rom.bin"},
-    {{"--scale", "3", "--tiles"}, "Tiles Scale=3 |"},
-    {{"--scale=x"}, "Scale=x |"},
+    {{"--tiles", "--blocks", "--grid", "rom.bin"}, "tiles blocks grid | rom.bin"},
+    {{"--scale", "3", "--tiles"}, "tiles scale=3 |"},
+    {{"--scale=x"}, "scale=x |"},
     // The Tiled map.
-    {{"--tiled", "rom.bin", "7", "A"}, "Tiled | rom.bin 7 A"},
-    {{"--all", "--tiled", "rom.bin"}, "All Tiled | rom.bin"},
+    {{"--tiled", "rom.bin", "7", "A"}, "tiled | rom.bin 7 A"},
+    {{"--all", "--tiled", "rom.bin"}, "all tiled | rom.bin"},
     // The map page.
-    {{"--html", "rom.bin", "7", "A"}, "Html | rom.bin 7 A"},
+    {{"--html", "rom.bin", "7", "A"}, "html | rom.bin 7 A"},
     // Refusals name the option as the user wrote it.
     {{"-x", "rom.bin", "7", "A"}, "refused '-x'"},
     {{"-hx"}, "refused '-x'"},
@@ -153,7 +145,42 @@ TEST(Options, ParsesEachCommandLineOrNamesTheOptionItRefuses) {
       continue;
     }
     ASSERT_TRUE(line.Ok()) << line.Cause();
-    EXPECT_EQ(Described(*line), c.Want);
+    const std::size_t bar = c.Want.find('|');
+    EXPECT_TRUE(line->Options == Expected(c.Want.substr(0, bar)));
+    std::string operands;
+    for (const std::string& word : line->Operands) operands += " " + word;
+    EXPECT_EQ(operands, c.Want.substr(bar + 1));
+  }
+}
+
+// Every option of the table, in each of its forms, sets what its rule sets
+// and nothing else; a value option takes its value in each of its forms.
+TEST(Options, EveryOptionOfTheTableInEachOfItsForms) {
+  for (const TOptionRule& rule : OptionRules()) {
+    const std::string name = "--" + std::string(rule.Long);
+    const std::string value = rule.Value.empty() ? std::string() : std::string("v");
+    TOptions want;
+    rule.Apply(want, value);
+    EXPECT_FALSE(want == TOptions()) << name << " sets nothing";
+    std::vector<TArgs> forms;
+    if (rule.Value.empty()) {
+      forms.push_back({name, "rom.bin"});
+      if (rule.Short != '\0') forms.push_back({std::string("-") + rule.Short, "rom.bin"});
+    } else {
+      forms.push_back({name, value, "rom.bin"});
+      forms.push_back({name + "=" + value, "rom.bin"});
+      if (rule.Short != '\0') {
+        forms.push_back({std::string("-") + rule.Short, value, "rom.bin"});
+        forms.push_back({std::string("-") + rule.Short + value, "rom.bin"});
+      }
+    }
+    for (const TArgs& args : forms) {
+      SCOPED_TRACE(Shown(args));
+      const TResult<TCommandLine> line = ParseOptions(args);
+      ASSERT_TRUE(line.Ok()) << line.Cause();
+      EXPECT_TRUE(line->Options == want);
+      EXPECT_EQ(line->Operands, TArgs{"rom.bin"});
+    }
   }
 }
 

@@ -76,16 +76,6 @@ TEST(TiledText, XmlTextEscapesMarkupAndReplacesWhatXmlCannotCarry) {
   }
 }
 
-TEST(TiledText, Base64OfTheStandardsExamples) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
-  for (const auto& [in, out] : cases) {
-    const std::string text(in);
-    EXPECT_EQ(Base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())), out) << in;
-  }
-}
-
 TEST(TiledText, WorldPlacesTheMapsInAscendingOrderLeavingFailedOnesOut) {
   const std::string world = TiledWorldText({7, 2, 5}, {2, 7});
   const std::regex entry("\"fileName\": \"(Level_\\d+\\.tmx)\",\\s*\"height\": 512,\\s*\"width\": 16384,\\s*"
@@ -145,7 +135,9 @@ TEST(TiledText, CellsGoToTheirPlanesPriorityLayerAndBlocksAreNamedWhereTheyStand
   setWord(0x2000, 0x11, 15, 0x1000 | 0x0042);                   // B, low, v flip: tile (3, 3)
   level.Layout[0x4000 + 16 * 3 + 15] = 0x3C;
   level.Layout[0x6000 + 8 * 511 + 7] = 0x11;
-  const std::string tmx = TiledMapText(level, 7, "x&y.bin");
+  const TResult<std::string> made = TiledMapText(level, 7, "x&y.bin");
+  ASSERT_TRUE(made) << made.Cause();
+  const std::string& tmx = *made;
 
   const std::size_t aCell = std::size_t(15 * 4 + 1) * 2048 + 3 * 4 + 1;
   const std::size_t bCell = std::size_t(7 * 4 + 3) * 2048 + 511 * 4 + 3;

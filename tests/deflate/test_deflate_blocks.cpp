@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "deflate/deflate.h"
 #include "deflate/deflate_blocks.h"
 #include "deflate/output.h"
 #include "platform/stream.h"
@@ -64,6 +65,25 @@ std::size_t SingleStreamSize(const Bytes& data, int level) {
   uLongf size = static_cast<uLongf>(out.size());
   EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
   return size;
+}
+
+// The one zlib one-shot: compress2's very stream at every level, empty
+// input included, and zlib's message where zlib refuses the level.
+TEST(ZlibCompressed, MakesCompress2sStreamOrSaysWhyNot) {
+  const TResult<Bytes> refused = ZlibCompressed(PatternedData(10, 3), 12);
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.Cause().empty());
+  for (const Bytes& input : {Bytes{}, PatternedData(3, 4), PatternedData(100000, 5)}) {
+    for (const int level : {1, 6, 9}) {
+      Bytes want(compressBound(static_cast<uLong>(input.size())));
+      uLongf size = static_cast<uLongf>(want.size());
+      ASSERT_EQ(compress2(want.data(), &size, input.data(), static_cast<uLong>(input.size()), level), Z_OK);
+      want.resize(size);
+      const TResult<Bytes> made = ZlibCompressed(input, level);
+      ASSERT_TRUE(made) << made.Cause();
+      EXPECT_EQ(*made, want) << input.size() << " bytes at level " << level;
+    }
+  }
 }
 
 TEST(BlockDeflater, BlocksOfAnySizeJoinIntoOneStream) {

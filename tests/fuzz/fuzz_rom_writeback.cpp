@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const fuzz::TWritebackInput input = fuzz::TWritebackInput::Parse({data, length});
   const std::uint32_t recordsEnd = RecordOffset(fuzz::kWritebackFirstRecord + fuzz::kWritebackRecords);
   std::vector<std::uint8_t> rom(recordsEnd + input.Data.size(), 0);
-  std::copy(input.Records.begin(), input.Records.end(), rom.begin() + RecordOffset(fuzz::kWritebackFirstRecord));
-  std::copy(input.Data.begin(), input.Data.end(), rom.begin() + recordsEnd);
+  // Byte by byte: GCC 12 at -O2 takes a copy of these spans for one of an
+  // impossible size and refuses it.
+  const std::size_t recordsStart = RecordOffset(fuzz::kWritebackFirstRecord);
+  for (std::size_t i = 0; i < input.Records.size(); ++i) rom[recordsStart + i] = input.Records[i];
+  for (std::size_t i = 0; i < input.Data.size(); ++i) rom[recordsEnd + i] = input.Data[i];
   const std::size_t sizeField = RecordOffset(fuzz::kWritebackRecord) + 6;
   StoreBE32(&rom[sizeField], ReadBE32(rom, sizeField) & fuzz::kWritebackMaxSize);
   if ((input.Flags & 2) != 0) {

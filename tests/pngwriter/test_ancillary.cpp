@@ -177,20 +177,6 @@ TEST(CompressedText, UsesThePicturesLevelAboveNineAsNine) {
   EXPECT_EQ(FrameData(WrittenBy(*chunk)), best);
 }
 
-TEST(DeflateTextFunction, ReportsZlibsMessageOnFailure) {
-  const Bytes input = BytesOf("abc");
-  const TResult<std::vector<std::uint8_t>> refused = DeflateText(input, 12);
-  ASSERT_FALSE(refused);
-  EXPECT_FALSE(refused.Cause().empty());
-  for (const Bytes& bytes : {input, Bytes{}}) {
-    const TResult<std::vector<std::uint8_t>> compressed = DeflateText(bytes, 6);
-    ASSERT_TRUE(compressed) << compressed.Cause();
-    const testsupport::TInflated inflated = Inflate(*compressed);
-    EXPECT_EQ(inflated.Data, bytes);
-    EXPECT_TRUE(inflated.Complete) << inflated.Error;
-  }
-}
-
 TEST(Transparency, WritesAsManyTableBytesAsItsDataSize) {
   TChunktRNS transparency(nullptr);
   for (int i = 0; i < 256; ++i) transparency.TransparencyTable[i] = static_cast<std::uint8_t>(255 - i);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/map_job.h"
+#include "app/runner.h"
 #include "tiled/tiled_map.h"
 #include "map_fixture.h"
 #include "render/layers.h"
@@ -135,7 +135,7 @@ class TiledRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
     level_.Layout = BusyLayout();
-    tmx_ = TiledMapText(level_, 7, "rom.bin");
+    tmx_ = TiledMapText(level_, 7, "rom.bin").Value();
   }
   fs::path Write(const std::string& name, const std::string& text) {
     const fs::path path = dir_.Path() / name;
