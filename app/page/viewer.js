@@ -25,6 +25,11 @@
   const CHECKER_LIGHT = '#cdcdcd';
   const CHECKER_DARK = '#9b9b9b';
   const OUTSIDE = '#1c1c20';
+  // Below zoom 1 the view is drawn in strips this many device pixels wide.
+  const STRIP = 256;
+  const OVERVIEW_HEIGHT = 32;        // CSS pixels at most
+  // The view's frame on the overview, in a colour no palette can give.
+  const FRAME = '#ffff00';
 
   const root = document.documentElement;
   const view = document.getElementById('view');
@@ -36,12 +41,17 @@
   const tileGridBox = document.getElementById('grid-tiles');
   const blockGridBox = document.getElementById('grid-blocks');
   const zoomButtons = Array.from(document.querySelectorAll('button.zoom'));
+  const zoomIn = document.getElementById('zoom-in');
+  const zoomOut = document.getElementById('zoom-out');
+  const message = document.getElementById('message');
+  const overview = document.getElementById('overview');
+  const overviewCtx = overview.getContext('2d', { alpha: false });
 
   const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
   const state = {
     level: null,        // the level shown (a number), once its data is in
-    zoom: 'fit',        // 1, 2, 4, 8 or 'fit'
+    zoom: 'fit',        // 1, 2, 4, 8, a fraction 1/n, 'fit' or 'whole'
     ox: 0,              // device pixels of the map left and above the view
     oy: 0,
     layers: new Set(LAYERS),
@@ -57,9 +67,20 @@
   let pointer = null;    // the pointer over the view, in device pixels
   let drag = null;
   let addressTimer = 0;
+  let overviewStep = 16;   // map pixels per overview pixel, each way
+  let overviewDrag = null;
   const errors = [];
 
-  window.addEventListener('error', (e) => errors.push(String(e.message)));
+  // Whatever goes wrong unforeseen is kept for the page's tests, promises
+  // that nothing awaited included.
+  window.addEventListener('error', (e) => {
+    const file = e.filename ? ' (' + e.filename.slice(e.filename.lastIndexOf('/') + 1) + ')' : '';
+    errors.push(String(e.message) + file);
+  });
+  window.addEventListener('unhandledrejection', (e) => {
+    const reason = e.reason instanceof Error ? e.reason.message : e.reason;
+    errors.push('unhandled rejection: ' + String(reason));
+  });
 
   // ---- level data ---------------------------------------------------------
 
@@ -119,15 +140,19 @@
     };
   }
 
-  // Each level's data file calls this as it loads.
+  // Each level's data file calls this as it loads. A file that names
+  // another level than the one it was loaded for gives nothing: it was
+  // renamed or mixed up, and its load then reports it damaged.
   window.zarquexLevel = function (level, palette, patterns, layout) {
     const entry = loading.get(level);
-    if (!entry) return;
+    const from = document.currentScript;
+    if (!entry || (from && Number(from.dataset.level) !== level)) return;
     try {
       levels.set(level, decodeLevel(palette, patterns, layout));
       entry.resolve();
     } catch (e) {
-      entry.reject(e);
+      entry.reject(new Error('Level ' + level + ' cannot be shown: its data file ' + entry.file +
+                             ' is damaged (' + e.message + ').'));
     }
   };
 
@@ -136,23 +161,34 @@
   }
 
   // A level's data comes as a script, which a page opened as a file may
-  // load where it may not read the file any other way.
+  // load where it may not read the file any other way. A file missing or
+  // damaged rejects with the line to show; the next time the level is
+  // chosen it is tried again.
   function loadLevel(level) {
     if (levels.has(level)) return Promise.resolve();
     let entry = loading.get(level);
     if (!entry) {
-      entry = {};
+      entry = { file: optionOf(level).dataset.file };
       entry.promise = new Promise((resolve, reject) => {
         entry.resolve = resolve;
         entry.reject = reject;
       });
       loading.set(level, entry);
       const script = document.createElement('script');
-      script.src = optionOf(level).dataset.file;
-      script.onerror = () => {
+      const settle = (problem) => {
+        script.remove();
+        if (loading.get(level) !== entry) return;
         loading.delete(level);
-        entry.reject(new Error('cannot load ' + script.src));
+        if (!levels.has(level)) {
+          entry.reject(new Error('Level ' + level + ' cannot be shown: its data file ' + entry.file + ' ' +
+                                 problem + '.'));
+        }
       };
+      script.dataset.level = String(level);
+      script.src = entry.file;
+      script.onerror = () => settle('is missing or cannot be read');
+      // Loaded without giving the level: cut short, or not its data.
+      script.onload = () => settle('is damaged');
       document.head.appendChild(script);
     }
     return entry.promise;
@@ -207,40 +243,120 @@
     return chunk;
   }
 
-  function chunkOf(lv, k) {
+  // The level's drawn chunks, all of them drawn with the layers chosen.
+  function chunksOf(lv) {
     const key = layersKey();
     if (lv.chunksLayers !== key) {
       lv.chunks.clear();
       lv.chunksLayers = key;
     }
-    let chunk = lv.chunks.get(k);
+    return lv.chunks;
+  }
+
+  function chunkOf(lv, k) {
+    const chunks = chunksOf(lv);
+    let chunk = chunks.get(k);
     if (!chunk) {
       chunk = drawChunk(lv, k);
-      lv.chunks.set(k, chunk);
+      chunks.set(k, chunk);
     }
     return chunk;
   }
 
+  // Line * 16 + colour index of pixel (c, r) of the tile of `word`, or -1
+  // where its index is 0.
+  function tilePixel(lv, word, r, c) {
+    const index = lv.pixels[(word & 0x7FF) * 64 + 8 * ((word & 0x1000) ? 7 - r : r) + ((word & 0x800) ? 7 - c : c)];
+    return index === 0 ? -1 : ((word >> 13) & 3) * 16 + index;
+  }
+
+  // What map pixel (x, y) shows with the layers `show` (B low, A low,
+  // B high, A high): tilePixel of the frontmost tile whose index there is
+  // not 0, or -1 where none has one. The stacking of drawChunk, one pixel
+  // at a time.
+  function colourAt(lv, show, x, y) {
+    const t = (y >> 3) * TILE_COLUMNS + (x >> 3);
+    const wa = lv.a.words[t];
+    const wb = (y >> 3) < B_TILE_ROWS ? lv.b.words[t] : 0;
+    const aHigh = (wa & PRIORITY) !== 0;
+    const bHigh = (wb & PRIORITY) !== 0;
+    const r = y & 7;
+    const c = x & 7;
+    let found = -1;
+    if (show[3] && aHigh) found = tilePixel(lv, wa, r, c);
+    if (found < 0 && show[2] && bHigh) found = tilePixel(lv, wb, r, c);
+    if (found < 0 && show[1] && !aHigh) found = tilePixel(lv, wa, r, c);
+    if (found < 0 && show[0] && !bHigh) found = tilePixel(lv, wb, r, c);
+    return found;
+  }
+
+  // A canvas of w x h pixels of which pixel (i, j) shows map pixel
+  // (n * (i0 + i), n * j) with the layers `show`, transparent where none
+  // has one: one map pixel for each, never a blend, so colours stay exact.
+  function sampled(lv, show, n, i0, w, h) {
+    const image = new ImageData(w, h);
+    const out = new Uint32Array(image.data.buffer);
+    for (let j = 0; j < h; j++) {
+      for (let i = 0; i < w; i++) {
+        const index = colourAt(lv, show, n * (i0 + i), n * j);
+        if (index >= 0) out[j * w + i] = lv.colours[index];
+      }
+    }
+    const strip = document.createElement('canvas');
+    strip.width = w;
+    strip.height = h;
+    strip.getContext('2d').putImageData(image, 0, 0);
+    return strip;
+  }
+
+  // Strip k of the level at zoom 1/n: device columns STRIP * k on.
+  function stripOf(lv, n, k) {
+    const chunks = chunksOf(lv);
+    const key = n + '/' + k;
+    let strip = chunks.get(key);
+    if (!strip) {
+      const w = Math.min(STRIP, Math.ceil(MAP_W / n) - STRIP * k);
+      strip = sampled(lv, LAYERS.map((l) => state.layers.has(l)), n, STRIP * k, w, Math.ceil(MAP_H / n));
+      chunks.set(key, strip);
+    }
+    return strip;
+  }
+
   // Device pixels per map pixel: the zoom, or for 'fit' the largest whole
   // number that shows the map's full height (a whole fraction when even
-  // one pixel each is too tall).
+  // one pixel each is too tall), for 'whole' the largest whole fraction
+  // that shows its full width. No zoom shows less than the whole width.
   function fitScale() {
     if (height >= MAP_H) return Math.floor(height / MAP_H);
     return 1 / Math.ceil(MAP_H / Math.max(1, height));
   }
 
-  function scale() {
-    return state.zoom === 'fit' ? fitScale() : state.zoom;
+  function wholeScale() {
+    return 1 / Math.ceil(MAP_W / Math.max(1, width));
   }
+
+  function scale() {
+    if (state.zoom === 'fit') return fitScale();
+    if (state.zoom === 'whole') return wholeScale();
+    return Math.max(state.zoom, wholeScale());
+  }
+
+  // Below zoom 1, at 1/n, device pixel s shows map pixel n * s, the one at
+  // its top left; the map pixels shown stay the same ones as the view pans.
+  const divisorOf = (z) => Math.round(1 / z);
+  const extentOf = (size, z) => (z >= 1 ? size * z : Math.ceil(size / divisorOf(z)));
+  const mapOf = (device, z) => (z >= 1 ? Math.floor(device / z) : device * divisorOf(z));
+  const deviceOf = (map, z) => (z >= 1 ? map * z : Math.floor(map / divisorOf(z)));
 
   function clampView() {
     const z = scale();
-    state.ox = Math.round(Math.min(Math.max(0, state.ox), Math.max(0, MAP_W * z - width)));
-    state.oy = Math.round(Math.min(Math.max(0, state.oy), Math.max(0, MAP_H * z - height)));
+    state.ox = Math.round(Math.min(Math.max(0, state.ox), Math.max(0, extentOf(MAP_W, z) - width)));
+    state.oy = Math.round(Math.min(Math.max(0, state.oy), Math.max(0, extentOf(MAP_H, z) - height)));
   }
 
-  let checker = null;
-  function checkerPattern() {
+  const checkers = new Map();  // context -> its backdrop pattern
+  function checkerPattern(context) {
+    let checker = checkers.get(context);
     if (!checker) {
       const tile = document.createElement('canvas');
       tile.width = 2 * CHECKER;
@@ -251,7 +367,8 @@
       t.fillStyle = CHECKER_DARK;
       t.fillRect(CHECKER, 0, CHECKER, CHECKER);
       t.fillRect(0, CHECKER, CHECKER, CHECKER);
-      checker = ctx.createPattern(tile, 'repeat');
+      checker = context.createPattern(tile, 'repeat');
+      checkers.set(context, checker);
     }
     return checker;
   }
@@ -281,29 +398,42 @@
     ctx.fillStyle = OUTSIDE;
     ctx.fillRect(0, 0, width, height);
     const lv = levels.get(state.level);
-    if (!lv || width === 0 || height === 0) return;
+    if (!lv || width === 0 || height === 0) {
+      paintOverview(null, 0, 0);
+      return;
+    }
     const z = scale();
-    const mapW = Math.round(MAP_W * z);
-    const mapH = Math.round(MAP_H * z);
+    const mapW = extentOf(MAP_W, z);
+    const mapH = extentOf(MAP_H, z);
     const shownW = Math.min(width, mapW - state.ox);
     const shownH = Math.min(height, mapH - state.oy);
 
-    const pattern = checkerPattern();
+    const pattern = checkerPattern(ctx);
     pattern.setTransform(new DOMMatrix([1, 0, 0, 1, -state.ox, -state.oy]));
     ctx.fillStyle = pattern;
     ctx.fillRect(0, 0, shownW, shownH);
 
-    // Whole device pixels per map pixel: no smoothing, each pixel a square.
-    ctx.imageSmoothingEnabled = z < 1;
-    const side = CHUNK * z;
-    const first = Math.floor(state.ox / side);
-    const last = Math.min(MAP_W / CHUNK - 1, Math.floor((state.ox + shownW - 1) / side));
-    for (let k = first; k <= last; k++) {
-      ctx.drawImage(chunkOf(lv, k), 0, 0, CHUNK, CHUNK, Math.round(k * side) - state.ox, -state.oy,
-                    Math.round(side), mapH);
+    // Whole device pixels per map pixel, or below 1 one map pixel each:
+    // never smoothed, so each colour shown is one of the map's.
+    ctx.imageSmoothingEnabled = false;
+    if (z >= 1) {
+      const side = CHUNK * z;
+      const first = Math.floor(state.ox / side);
+      const last = Math.min(MAP_W / CHUNK - 1, Math.floor((state.ox + shownW - 1) / side));
+      for (let k = first; k <= last; k++) {
+        ctx.drawImage(chunkOf(lv, k), 0, 0, CHUNK, CHUNK, k * side - state.ox, -state.oy, side, mapH);
+      }
+      prefetch(lv, first, last);
+    } else {
+      const n = divisorOf(z);
+      const last = Math.floor((state.ox + shownW - 1) / STRIP);
+      for (let k = Math.floor(state.ox / STRIP); k <= last; k++) {
+        ctx.drawImage(stripOf(lv, n, k), STRIP * k - state.ox, -state.oy);
+      }
     }
     drawGrid(z, 8, 'rgba(255, 255, 255, 0.3)', state.tileGrid && 8 * z >= 4, shownW, shownH);
     drawGrid(z, 32, 'rgba(255, 60, 200, 0.8)', state.blockGrid && 32 * z >= 4, shownW, shownH);
+    paintOverview(lv, shownW, shownH);
 
     if (firstViewMs === null) {
       firstViewMs = performance.now();
@@ -311,7 +441,35 @@
     }
     root.dataset.level = String(state.level);
     showReadout();
-    prefetch(lv, first, last);
+  }
+
+  // The whole level with all four layers, one map pixel of each
+  // overviewStep square, and on it the frame of the map pixels in view.
+  function paintOverview(lv, shownW, shownH) {
+    const o = overviewCtx;
+    o.fillStyle = OUTSIDE;
+    o.fillRect(0, 0, overview.width, overview.height);
+    if (!lv || overview.width === 0) return;
+    const n = overviewStep;
+    if (!lv.overview || lv.overview.n !== n) {
+      const strip = sampled(lv, [true, true, true, true], n, 0, overview.width, overview.height);
+      lv.overview = { n, strip };
+    }
+    const pattern = checkerPattern(o);
+    pattern.setTransform(new DOMMatrix([1, 0, 0, 1, 0, 0]));
+    o.fillStyle = pattern;
+    o.fillRect(0, 0, overview.width, overview.height);
+    o.drawImage(lv.overview.strip, 0, 0);
+    const z = scale();
+    const left = Math.floor(mapOf(state.ox, z) / n);
+    const right = Math.floor(Math.min(MAP_W - 1, mapOf(state.ox + shownW - 1, z)) / n);
+    const top = Math.floor(mapOf(state.oy, z) / n);
+    const bottom = Math.floor(Math.min(MAP_H - 1, mapOf(state.oy + shownH - 1, z)) / n);
+    o.fillStyle = FRAME;
+    o.fillRect(left, top, right - left + 1, 1);
+    o.fillRect(left, bottom, right - left + 1, 1);
+    o.fillRect(left, top, 1, bottom - top + 1);
+    o.fillRect(right, top, 1, bottom - top + 1);
   }
 
   // The chunks just outside the view, drawn while nothing else happens, so
@@ -331,15 +489,16 @@
     }, 30);
   }
 
+  // A line at the first device pixel of every step-th map pixel.
   function drawGrid(z, step, colour, shown, shownW, shownH) {
     if (!shown) return;
     ctx.fillStyle = colour;
-    const side = step * z;
-    for (let m = Math.ceil(state.ox / side); m * side - state.ox < shownW; m++) {
-      ctx.fillRect(Math.round(m * side) - state.ox, 0, 1, shownH);
+    const at = (m) => (z >= 1 ? m * step * z : Math.ceil((m * step) / divisorOf(z)));
+    for (let m = Math.floor(mapOf(state.ox, z) / step); at(m) - state.ox < shownW; m++) {
+      if (at(m) >= state.ox) ctx.fillRect(at(m) - state.ox, 0, 1, shownH);
     }
-    for (let m = Math.ceil(state.oy / side); m * side - state.oy < shownH; m++) {
-      ctx.fillRect(0, Math.round(m * side) - state.oy, shownW, 1);
+    for (let m = Math.floor(mapOf(state.oy, z) / step); at(m) - state.oy < shownH; m++) {
+      if (at(m) >= state.oy) ctx.fillRect(0, at(m) - state.oy, shownW, 1);
     }
   }
 
@@ -354,22 +513,39 @@
       ' block ' + (block === null ? 'none' : hex(block, 2));
   }
 
+  // The colour the layers shown give there, as the palette holds it.
+  function describeColour(lv, x, y) {
+    const index = colourAt(lv, LAYERS.map((l) => state.layers.has(l)), x, y);
+    if (index < 0) return 'transparent';
+    const rgb = new Uint8Array(lv.colours.buffer, 4 * index, 3);  // bytes R, G, B, A
+    return 'line ' + (index >> 4) + ' index ' + (index & 15) + ' #' +
+      Array.from(rgb, (v) => v.toString(16).toUpperCase().padStart(2, '0')).join('');
+  }
+
   function showReadout() {
     const lv = levels.get(state.level);
-    if (!pointer || !lv) return;
-    const z = scale();
-    const x = Math.floor((state.ox + pointer.x) / z);
-    const y = Math.floor((state.oy + pointer.y) / z);
-    if (pointer.x < 0 || pointer.y < 0 || x < 0 || y < 0 || x >= MAP_W || y >= MAP_H) {
-      readout.textContent = 'outside the map';
+    if (!pointer || !lv) {
+      readout.hidden = true;
       return;
     }
-    const t = (y >> 3) * TILE_COLUMNS + (x >> 3);
-    const wa = lv.a.words[t];
-    const wb = (y >> 3) < B_TILE_ROWS ? lv.b.words[t] : 0;
-    const ba = lv.a.blocks[(x >> 5) * A_BLOCK_ROWS + (y >> 5)];
-    const bb = (y >> 5) < B_BLOCK_ROWS ? lv.b.blocks[(x >> 5) * B_BLOCK_ROWS + (y >> 5)] : null;
-    readout.textContent = 'x ' + x + ' y ' + y + '   ' + describe('A', wa, ba) + '   ' + describe('B', wb, bb);
+    const z = scale();
+    const x = mapOf(state.ox + pointer.x, z);
+    const y = mapOf(state.oy + pointer.y, z);
+    if (pointer.x < 0 || pointer.y < 0 || x < 0 || y < 0 || x >= MAP_W || y >= MAP_H) {
+      readout.textContent = 'outside the map';
+    } else {
+      const t = (y >> 3) * TILE_COLUMNS + (x >> 3);
+      const wa = lv.a.words[t];
+      const wb = (y >> 3) < B_TILE_ROWS ? lv.b.words[t] : 0;
+      const ba = lv.a.blocks[(x >> 5) * A_BLOCK_ROWS + (y >> 5)];
+      const bb = (y >> 5) < B_BLOCK_ROWS ? lv.b.blocks[(x >> 5) * B_BLOCK_ROWS + (y >> 5)] : null;
+      readout.textContent = 'x ' + x + ' y ' + y + '   ' + describeColour(lv, x, y) + '   ' +
+        describe('A', wa, ba) + '   ' + describe('B', wb, bb);
+    }
+    readout.hidden = false;
+    // Never over the pixel pointed at.
+    const ratio = window.devicePixelRatio || 1;
+    readout.classList.toggle('top', pointer.y >= height - 2 * readout.offsetHeight * ratio);
   }
 
   // The pointer in the canvas's device pixels; the canvas is laid out on
@@ -385,13 +561,15 @@
 
   // ---- the address --------------------------------------------------------
 
+  const zoomText = (zoom) => (typeof zoom === 'number' && zoom < 1 ? '1/' + divisorOf(zoom) : String(zoom));
+
   function address() {
     const z = scale();
     const parts = [
       'level=' + state.level,
-      'x=' + Math.floor(state.ox / z),
-      'y=' + Math.floor(state.oy / z),
-      'zoom=' + state.zoom,
+      'x=' + mapOf(state.ox, z),
+      'y=' + mapOf(state.oy, z),
+      'zoom=' + zoomText(state.zoom),
       'layers=' + layersKey(),
     ];
     const grids = [];
@@ -420,23 +598,43 @@
     else write();
   }
 
+  function parseZoom(text) {
+    if (text === 'fit' || text === 'whole') return text;
+    if (/^\d+$/.test(text) && ZOOMS.includes(Number(text))) return Number(text);
+    const fraction = /^1\/(\d+)$/.exec(text);
+    if (fraction && Number(fraction[1]) >= 2 && Number(fraction[1]) <= MAP_W) return 1 / Number(fraction[1]);
+    return null;
+  }
+
+  // The parts of an address; one that cannot be read, its escapes broken
+  // included, is left out and so keeps its value.
   function parseAddress(hash) {
-    const found = {};
+    const decoded = (text) => {
+      try {
+        return decodeURIComponent(text);
+      } catch (e) {
+        return null;
+      }
+    };
+    const found = new Map();
     for (const part of hash.replace(/^#/, '').split('&')) {
       const equals = part.indexOf('=');
-      if (equals > 0) found[decodeURIComponent(part.slice(0, equals))] = decodeURIComponent(part.slice(equals + 1));
+      const key = equals > 0 ? decoded(part.slice(0, equals)) : null;
+      const value = equals > 0 ? decoded(part.slice(equals + 1)) : null;
+      if (key !== null && value !== null) found.set(key, value);
     }
-    const number = (text) => (/^\d+$/.test(text || '') ? Number(text) : null);
+    const text = (key) => (found.has(key) ? found.get(key) : '');
+    const number = (key) => (/^\d+$/.test(text(key)) ? Number(text(key)) : null);
     const result = {
-      level: number(found.level),
-      x: number(found.x),
-      y: number(found.y),
-      zoom: found.zoom === 'fit' ? 'fit' : ZOOMS.includes(number(found.zoom)) ? number(found.zoom) : null,
+      level: number('level'),
+      x: number('x'),
+      y: number('y'),
+      zoom: parseZoom(text('zoom')),
       layers: null,
       grid: null,
     };
-    if ('layers' in found) result.layers = new Set(found.layers.split(',').filter((l) => LAYERS.includes(l)));
-    if ('grid' in found) result.grid = new Set(found.grid.split(','));
+    if (found.has('layers')) result.layers = new Set(text('layers').split(',').filter((l) => LAYERS.includes(l)));
+    if (found.has('grid')) result.grid = new Set(text('grid').split(','));
     return result;
   }
 
@@ -454,6 +652,10 @@
       state.blockGrid = false;
     }
     syncControls();
+    if (levelChoice.options.length === 0) {
+      showMessage('This page lists no level.');
+      return;
+    }
     const level = a.level !== null && optionOf(a.level) ? a.level : (state.level ?? Number(levelChoice.options[0].value));
     pendingView = { x: a.x, y: a.y };
     showLevel(level, 'replace');
@@ -461,25 +663,31 @@
 
   // ---- changing the view --------------------------------------------------
 
+  function showMessage(text) {
+    message.textContent = text;
+    message.hidden = !text;
+  }
+
+  // A level whose data cannot be loaded is shown as its line alone, in
+  // the view the address asked for; the other levels stay as they were.
   function showLevel(level, how) {
     wanted = level;
     levelChoice.value = String(level);
-    loadLevel(level).then(() => {
+    const shown = (problem) => {
       if (wanted !== level) return;
+      showMessage(problem);
       state.level = level;
       const z = scale();
       if (pendingView) {
-        if (pendingView.x !== null) state.ox = pendingView.x * z;
-        if (pendingView.y !== null) state.oy = pendingView.y * z;
+        if (pendingView.x !== null) state.ox = deviceOf(pendingView.x, z);
+        if (pendingView.y !== null) state.oy = deviceOf(pendingView.y, z);
         pendingView = null;
       }
       clampView();
       writeAddress(how);
       requestDraw();
-    }, (e) => {
-      readout.textContent = String(e.message);
-      throw e;
-    });
+    };
+    loadLevel(level).then(() => shown(''), (e) => shown(e.message));
   }
 
   function setZoom(zoom, anchor) {
@@ -497,17 +705,26 @@
     requestDraw();
   }
 
-  // One step of the zoom: from 1, 2, 4, 8 and the fit, the next larger or
-  // smaller value.
-  function stepZoom(direction, anchor) {
+  // One step of the zoom: from 1, 2, 4, 8, their halves below 1 down to
+  // the whole width, and the fit, the next larger or smaller value; null
+  // where there is none.
+  function nextZoom(direction) {
     const current = scale();
-    const fit = fitScale();
+    const whole = wholeScale();
     const choices = ZOOMS.map((z) => ({ zoom: z, value: z }));
-    if (!ZOOMS.includes(fit)) choices.push({ zoom: 'fit', value: fit });
+    for (let n = 2; 1 / n > whole; n *= 2) choices.push({ zoom: 1 / n, value: 1 / n });
+    if (whole < 1) choices.push({ zoom: 'whole', value: whole });
+    const fit = fitScale();
+    if (!choices.some((c) => c.value === fit)) choices.push({ zoom: 'fit', value: fit });
     choices.sort((p, q) => p.value - q.value);
     const next = direction > 0 ? choices.find((c) => c.value > current)
                                : choices.slice().reverse().find((c) => c.value < current);
-    if (next) setZoom(next.zoom, anchor);
+    return next ? next.zoom : null;
+  }
+
+  function stepZoom(direction, anchor) {
+    const next = nextZoom(direction);
+    if (next !== null) setZoom(next, anchor);
   }
 
   function panBy(dx, dy, how) {
@@ -522,14 +739,33 @@
     for (const box of layerBoxes) box.checked = state.layers.has(box.dataset.layer);
     tileGridBox.checked = state.tileGrid;
     blockGridBox.checked = state.blockGrid;
+    // A button that would change nothing is disabled.
     for (const button of zoomButtons) {
-      button.setAttribute('aria-pressed', String(button.dataset.zoom === String(state.zoom)));
+      const chosen = button.dataset.zoom === zoomText(state.zoom);
+      button.setAttribute('aria-pressed', String(chosen));
+      button.disabled = chosen;
     }
+    zoomIn.disabled = nextZoom(1) === null;
+    zoomOut.disabled = nextZoom(-1) === null;
+  }
+
+  // The overview's scale: the level's whole width in the window, at most
+  // OVERVIEW_HEIGHT high, whole map pixels to an overview pixel.
+  function sizeOverview(ratio) {
+    const room = Math.max(1, Math.round((view.clientWidth - 16) * ratio));
+    const n = Math.max(Math.ceil(MAP_W / room), Math.ceil(MAP_H / (OVERVIEW_HEIGHT * ratio)));
+    if (n === overviewStep && overview.width > 0) return;
+    overviewStep = n;
+    overview.width = Math.ceil(MAP_W / n);
+    overview.height = Math.ceil(MAP_H / n);
+    overview.style.width = overview.width / ratio + 'px';
+    overview.style.height = overview.height / ratio + 'px';
   }
 
   function resize() {
-    const box = view.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
+    sizeOverview(ratio);
+    const box = view.getBoundingClientRect();
     const w = Math.max(1, Math.round(box.width * ratio));
     const h = Math.max(1, Math.round(box.height * ratio));
     if (w === width && h === height) return;
@@ -538,6 +774,7 @@
     canvas.width = w;
     canvas.height = h;
     clampView();
+    syncControls();
     draw();  // at once: a resized canvas is blank until drawn
     writeAddress('later');
   }
@@ -567,10 +804,10 @@
     requestDraw();
   });
   for (const button of zoomButtons) {
-    button.addEventListener('click', () => setZoom(button.dataset.zoom === 'fit' ? 'fit' : Number(button.dataset.zoom)));
+    button.addEventListener('click', () => setZoom(parseZoom(button.dataset.zoom)));
   }
-  document.getElementById('zoom-in').addEventListener('click', () => stepZoom(1));
-  document.getElementById('zoom-out').addEventListener('click', () => stepZoom(-1));
+  zoomIn.addEventListener('click', () => stepZoom(1));
+  zoomOut.addEventListener('click', () => stepZoom(-1));
 
   document.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLSelectElement || e.altKey || e.ctrlKey || e.metaKey) return;
@@ -579,6 +816,7 @@
       case '+': case '=': stepZoom(1); break;
       case '-': case '_': stepZoom(-1); break;
       case 'f': setZoom('fit'); break;
+      case 'w': setZoom('whole'); break;
       case 'ArrowLeft': panBy(-(step || width / 2), 0); break;
       case 'ArrowRight': panBy(step || width / 2, 0); break;
       case 'ArrowUp': panBy(0, -(step || height / 2)); break;
@@ -603,7 +841,7 @@
     let dx = e.deltaX * unit;
     let dy = e.deltaY * unit;
     // A map no taller than the view scrolls sideways with a plain wheel.
-    if (e.shiftKey || (dx === 0 && MAP_H * scale() <= height)) {
+    if (e.shiftKey || (dx === 0 && extentOf(MAP_H, scale()) <= height)) {
       dx = dx || dy;
       dy = 0;
     }
@@ -639,8 +877,42 @@
   view.addEventListener('pointerup', endDrag);
   view.addEventListener('pointercancel', endDrag);
   view.addEventListener('pointerleave', () => {
-    if (!drag) pointer = null;
+    if (drag) return;
+    pointer = null;
+    showReadout();
   });
+
+  // On the overview, the view follows the pointer while it is held down:
+  // the map pixel under it goes to the view's middle.
+  function goToOverview(e) {
+    if (!levels.has(state.level)) return;
+    const box = overview.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const i = Math.min(overview.width - 1, Math.max(0, Math.floor((e.clientX - box.left) * ratio)));
+    const j = Math.min(overview.height - 1, Math.max(0, Math.floor((e.clientY - box.top) * ratio)));
+    const z = scale();
+    state.ox = deviceOf(i * overviewStep, z) - Math.floor(width / 2);
+    state.oy = deviceOf(j * overviewStep, z) - Math.floor(height / 2);
+    clampView();
+    writeAddress('later');
+    requestDraw();
+  }
+  overview.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    overviewDrag = e.pointerId;
+    overview.setPointerCapture(e.pointerId);
+    goToOverview(e);
+  });
+  overview.addEventListener('pointermove', (e) => {
+    if (overviewDrag === e.pointerId) goToOverview(e);
+  });
+  const endOverviewDrag = (e) => {
+    if (overviewDrag !== e.pointerId) return;
+    overviewDrag = null;
+    writeAddress('replace');
+  };
+  overview.addEventListener('pointerup', endOverviewDrag);
+  overview.addEventListener('pointercancel', endOverviewDrag);
 
   window.addEventListener('popstate', applyAddress);
   window.addEventListener('hashchange', applyAddress);

@@ -1,8 +1,9 @@
 """readme_page.py ZARQUEX ROM OUT.png
 
 The README's picture of the map page: demo level 7 drawn with --html,
-opened in headless Chromium at zoom 2 with the block grid, the pointer on
-the marble pillar, and the browser's whole viewport saved as it is."""
+opened in headless Chromium with the viewport of a 1280 x 720 window, at
+zoom 1 with the block grid, the pointer on the marble pillar, and the
+browser's whole viewport saved as it is."""
 
 import os
 import shutil
@@ -22,15 +23,15 @@ def main():
     try:
         subprocess.run([zarquex, "-q", "--all", "--levels", "1-8", "--html", "-o", work, rom], check=True)
         try:
-            driver = harness.start(960, 540)
+            driver = harness.start(1280, 577)
         except harness.Missing as e:
             harness.fail(str(e))
         try:
             from selenium.webdriver.common.actions.action_builder import ActionBuilder
-            harness.open_page(driver, work, "#level=7&x=2620&y=96&zoom=2&layers=BL,AL,BH,AH&grid=blocks")
+            harness.open_page(driver, work, "#level=7&x=2560&y=0&zoom=1&layers=BL,AL,BH,AH&grid=blocks")
             top = driver.execute_script("return document.getElementById('map').getBoundingClientRect().top")
             actions = ActionBuilder(driver)
-            actions.pointer_action.move_to_location(2 * (2838 - 2620), int(top + 0.5) + 2 * (240 - 96))
+            actions.pointer_action.move_to_location(2838 - 2560, int(top + 0.5) + 240)
             actions.perform()
             harness.wait_idle(driver)
             with open(out, "wb") as f:
