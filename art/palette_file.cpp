@@ -128,7 +128,7 @@ bool ReadPaletteFile(std::span<const std::uint8_t> bytes, std::string_view shown
                  (channels == 4 ? "four" : "three") + " whole numbers");
       continue;
     }
-    const auto [r, g, b, alpha] = *numbers;
+    const unsigned r = (*numbers)[0], g = (*numbers)[1], b = (*numbers)[2];  // an alpha after them is skipped
     if (r > 255 || g > 255 || b > 255) {
       refuseLine(Where(shownName, lineNumber) + " " + std::to_string(r) + " " + std::to_string(g) + " " +
                  std::to_string(b) + " has a component past 255");
