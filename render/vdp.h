@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,35 @@ constexpr RgbValue ColourToRgb(std::uint16_t colourWord) {
   const RgbValue green = ((w >> 4) & 0x000Eu) << 4;
   const RgbValue blue = ((w >> 8) & 0x000Eu) << 4;
   return red | (green << 8) | (blue << 16);
+}
+
+// Whether the console can show `colour`: each component 32 times a level
+// from 0 to 7, as ColourToRgb makes it.
+constexpr bool IsConsoleColour(RgbValue colour) {
+  for (const RgbValue component : {colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu}) {
+    if (component % 32 != 0 || component > 224) return false;
+  }
+  return (colour >> 24) == 0;
+}
+
+// The colour the console can show that lies nearest `colour`: each
+// component to the nearest multiple of 32, 224 at most (16 goes up to 32).
+constexpr RgbValue NearestConsoleColour(RgbValue colour) {
+  RgbValue nearest = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const RgbValue level = (((colour >> shift) & 0xFFu) + 16) / 32;
+    nearest |= (level > 7 ? 7 : level) * 32 << shift;
+  }
+  return nearest;
+}
+
+// The colour word that ColourToRgb turns into `colour` (a console colour,
+// see IsConsoleColour), with every bit it ignores 0: the other way round.
+constexpr std::uint16_t RgbToColourWord(RgbValue colour) {
+  const RgbValue red = (colour & 0xFFu) >> 4;
+  const RgbValue green = ((colour >> 8) & 0xFFu) >> 4;
+  const RgbValue blue = ((colour >> 16) & 0xFFu) >> 4;
+  return static_cast<std::uint16_t>((red & 0xEu) | (green & 0xEu) << 4 | (blue & 0xEu) << 8);
 }
 
 // Four palette lines of 16 colours; line l, colour index c is entry 16*l + c.

@@ -19,6 +19,12 @@
 #if ZARQUEX_TILED_SEEDS
 #include "tests/tiled/map_fixture.h"
 #endif
+#include "art/palette_file.h"
+#if ZARQUEX_TILESET_SEEDS
+#include "sheets/sheet_files.h"
+#include "render/sheets.h"
+#include "tileset_level.h"
+#endif
 
 using namespace zarquex;
 namespace fs = std::filesystem;
@@ -354,6 +360,57 @@ void MakeTileDeflateSeeds(const fs::path& dir) {
   }
 }
 
+// Palette files: as written, and as Krita and Aseprite save one (RGBA,
+// CR LF), and one with a colour the console cannot show.
+void MakePaletteFileSeeds(const fs::path& dir) {
+  const auto text = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+  TPalette palette{};
+  for (int e = 0; e < kPaletteSize; ++e) palette[std::size_t(e)] = ColourToRgb(static_cast<std::uint16_t>(e * 0x0321));
+  const std::string written = PaletteFileText(palette, 7);
+  Save(dir, "written.gpl", text(written));
+  std::string krita = "GIMP Palette\nName: dusk\nColumns: 8\n#\n", aseprite = "GIMP Palette\r\nChannels: RGBA\r\n#\r\n";
+  for (int e = 0; e < kPaletteSize; ++e) {
+    const RgbValue c = palette[std::size_t(e)];
+    const std::string rgb = std::to_string(RedOf(c)) + " " + std::to_string(GreenOf(c)) + " " + std::to_string(BlueOf(c));
+    krita += rgb + "\tSwatch " + std::to_string(e) + "\n";
+    aseprite += rgb + " 255\tUntitled\r\n";
+  }
+  Save(dir, "krita.gpl", text(krita));
+  Save(dir, "aseprite_rgba.gpl", text(aseprite));
+  std::string stray = written;
+  stray.replace(stray.find("\n  0   0   0\t") + 1, 11, "255 128  16");
+  Save(dir, "stray_colour.gpl", text(stray));
+}
+
+#if ZARQUEX_TILESET_SEEDS
+// The level's tileset as --tiled writes it, 16-bit RGBA and --indexed, and
+// one with a few pixels changed: two to colours of their line, one to a
+// colour off it.
+void MakeTilesetSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::vector<std::uint8_t> patterns = fuzz::TilesetLevelPatterns();
+  TSheet tileset = DrawTileset(patterns);
+  const TOutputPlace place{dir.string() + "/"};
+  TPictureJob job;
+  job.CompressionThreads = 1;
+  for (const TMapFormat format : {TMapFormat::Rgba16, TMapFormat::Indexed}) {
+    job.Format = format;
+    const std::string name = format == TMapFormat::Rgba16 ? "tileset_rgba16.png" : "tileset_indexed.png";
+    if (!SaveSheetFile(tileset, TSheetView{}, fuzz::TilesetLevelPalette(), place, name, job)) {
+      std::fprintf(stderr, "fuzz_make_seeds: cannot write %s\n", name.c_str());
+      std::exit(1);
+    }
+  }
+  tileset.Codes[9] = 3;
+  tileset.Codes[256 * 130 + 4] = 16 + 7;
+  TPalette stray = fuzz::TilesetLevelPalette();
+  stray[5] = MakeRgb(250, 1, 2);
+  tileset.Codes[256 * 8 + 8] = 5;
+  job.Format = TMapFormat::Rgba16;
+  if (!SaveSheetFile(tileset, TSheetView{}, stray, place, "tileset_edited.png", job)) std::exit(1);
+}
+#endif
+
 #if ZARQUEX_TILED_SEEDS
 // Level maps with tiles of every kind in each of Tiled's layer formats, as
 // TMX and JSON, some with cells the console cannot show; maps of another
@@ -426,6 +483,10 @@ int main(int argc, char** argv) {
   MakeTileDeflateSeeds(root / "fuzz_tile_deflate");
 #if ZARQUEX_TILED_SEEDS
   MakeTiledMapSeeds(root / "fuzz_tiled_map");
+#endif
+  MakePaletteFileSeeds(root / "fuzz_palette_file");
+#if ZARQUEX_TILESET_SEEDS
+  MakeTilesetSeeds(root / "fuzz_tileset_png");
 #endif
   return 0;
 }

@@ -40,6 +40,42 @@ TEST(ColourToRgb, ComponentsAreThirtyTwoTimesTheirLevelAndOtherBitsAreIgnored) {
   }
 }
 
+TEST(ConsoleColours, EveryColourWordRoundTripsAndNothingElseIsAConsoleColour) {
+  int consoleColours = 0;
+  for (RgbValue r = 0; r < 256; r += 4) {
+    for (RgbValue g = 0; g < 256; g += 4) {
+      for (RgbValue b = 0; b < 256; b += 4) {
+        const RgbValue colour = r | g << 8 | b << 16;
+        if (!IsConsoleColour(colour)) continue;
+        ++consoleColours;
+        EXPECT_EQ(ColourToRgb(RgbToColourWord(colour)), colour) << std::hex << colour;
+        EXPECT_EQ(RgbToColourWord(colour) & ~0x0EEEu, 0u) << std::hex << colour;
+      }
+    }
+  }
+  EXPECT_EQ(consoleColours, 512);
+  for (std::uint32_t word = 0; word < 0x10000; ++word) {
+    EXPECT_TRUE(IsConsoleColour(ColourToRgb(static_cast<std::uint16_t>(word))));
+    EXPECT_EQ(RgbToColourWord(ColourToRgb(static_cast<std::uint16_t>(word))), word & 0x0EEEu);
+  }
+  EXPECT_FALSE(IsConsoleColour(0x01000000));  // bits past blue
+}
+
+TEST(ConsoleColours, NearestRoundsEachComponentToAMultipleOf32UpTo224) {
+  struct Case {
+    RgbValue colour, nearest;
+  };
+  const Case cases[] = {
+      {MakeRgb(255, 255, 255), MakeRgb(224, 224, 224)}, {MakeRgb(15, 16, 47), MakeRgb(0, 32, 32)},
+      {MakeRgb(48, 241, 208), MakeRgb(64, 224, 224)},   {MakeRgb(36, 73, 146), MakeRgb(32, 64, 160)},
+      {MakeRgb(224, 0, 96), MakeRgb(224, 0, 96)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestConsoleColour(c.colour), c.nearest) << std::hex << c.colour;
+    EXPECT_TRUE(IsConsoleColour(c.nearest));
+  }
+}
+
 TEST(ConvertPalette, ReadsSixtyFourBigEndianWordsInOrder) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 64; ++i) {
