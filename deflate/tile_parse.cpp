@@ -226,6 +226,15 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
       frontier_.assign(finder.Found().begin(), finder.Found().end());
       if (everyPosition) m = LongerOffGrid(p, m);
       KeepNearer(m, size - i);
+      // Palette bytes: at a tile row inside a long match, a match that only
+      // goes on at the same distance, with nothing nearer, is taken whole.
+      // Its cuts were offered where it began, and offering them again at
+      // every tile row cost a quarter of the demo map's instructions for
+      // half a percent of its bytes.
+      if (everyPosition && before.Length >= skipInside_ && m.Distance == before.Distance &&
+          alternatives_.size() == alternativesBefore) {
+        wholeOnly_[static_cast<std::size_t>(i)] = 1;
+      }
     } else if (before.Length > kMinMatch) {
       // The match before goes on, one byte shorter, or as long where it was
       // as long as a match may be: a path that arrives here may take the
