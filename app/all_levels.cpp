@@ -10,9 +10,8 @@
 #include <thread>
 
 #include "app/failure_cause.h"
-#include "app/html_page.h"
 #include "app/run_notes.h"
-#include "app/tiled_map.h"
+#include "page/html_page.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/processors.h"
@@ -20,6 +19,8 @@
 #include "platform/zeroed_memory.h"
 #include "render/vdp.h"
 #include "rom/romimage.h"
+#include "tiled/tiled_map.h"
+#include "tiled/world.h"
 
 namespace zarquex {
 
@@ -257,13 +258,20 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
           if (!slot.Ok) return FailuresSaid();  // said once, by the read
           switch (task.Kind) {
             case TTaskKind::Map: return SaveLevelMap(slot.Data, task.Map, run.Place, job);
-            case TTaskKind::Sheet:
-              return SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job);
+            case TTaskKind::Sheet: {
+              TResult<TSavedPicture> sheet =
+                  SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job.Picture());
+              if (sheet && !sheet->Note.empty()) ReportError(sheet->Note);
+              return sheet;
+            }
             case TTaskKind::TiledMap: {
               // A note of its own says where it went if not where asked.
-              const TResult<void> tiled = SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job);
+              const TResult<TSavedTiledMap> tiled =
+                  SaveTiledMap(slot.Data, slot.Level, run.RomPath, run.Place, job.Picture());
               slot.TiledSaved = tiled.Ok();
               if (!tiled) return Failure(tiled.Cause());
+              ReportSavedNotes(tiled->Tileset);
+              ReportSavedNotes(tiled->Map);
               return TSavedPicture{};
             }
           }
@@ -342,12 +350,13 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
     std::vector<std::uint8_t> saved;
     for (const auto& slot : slots)
       if (slot->TiledSaved) saved.push_back(slot->Level);
-    const TResult<void> world = Caught([&] { return SaveTiledWorld(run.Levels, saved, run.Place); },
+    const TResult<TSavedPicture> world = Caught([&] { return SaveTiledWorld(run.Levels, saved, run.Place); },
                                        [&](std::string_view cause) {
                                          return CannotWrite(run.Place.Directory + std::string(kTiledWorldFileName),
                                                             cause);
                                        });
     if (world) {
+      ReportSavedNotes(*world);
       progress.Saved(run.Place.Shown + std::string(kTiledWorldFileName));
     } else {
       ReportError(world.Cause());

@@ -9,8 +9,8 @@
 
 #include "app/map_job.h"
 #include "app/output_place.h"
-#include "app/sheets.h"
 #include "platform/result.h"
+#include "sheets/sheet_files.h"
 
 namespace zarquex {
 

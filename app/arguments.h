@@ -7,14 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "mappicture/map_picture.h"
 #include "platform/result.h"
 #include "render/vdp.h"
 
 namespace zarquex {
-
-// What a map shows: one plane, or plane A laid over plane B as the game
-// shows the level.
-enum class TMapPlanes : std::uint8_t { A, B, AB };
 
 // The plane text, decided once: what is drawn, and what follows "Plane" in
 // the file name ("A", "B", "X", "AB").

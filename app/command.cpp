@@ -4,15 +4,15 @@
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
-#include "app/html_page.h"
 #include "app/installed.h"
 #include "app/level_list.h"
 #include "app/options.h"
 #include "app/output_place.h"
-#include "app/tiled_map.h"
+#include "page/html_page.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
+#include "tiled/tiled_map.h"
 
 namespace zarquex {
 
@@ -83,6 +83,62 @@ TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPrior
   all.Run.Quiet = options.Quiet;
   all.OutputDir = options.OutputDir;
   return TCommand(std::move(all));
+}
+
+// For a single map run: reads the level and writes the chosen sheets, each
+// tried whatever became of the others. A failure to read the level is the
+// cause; a sheet that is not saved says so in one line on standard error as
+// it fails, and the run then ends in FailuresSaid().
+TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
+                               const TMapJob& job) {
+  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
+  if (!loaded) return Failure(loaded.Cause());
+  bool allSaved = true;
+  for (const TSheetKind kind : SheetKinds(choice)) {
+    // Each sheet's work begins here, so that one that fails leaves the
+    // others to be tried.
+    const TResult<TSavedPicture> saved = Caught(
+        [&] { return SaveLevelSheet(*loaded, map.Level, kind, choice, place, job.Picture()); },
+        [&](std::string_view cause) { return CannotWrite(place.Directory + SheetFileName(map.Level, kind), cause); });
+    if (!saved) {
+      ReportError(saved.Cause());
+      allSaved = false;
+    } else if (!saved->Note.empty()) {
+      ReportError(saved->Note);
+    }
+  }
+  if (!allSaved) return FailuresSaid();
+  return {};
+}
+
+// For a single map run: reads the level and saves its Tiled map.
+TResult<void> WriteLevelTiledMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
+  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
+  if (!loaded) return Failure(loaded.Cause());
+  // The map's work begins here.
+  const TResult<TSavedTiledMap> saved =
+      Caught([&] { return SaveTiledMap(*loaded, map.Level, map.RomPath, place, job.Picture()); },
+             [&](std::string_view cause) { return CannotWrite(place.Directory + TiledMapFileName(map.Level), cause); });
+  if (!saved) return Failure(saved.Cause());
+  ReportSavedNotes(saved->Tileset);
+  ReportSavedNotes(saved->Map);
+  return {};
+}
+
+// For a single map run: reads the level and writes its data script, then
+// the page.
+TResult<void> WriteSingleLevelPage(const std::string& romPath, std::uint8_t level, const TOutputPlace& place) {
+  const TResult<TLevelData> loaded = ReadLevel(romPath, level);
+  if (!loaded) return Failure(loaded.Cause());
+  // Each file's note said once it is saved; the page is not written
+  // without the level's script.
+  auto noted = [](const TResult<TSavedPicture>& saved) -> TResult<void> {
+    if (!saved) return Failure(saved.Cause());
+    ReportSavedNotes(*saved);
+    return {};
+  };
+  if (TResult<void> script = noted(SaveLevelScript(level, *loaded, place)); !script) return script;
+  return noted(SavePage({level}, place));
 }
 
 TResult<void> Run(const THelpCommand& help) {

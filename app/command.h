@@ -12,8 +12,8 @@
 #include "app/all_levels.h"
 #include "app/arguments.h"
 #include "app/map_job.h"
-#include "app/sheets.h"
 #include "platform/result.h"
+#include "sheets/sheet_files.h"
 
 namespace zarquex {
 

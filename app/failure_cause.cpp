@@ -8,10 +8,6 @@
 
 namespace zarquex {
 
-std::string CannotWrite(const std::string& path, std::string_view cause) {
-  return "cannot write " + Quoted(path) + ": " + std::string(cause);
-}
-
 std::string CannotOpenRom(const std::string& romPath, std::string_view cause) {
   return "cannot open ROM image " + Quoted(romPath) + ": " + std::string(cause);
 }

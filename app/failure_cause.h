@@ -10,8 +10,6 @@
 
 namespace zarquex {
 
-// "cannot write 'maps/Level_07_PlaneA.png': <cause>"
-std::string CannotWrite(const std::string& path, std::string_view cause);
 // "cannot open ROM image 'game.bin': <cause>"
 std::string CannotOpenRom(const std::string& romPath, std::string_view cause);
 // "cannot read ROM image 'game.bin': <cause>", for the level of a single run.

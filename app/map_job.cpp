@@ -1,13 +1,12 @@
 #include "app/map_job.h"
 
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "app/console_text.h"
 #include "app/failure_cause.h"
-#include "app/map_colours.h"
-#include "app/map_drawing.h"
 #include "app/run_notes.h"
+#include "mappicture/map_drawing.h"
 #include "platform/console.h"
 #include "rom/romimage.h"
 
@@ -24,43 +23,30 @@ TResult<TLevelData> ReadLevel(const std::string& romPath, std::uint8_t level,
 }
 
 TResult<TSavedPicture> SaveLevelMap(const TLevelData& level, const TMapArguments& map, const TOutputPlace& place,
-                           const TMapJob& job) {
+                                    const TMapJob& job) {
   const bool showProgress = job.Progress == TProgressText::Shown;
-  const TPalette palette = ConvertPalette(level.Palette);
   // Known before drawing; said once the picture is saved, after the
   // progress text's last line.
   const bool console = DrawnAsConsole(map.Plane.Planes, map.Priority);
-  const std::string emptyLevel = EmptyLevelNote(LevelShown(map), map.Level, map.RomPath, level, palette, console);
-  std::optional<TMapPalette> colours;
-  if (job.Format == TMapFormat::Indexed) colours = NoteMapColours(level, palette, map.Plane.Planes, map.Priority);
-
-  // The picture keeps no rows: the drawing lends them to the encoder, a
-  // band at a time, as it draws them.
+  const std::string emptyLevel =
+      EmptyLevelNote(LevelShown(map), map.Level, map.RomPath, level, ConvertPalette(level.Palette), console);
   const std::string fileName = MapFileName(map);
-  TPNGPicture picture;
-  const TImageMemory lent = TImageMemory::Lent;
-  if (!(colours ? CreateIndexedMapPicture(picture, *colours, lent, job.Engine)
-                : CreateMapPicture(picture, lent, job.Engine))) {
-    return Failure(CannotWrite(place.Directory + fileName, "the picture cannot be made"));
-  }
-  picture.CompressionThreads = job.CompressionThreads;
-  TMapDrawing drawing(level, palette, map.Plane.Planes, colours ? &*colours : nullptr, showProgress, map.Priority);
-  picture.RowSource = &drawing;
   // A failure ends the progress text where it stands: the message starts a
   // line of its own and no full stop follows it.
-  const TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
-  picture.RowSource = nullptr;
+  const TResult<TSavedMap> saved =
+      SaveLevelMap(level, map.Plane.Planes, map.Priority, fileName, place, job.Picture(),
+                   showProgress ? std::function<void()>(PrintProgressStrip) : std::function<void()>());
   if (!saved) return Failure(saved.Cause());
 
   if (showProgress) PrintProgressDone();
   for (const std::string& note : ReadAsNotes(map, fileName)) ReportError(note);
-  ReportSavedNotes(*saved);
+  ReportSavedNotes(saved->Saved);
   if (!emptyLevel.empty()) {
     if (job.LevelNotes) ReportError(emptyLevel);
-  } else if (!console && !drawing.DrewColour()) {
+  } else if (saved->Blank) {
     ReportError(BlankPictureNote(LevelShown(map), map.RomPath, map.Plane.Planes));
   }
-  return *saved;
+  return saved->Saved;
 }
 
 TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/arguments.h"
-#include "app/map_picture.h"
 #include "app/output_place.h"
+#include "mappicture/map_save.h"
+#include "output/picture_job.h"
 #include "platform/result.h"
 #include "pngwriter/imagedata.h"
 #include "rom/resources.h"
@@ -32,6 +33,8 @@ struct TMapJob {
   // Whether the job says that the level leaves its picture blank; --all
   // says it once for all of the level's pictures instead.
   bool LevelNotes = true;
+
+  TPictureJob Picture() const { return {Format, Engine, CompressionThreads}; }
 };
 
 // The level's resources read from the ROM image at `romPath`, unpacked once

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
-#include "app/map_picture.h"
 #include "bench_support.h"
 #include "deflate/adler32.h"
+#include "mappicture/map_picture.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"

@@ -43,12 +43,13 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/map_drawing.h"
-#include "app/map_picture.h"
 #include "app/output_place.h"
 #include "bench_support.h"
 #include "deflate/deflate_blocks.h"
 #include "deflate/tile_deflate.h"
+#include "mappicture/map_drawing.h"
+#include "mappicture/map_picture.h"
+#include "mappicture/map_save.h"
 #include "platform/processors.h"
 #include "pngwriter/idat.h"
 #include "pngwriter/idat_chunker.h"
@@ -143,7 +144,7 @@ TPhases MeasurePhases(const std::string& romPath, std::uint8_t level, TMapView v
   phases.Unpack = Seconds(start);
 
   start = Clock::now();
-  TMapDrawing(data, palette, planes, nullptr, false, view.Layer).DrawRemainingBands();
+  TMapDrawing(data, palette, planes, nullptr, {}, view.Layer).DrawRemainingBands();
   phases.RenderAndCopy = Seconds(start);
 
   // Drawn once more, whole into a picture that keeps it, so that the
@@ -228,7 +229,7 @@ TPipelineRun MeasurePipeline(const std::string& romPath, std::uint8_t level, TMa
   const TPalette palette = ConvertPalette(data.Palette);
   TPNGPicture picture;
   CreateMapPicture(picture, TImageMemory::Lent, engine);
-  TMapDrawing drawing(data, palette, view.Planes, nullptr, false, view.Layer);
+  TMapDrawing drawing(data, palette, view.Planes, nullptr, {}, view.Layer);
   picture.RowSource = &drawing;
   TImageDataSource source;
   TChunkIDAT::DescribeImageData(picture, source);

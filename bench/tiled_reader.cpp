@@ -2,7 +2,7 @@
 // back into words, the two sides of an edit in Tiled.
 #include <benchmark/benchmark.h>
 
-#include "app/tiled_map.h"
+#include "tiled/tiled_map.h"
 #include "bench_support.h"
 #include "tiled/map_cells.h"
 #include "tiled/map_reader.h"

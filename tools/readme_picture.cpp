@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/map_drawing.h"
 #include "app/map_job.h"
-#include "app/map_picture.h"
+#include "mappicture/map_drawing.h"
+#include "mappicture/map_picture.h"
 #include "pngwriter/pngwriter.h"
 
 int main(int argc, char** argv) {

@@ -11,9 +11,9 @@
 
 #include "app/arguments.h"
 #include "app/map_job.h"
-#include "app/sheets.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
+#include "sheets/sheet_files.h"
 
 int main(int argc, char** argv) {
   using namespace zarquex;
@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
 
   const TSheet tiles = CropSheet(DrawLevelSheet(data, TSheetKind::Tiles, false), 0, 0, 2 * kTileSheetColumns, 8);
   const TSheet blocks = CropSheet(DrawLevelSheet(data, TSheetKind::BlocksA, true), 0, 0, kBlockSheetColumns, 3);
-  TMapJob job;
+  TPictureJob job;
   job.Format = TMapFormat::Indexed;
   job.CompressionThreads = 1;
   const TOutputPlace place{directory};
-  for (const TResult<void>& saved : {SaveSheet(tiles, {2, false}, palette, place, stem + "-tiles.png", job),
-                                     SaveSheet(blocks, {2, true}, palette, place, stem + "-blocks.png", job)}) {
+  for (const TResult<TSavedPicture>& saved : {SaveSheetFile(tiles, {2, false}, palette, place, stem + "-tiles.png", job),
+                                              SaveSheetFile(blocks, {2, true}, palette, place, stem + "-blocks.png", job)}) {
     if (!saved) {
       std::fprintf(stderr, "zarquex-readme-sheets: %s\n", saved.Cause().c_str());
       return 1;

@@ -16,11 +16,11 @@
 
 #include "app/all_levels.h"
 #include "app/map_job.h"
-#include "app/sheets.h"
+#include "game_fixture.h"
 #include "platform/byteorder.h"
 #include "platform/types.h"
-#include "game_fixture.h"
 #include "run_program.h"
+#include "sheets/sheet_files.h"
 #include "tests/support/files.h"
 #include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
@@ -196,7 +196,7 @@ TEST_F(AllLevels, EveryKindOfPictureHasTheSameBytesOnAnyNumberOfThreads) {
         kinds.push_back({SheetFileName(7, sheet) + " x" + std::to_string(scale) + (indexed ? " indexed" : ""),
                          [&, sheet, choice, format](auto& place, auto job) {
                            job.Format = format;
-                           return SaveLevelSheet(*level, 7, sheet, choice, place, job);
+                           return SaveLevelSheet(*level, 7, sheet, choice, place, job.Picture());
                          }});
       }
     }

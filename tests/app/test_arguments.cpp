@@ -3,6 +3,7 @@
 
 #include "app/arguments.h"
 #include "app/output_place.h"
+#include "mappicture/map_save.h"
 
 namespace zarquex {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/failure_cause.h"
+#include "output/saved_file.h"
 
 namespace zarquex {
 namespace {

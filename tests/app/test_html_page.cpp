@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/html_page.h"
+#include "page/html_page.h"
 #include "run_program.h"
 #include "tests/support/files.h"
 #include "tools/rombuilder.h"

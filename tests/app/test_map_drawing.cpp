@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/map_colours.h"
-#include "app/map_drawing.h"
-#include "app/map_picture.h"
-#include "app/map_palette.h"
+#include "mappicture/map_colours.h"
+#include "mappicture/map_drawing.h"
+#include "mappicture/map_palette.h"
+#include "mappicture/map_picture.h"
 #include "pngwriter/pngwriter.h"
 #include "tests/support/bytes.h"
 
@@ -141,7 +141,7 @@ TEST(MapDrawing, LentRowsAreTheRowsOfTheWholeMap) {
         whole = DrawWhole(level, palette, view);
       }
 
-      TMapDrawing drawing(level, palette, view.Planes, colours.get(), false, view.Layer);
+      TMapDrawing drawing(level, palette, view.Planes, colours.get(), {}, view.Layer);
       EXPECT_EQ(drawing.LentRow(0).Pixels, nullptr);  // nothing drawn yet
       EXPECT_EQ(drawing.LentRow(0).Colours, nullptr);
       for (std::int32_t y = 0; y < kMapHeight; ++y) {

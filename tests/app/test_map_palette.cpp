@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/map_drawing.h"
-#include "app/map_picture.h"
-#include "app/map_palette.h"
+#include "mappicture/map_drawing.h"
+#include "mappicture/map_palette.h"
+#include "mappicture/map_picture.h"
 #include "pngwriter/pngwriter.h"
 
 namespace zarquex {

@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "app/tiled_map.h"
 #include "platform/byteorder.h"
 #include "run_program.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
+#include "tiled/tiled_map.h"
+#include "tiled/world.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/tiled_map.h"
+#include "app/map_job.h"
+#include "tiled/tiled_map.h"
 #include "map_fixture.h"
 #include "render/layers.h"
 #include "rom/resources.h"

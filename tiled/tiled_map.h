@@ -1,7 +1,7 @@
 // A level handed to the Tiled map editor: a map of its cells rather than a
-// picture of them (Level_07.tmx), its tileset picture beside it
-// (Level_07_Tileset.png) and, for a run of several levels, a world that
-// lays their maps out one below the other (Levels.world).
+// picture of them (Level_07.tmx) and its tileset picture beside it
+// (Level_07_Tileset.png). tiled/world.h lays the maps of a run out one
+// below the other.
 //
 // The map is 2048 x 64 cells of 8 x 8 pixels in four tile layers, from the
 // back: PlaneB_Low, PlaneA_Low, PlaneB_High, PlaneA_High. Each cell of a
@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/map_job.h"
-#include "app/output_place.h"
+#include "output/picture_job.h"
+#include "output/saved_file.h"
 #include "platform/result.h"
 #include "rom/resources.h"
 
@@ -27,7 +27,6 @@ namespace zarquex {
 // "Level_07.tmx" and "Level_07_Tileset.png".
 std::string TiledMapFileName(std::uint8_t level);
 std::string TilesetFileName(std::uint8_t level);
-inline constexpr std::string_view kTiledWorldFileName = "Levels.world";
 
 // Tiled's flip flags in a cell's tile number.
 constexpr std::uint32_t kTiledFlipHorizontally = 0x80000000u;
@@ -50,26 +49,17 @@ std::string Base64(std::span<const std::uint8_t> bytes);
 // map's properties.
 std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std::string_view romName);
 
-// The .world document of a run of `levels`: taken in ascending order, the
-// map of the i-th at x 0, y 512 * i, for those among `saved` (a level whose
-// map failed leaves its place empty).
-std::string TiledWorldText(std::vector<std::uint8_t> levels, const std::vector<std::uint8_t>& saved);
+// The two files of a level's Tiled map, saved.
+struct TSavedTiledMap {
+  TSavedPicture Tileset;
+  TSavedPicture Map;
+};
 
 // Saves the tileset picture (in the job's format) and then the map in
 // `place`, each whole or not at all; the map goes where its tileset went.
-// A note on where they went goes to standard error. A failure's cause is
-// the one line for standard error. The standard library's exceptions pass
-// through.
-TResult<void> SaveTiledMap(const TLevelData& level, std::uint8_t levelNumber, const std::string& romPath,
-                           const TOutputPlace& place, const TMapJob& job);
-
-// Saves the world of TiledWorldText in `place`, whole or not at all; as
-// SaveTiledMap, a note goes to standard error.
-TResult<void> SaveTiledWorld(const std::vector<std::uint8_t>& levels, const std::vector<std::uint8_t>& saved,
-                             const TOutputPlace& place);
-
-// For a single map run: reads the level and saves its Tiled map. A
-// failure's cause is the one line for standard error.
-TResult<void> WriteLevelTiledMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job);
+// A failure's cause is the one line for standard error. The standard
+// library's exceptions pass through.
+TResult<TSavedTiledMap> SaveTiledMap(const TLevelData& level, std::uint8_t levelNumber, const std::string& romPath,
+                                     const TOutputPlace& place, const TPictureJob& job);
 
 }  // namespace zarquex

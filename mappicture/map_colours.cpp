@@ -1,8 +1,8 @@
-#include "app/map_colours.h"
+#include "mappicture/map_colours.h"
 
 #include <vector>
 
-#include "app/map_drawing.h"
+#include "mappicture/map_drawing.h"
 #include "render/vdp.h"
 
 namespace zarquex {

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/arguments.h"
-#include "app/map_job.h"
-#include "app/output_place.h"
+#include "output/picture_job.h"
+#include "output/saved_file.h"
 #include "platform/result.h"
 #include "render/sheets.h"
 #include "rom/resources.h"
@@ -44,22 +43,12 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid);
 // is the one line for standard error. The standard library's exceptions
 // pass through. Of the job, the format and the compression threads count.
 TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
-                             const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job);
+                                      const TSheetChoice& choice, const TOutputPlace& place, const TPictureJob& job);
 
 // Saves a drawn sheet as it is shown through `view`, in the colours of
 // `palette`, the same way (see SaveLevelSheet).
-TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
-                        const std::string& fileName, const TMapJob& job);
-// The same, with the note on where it went returned instead of said.
 TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
-                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job);
-
-// For a single map run: reads the level and writes the chosen sheets, each
-// tried whatever became of the others. A failure to read the level is the
-// cause; a sheet that is not saved says so in one line on standard error as
-// it fails, and the run then ends in FailuresSaid().
-TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
-                               const TMapJob& job);
+                                     const TOutputPlace& place, const std::string& fileName, const TPictureJob& job);
 
 // The value of --scale: a whole number from 1 to kMaxSheetScale.
 TResult<int> ParseSheetScale(const std::string& text);

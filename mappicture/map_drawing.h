@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "app/arguments.h"
-#include "app/map_palette.h"
-#include "app/map_picture.h"
+#include "mappicture/map_palette.h"
+#include "mappicture/map_picture.h"
 #include "platform/zeroed_memory.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/picture.h"
@@ -63,8 +63,8 @@ void CopyStripIndices(const TStripBuffer& strip, int stripIndex, const TMapPalet
 // each strip drawn through a strip of the drawing's own. The composite and
 // the layers (`layer`) are drawn tile by tile with both planes' name tables
 // at hand (DrawLayers). The name tables of all strips are built before the
-// first band. With `showProgress` every band writes one full stop of the
-// progress text before it is first drawn.
+// first band. `bandStarted`, when given, is called before each band is
+// first drawn, in order (the progress text's full stops).
 class TMapDrawing final : public TRowSource {
  public:
   static constexpr int kBandRows = kMapHeight / kStripCount;
@@ -72,14 +72,13 @@ class TMapDrawing final : public TRowSource {
   static constexpr int kBandTileRows = kBandRows / kTileSize;
 
   TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes, const TMapPalette* indexed,
-              bool showProgress, std::optional<TPriority> layer = {});
+              std::function<void()> bandStarted, std::optional<TPriority> layer = {});
 
   // Draws the band that holds row end - 1 (and, going forward, every band
   // before it not drawn yet, so that the progress text stays in order).
   void PrepareRows(std::int32_t end) override;
   TMemoryRow LentRow(std::int32_t y) override;
-  // Draws every band not drawn yet, with their full stops when the
-  // progress text is shown.
+  // Draws every band not drawn yet, each announced to `bandStarted`.
   void DrawRemainingBands() { PrepareRows(kMapHeight); }
   // Whether a band drawn so far has a cell that is not black (and so not
   // transparent): a finished map without one is a blank picture. Only
@@ -96,7 +95,7 @@ class TMapDrawing final : public TRowSource {
   const TLevelData& level_;
   const TPalette& palette_;
   const TMapPalette* indexed_;
-  bool showProgress_;
+  std::function<void()> bandStarted_;
   std::optional<TPriority> layer_;
   bool console_;             // drawn by the console's rules
   TPalette consolePalette_;  // for them
@@ -108,7 +107,7 @@ class TMapDrawing final : public TRowSource {
   TPNGPicture bandIndices_;
   TStripBuffers strip_;
   int bandInMemory_ = -1;
-  int bandsDrawn_ = 0;  // the progress text has a full stop for each of them
+  int bandsDrawn_ = 0;  // each announced once
   TColourCheck colourCheck_;
   bool coloured_ = false;
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output_place.h"
+#include "output/saved_file.h"
 #include "platform/result.h"
 #include "rom/resources.h"
 
@@ -30,19 +30,10 @@ std::string PageText(const std::vector<std::uint8_t>& levels);
 // `bytes` as base64 (RFC 4648, with padding).
 std::string Base64(const std::uint8_t* bytes, std::size_t size);
 
-// Writes `text` as place.Directory + `fileName`, whole or not at all, or
-// where the place falls back to, as a picture is saved (SavePicture). The
-// cause of a failure names the file.
-TResult<TSavedPicture> SaveTextFile(const std::string& text, const TOutputPlace& place, const std::string& fileName);
-
 // A level's data script saved in `place`.
 TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& data, const TOutputPlace& place);
 
 // The page saved in `place`, listing `levels`.
 TResult<TSavedPicture> SavePage(const std::vector<std::uint8_t>& levels, const TOutputPlace& place);
-
-// For a single map run: reads the level and writes its data script, then
-// the page. A failure's cause is the one line for standard error.
-TResult<void> WriteSingleLevelPage(const std::string& romPath, std::uint8_t level, const TOutputPlace& place);
 
 }  // namespace zarquex

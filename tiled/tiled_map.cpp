@@ -1,4 +1,4 @@
-#include "app/tiled_map.h"
+#include "tiled/tiled_map.h"
 
 #include <algorithm>
 #include <array>
@@ -6,19 +6,14 @@
 
 #include <zlib.h>
 
-#include "app/failure_cause.h"
-#include "app/sheets.h"
-#include "platform/console.h"
-#include "platform/text.h"
+#include "output/level_files.h"
 #include "render/layers.h"
 #include "render/sheets.h"
+#include "sheets/sheet_files.h"
 
 namespace zarquex {
 
 namespace {
-
-constexpr int kMapPixelsWide = kLevelTileColumns * kTileSize;
-constexpr int kMapPixelsHigh = kLevelTileRows * kTileSize;
 
 struct TTiledLayer {
   const char* Name;
@@ -106,8 +101,8 @@ std::string_view FileNameOf(std::string_view path) {
 
 }  // namespace
 
-std::string TiledMapFileName(std::uint8_t level) { return "Level_" + IntToStrPadded(level, 2) + ".tmx"; }
-std::string TilesetFileName(std::uint8_t level) { return "Level_" + IntToStrPadded(level, 2) + "_Tileset.png"; }
+std::string TiledMapFileName(std::uint8_t level) { return LevelFileName(level, ".tmx"); }
+std::string TilesetFileName(std::uint8_t level) { return LevelFileName(level, "_Tileset.png"); }
 
 std::uint32_t TiledCell(std::uint16_t layerWord) {
   const TNameWord word = DecodeNameWord(layerWord & kLayerWordMask);
@@ -173,7 +168,7 @@ std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std:
   xml += "  <property name=\"rom\" value=\"" + XmlText(romName) + "\"/>\n";
   xml += " </properties>\n";
   // Tile 512 * line + pattern; see TiledCell.
-  xml += " <tileset firstgid=\"1\" name=\"Level_" + IntToStrPadded(levelNumber, 2) +
+  xml += " <tileset firstgid=\"1\" name=\"" + LevelFileName(levelNumber) +
          "\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"" + std::to_string(kTilesetTiles) + "\" columns=\"" +
          std::to_string(kTilesetColumns) + "\">\n";
   xml += "  <image source=\"" + XmlText(TilesetFileName(levelNumber)) + "\" width=\"" +
@@ -217,63 +212,17 @@ std::string TiledMapText(const TLevelData& level, std::uint8_t levelNumber, std:
   return xml;
 }
 
-std::string TiledWorldText(std::vector<std::uint8_t> levels, const std::vector<std::uint8_t>& saved) {
-  std::sort(levels.begin(), levels.end());
-  std::string json = "{\n    \"maps\": [";
-  bool first = true;
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (std::find(saved.begin(), saved.end(), levels[i]) == saved.end()) continue;
-    json += first ? "\n" : ",\n";
-    first = false;
-    json += "        {\n";
-    json += "            \"fileName\": \"" + TiledMapFileName(levels[i]) + "\",\n";
-    json += "            \"height\": " + std::to_string(kMapPixelsHigh) + ",\n";
-    json += "            \"width\": " + std::to_string(kMapPixelsWide) + ",\n";
-    json += "            \"x\": 0,\n";
-    json += "            \"y\": " + std::to_string(std::size_t{kMapPixelsHigh} * i) + "\n";
-    json += "        }";
-  }
-  json += first ? "],\n" : "\n    ],\n";
-  json += "    \"onlyShowAdjacentMaps\": false,\n    \"type\": \"world\"\n}\n";
-  return json;
-}
-
-TResult<void> SaveTiledMap(const TLevelData& level, std::uint8_t levelNumber, const std::string& romPath,
-                           const TOutputPlace& place, const TMapJob& job) {
+TResult<TSavedTiledMap> SaveTiledMap(const TLevelData& level, std::uint8_t levelNumber, const std::string& romPath,
+                                     const TOutputPlace& place, const TPictureJob& job) {
   const std::string tilesetName = TilesetFileName(levelNumber);
   TResult<TSavedPicture> tileset =
       SaveSheetFile(DrawTileset(level.Patterns), TSheetView{}, ConvertPalette(level.Palette), place, tilesetName, job);
   if (!tileset) return Failure(tileset.Cause());
-  ReportSavedNotes(*tileset);
 
   const std::string text = TiledMapText(level, levelNumber, FileNameOf(romPath));
-  const TResult<TSavedPicture> map =
-      SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-               PlaceOfSaved(place, *tileset), TiledMapFileName(levelNumber));
+  TResult<TSavedPicture> map = SaveTextFile(text, PlaceOfSaved(place, *tileset), TiledMapFileName(levelNumber));
   if (!map) return Failure(map.Cause());
-  ReportSavedNotes(*map);
-  return {};
-}
-
-TResult<void> SaveTiledWorld(const std::vector<std::uint8_t>& levels, const std::vector<std::uint8_t>& saved,
-                             const TOutputPlace& place) {
-  const std::string text = TiledWorldText(levels, saved);
-  const TResult<TSavedPicture> world =
-      SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), place,
-               std::string(kTiledWorldFileName));
-  if (!world) return Failure(world.Cause());
-  ReportSavedNotes(*world);
-  return {};
-}
-
-TResult<void> WriteLevelTiledMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {
-  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
-  if (!loaded) return Failure(loaded.Cause());
-  // The map's work begins here.
-  return Caught([&] { return SaveTiledMap(*loaded, map.Level, map.RomPath, place, job); },
-                [&](std::string_view cause) {
-                  return CannotWrite(place.Directory + TiledMapFileName(map.Level), cause);
-                });
+  return TSavedTiledMap{std::move(*tileset), std::move(*map)};
 }
 
 }  // namespace zarquex

@@ -1,9 +1,9 @@
-#include "app/map_drawing.h"
+#include "mappicture/map_drawing.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
-#include "app/console_text.h"
 #include "platform/faults.h"
 #include "render/vdp.h"
 
@@ -49,11 +49,12 @@ void DrawMapStrip(const TLevelData& level, const TPalette& palette, TMapPlanes p
 }
 
 TMapDrawing::TMapDrawing(const TLevelData& level, const TPalette& palette, TMapPlanes planes,
-                         const TMapPalette* indexed, bool showProgress, std::optional<TPriority> layer)
+                         const TMapPalette* indexed, std::function<void()> bandStarted,
+                         std::optional<TPriority> layer)
     : level_(level),
       palette_(palette),
       indexed_(indexed),
-      showProgress_(showProgress),
+      bandStarted_(std::move(bandStarted)),
       layer_(layer),
       console_(DrawnAsConsole(planes, layer)),
       consolePalette_(ConsolePalette(palette)),
@@ -93,7 +94,7 @@ void TMapDrawing::PrepareRows(std::int32_t end) {
     return;
   }
   while (bandsDrawn_ <= wanted) {
-    if (showProgress_) PrintProgressStrip();
+    if (bandStarted_) bandStarted_();
     DrawBand(bandsDrawn_++);
   }
 }

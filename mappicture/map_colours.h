@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "app/arguments.h"
-#include "app/map_palette.h"
+#include "mappicture/map_palette.h"
+#include "mappicture/map_picture.h"
 #include "render/vdp.h"
 #include "rom/resources.h"
 

@@ -1,4 +1,4 @@
-#include "app/map_palette.h"
+#include "mappicture/map_palette.h"
 
 #include <algorithm>
 

@@ -1,18 +1,16 @@
-#include "app/html_page.h"
+#include "page/html_page.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "app/map_job.h"
-#include "platform/console.h"
-#include "platform/text.h"
+#include "output/level_files.h"
 #include "rom/resources.h"  // the layout and pattern bytes a map reads
 
 namespace zarquex {
 
-// The page's files as they are kept in app/page, built into the program.
+// The page's files as they are kept beside this one, built into the program.
 extern const unsigned char kPageTemplate[];
 extern const unsigned char kPageStyle[];
 extern const unsigned char kPageScript[];
@@ -53,7 +51,7 @@ std::string Base64(const std::uint8_t* bytes, std::size_t size) {
   return out;
 }
 
-std::string LevelScriptFileName(std::uint8_t level) { return "Level_" + IntToStrPadded(level, 2) + ".js"; }
+std::string LevelScriptFileName(std::uint8_t level) { return LevelFileName(level, ".js"); }
 
 std::string LevelScript(std::uint8_t level, const TLevelData& data) {
   // Only what a map can show: the page reads missing bytes as 0, as the
@@ -87,30 +85,12 @@ std::string PageText(const std::vector<std::uint8_t>& levels) {
   return text;
 }
 
-TResult<TSavedPicture> SaveTextFile(const std::string& text, const TOutputPlace& place, const std::string& fileName) {
-  return SaveFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), place, fileName);
-}
-
 TResult<TSavedPicture> SaveLevelScript(std::uint8_t level, const TLevelData& data, const TOutputPlace& place) {
   return SaveTextFile(LevelScript(level, data), place, LevelScriptFileName(level));
 }
 
 TResult<TSavedPicture> SavePage(const std::vector<std::uint8_t>& levels, const TOutputPlace& place) {
   return SaveTextFile(PageText(levels), place, kPageFileName);
-}
-
-TResult<void> WriteSingleLevelPage(const std::string& romPath, std::uint8_t level, const TOutputPlace& place) {
-  const TResult<TLevelData> loaded = ReadLevel(romPath, level);
-  if (!loaded) return Failure(loaded.Cause());
-  // Each file's note said once it is saved; the page is not written
-  // without the level's script.
-  auto noted = [](const TResult<TSavedPicture>& saved) -> TResult<void> {
-    if (!saved) return Failure(saved.Cause());
-    ReportSavedNotes(*saved);
-    return {};
-  };
-  if (TResult<void> script = noted(SaveLevelScript(level, *loaded, place)); !script) return script;
-  return noted(SavePage({level}, place));
 }
 
 }  // namespace zarquex

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "app/map_palette.h"
+#include "mappicture/map_palette.h"
+#include "output/picture_job.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/picture.h"
 #include "render/layers.h"
@@ -15,9 +16,9 @@ namespace zarquex {
 constexpr int kMapWidth = kStripSize * kStripCount;  // 16384
 constexpr int kMapHeight = kStripSize;               // 512
 
-// How the map is written: 16-bit RGBA, or a palette picture of the colours
-// it uses (the same image, decoded to 8-bit RGBA, in far fewer bytes).
-enum class TMapFormat : std::uint8_t { Rgba16, Indexed };
+// What a map shows: one plane, or plane A laid over plane B as the game
+// shows the level.
+enum class TMapPlanes : std::uint8_t { A, B, AB };
 
 // A blank map picture with the map's encoding settings: 16-bit RGBA,
 // deflate level 9, no filtering, compressed on every usable processor in

@@ -1,13 +1,11 @@
-#include "app/sheets.h"
+#include "sheets/sheet_files.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "app/failure_cause.h"
-#include "platform/console.h"
+#include "output/level_files.h"
 #include "platform/quoted.h"
-#include "platform/text.h"
 #include "pngwriter/imagedata.h"
 #include "pngwriter/pngwriter.h"
 
@@ -137,7 +135,7 @@ bool CreateSheetPicture(TPNGPicture& picture, int width, int height, const TShee
 
 std::string SheetFileName(std::uint8_t level, TSheetKind kind) {
   const char* name = kind == TSheetKind::Tiles ? "Tiles" : kind == TSheetKind::BlocksA ? "BlocksA" : "BlocksB";
-  return "Level_" + IntToStrPadded(level, 2) + "_" + name + ".png";
+  return LevelFileName(level, std::string("_") + name + ".png");
 }
 
 std::vector<TSheetKind> SheetKinds(const TSheetChoice& choice) {
@@ -158,26 +156,16 @@ TSheet DrawLevelSheet(const TLevelData& level, TSheetKind kind, bool grid) {
 }
 
 TResult<TSavedPicture> SaveLevelSheet(const TLevelData& level, std::uint8_t levelNumber, TSheetKind kind,
-                             const TSheetChoice& choice, const TOutputPlace& place, const TMapJob& job) {
+                                      const TSheetChoice& choice, const TOutputPlace& place, const TPictureJob& job) {
   const std::string fileName = SheetFileName(levelNumber, kind);
   // The grid marks blocks; a tile is too small to carry a number.
   const TSheetView view{choice.View.Scale, choice.View.Grid && kind != TSheetKind::Tiles};
-  TResult<TSavedPicture> saved =
-      SaveSheetFile(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName, job);
-  if (saved && !saved->Note.empty()) ReportError(saved->Note);
-  return saved;
-}
-
-TResult<void> SaveSheet(const TSheet& sheet, TSheetView view, const TPalette& palette, const TOutputPlace& place,
-                        const std::string& fileName, const TMapJob& job) {
-  const TResult<TSavedPicture> saved = SaveSheetFile(sheet, view, palette, place, fileName, job);
-  if (!saved) return Failure(saved.Cause());
-  ReportSavedNotes(*saved);
-  return {};
+  return SaveSheetFile(DrawLevelSheet(level, kind, view.Grid), view, ConvertPalette(level.Palette), place, fileName,
+                       job);
 }
 
 TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const TPalette& palette,
-                                     const TOutputPlace& place, const std::string& fileName, const TMapJob& job) {
+                                     const TOutputPlace& place, const std::string& fileName, const TPictureJob& job) {
   std::optional<TSheetColours> colours;
   if (job.Format == TMapFormat::Indexed) colours = SheetColours(sheet, view, palette);
 
@@ -191,26 +179,6 @@ TResult<TSavedPicture> SaveSheetFile(const TSheet& sheet, TSheetView view, const
   TResult<TSavedPicture> saved = SavePicture(picture, place, fileName);
   picture.RowSource = nullptr;
   return saved;
-}
-
-TResult<void> WriteLevelSheets(const TMapArguments& map, const TSheetChoice& choice, const TOutputPlace& place,
-                               const TMapJob& job) {
-  const TResult<TLevelData> loaded = ReadLevel(map.RomPath, map.Level);
-  if (!loaded) return Failure(loaded.Cause());
-  bool allSaved = true;
-  for (const TSheetKind kind : SheetKinds(choice)) {
-    // Each sheet's work begins here, so that one that fails leaves the
-    // others to be tried.
-    const TResult<TSavedPicture> saved = Caught(
-        [&] { return SaveLevelSheet(*loaded, map.Level, kind, choice, place, job); },
-        [&](std::string_view cause) { return CannotWrite(place.Directory + SheetFileName(map.Level, kind), cause); });
-    if (!saved) {
-      ReportError(saved.Cause());
-      allSaved = false;
-    }
-  }
-  if (!allSaved) return FailuresSaid();
-  return {};
 }
 
 TResult<int> ParseSheetScale(const std::string& text) {

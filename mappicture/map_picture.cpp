@@ -1,4 +1,4 @@
-#include "app/map_picture.h"
+#include "mappicture/map_picture.h"
 
 #include <algorithm>
 #include <span>
