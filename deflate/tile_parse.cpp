@@ -18,12 +18,6 @@ constexpr std::size_t kByteChainSlots = 2 * kWindow;
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min() / 2;
 // Candidates of the table of every position tried at most.
 constexpr int kByteDepth = 8;
-// Inside a match of palette bytes this long the finder is asked only where
-// a tile row starts. Palette bytes are asked at every position, and most of
-// the time went into asking inside matches that go on anyway: at 12 bytes
-// (a tile row and a half of 8-bit pixels) a busy map takes 30 % fewer
-// instructions than at 32 for 0.2 % more bytes; at 8 it loses 1 %.
-constexpr std::size_t kPaletteSkipInside = 12;
 // What a symbol that the code lengths leave out is taken to cost.
 constexpr std::uint32_t kUnseenBits = 15;
 
@@ -200,10 +194,10 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
                                              std::ptrdiff_t end, bool everyPosition) {
   finder_ = &finder;
   block_ = &block;
-  // Two tile rows of 16-bit pixels; 12 palette bytes (see
-  // kPaletteSkipInside).
-  const std::size_t tileRow = finder.TileRowBytes();
-  skipInside_ = tileRow <= kMaxTileGridStride ? kPaletteSkipInside : std::clamp<std::size_t>(2 * tileRow, 32, 128);
+  // Two tile rows of 16-bit pixels, four of palette bytes. Fewer palette
+  // bytes (12) took a busy map's instructions down by 30 % for 0.2 % more
+  // bytes, but the scattered demo map's composite past zlib's size (+2.3 %).
+  skipInside_ = std::clamp<std::size_t>(2 * finder.TileRowBytes(), 32, 128);
   const std::ptrdiff_t size = end - start;
   // A piece starts with its first stretch: the table holds no position of another.
   if (start == 0) std::fill(byteHead_.begin(), byteHead_.end(), kNoPosition);

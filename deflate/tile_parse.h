@@ -7,7 +7,7 @@
 // short (to any length up to 16, to the longest of each length code, to
 // any length that ends on the grid); a shortest path through the stretch
 // picks among them. Inside a match of two tile rows or more (16-bit
-// pixels; 12 palette bytes) the finder is asked only where a tile row
+// pixels; four of palette bytes) the finder is asked only where a tile row
 // starts, where what follows may change: the match goes on elsewhere. The
 // code lengths come from a greedy parse of the stretch, with the counts of
 // the block being gathered.
