@@ -194,7 +194,9 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
                                              std::ptrdiff_t end, bool everyPosition) {
   finder_ = &finder;
   block_ = &block;
-  // Two tile rows of 16-bit pixels, four of palette bytes.
+  // Two tile rows of 16-bit pixels, four of palette bytes. Fewer palette
+  // bytes (12) took a busy map's instructions down by 30 % for 0.2 % more
+  // bytes, but the scattered demo map's composite past zlib's size (+2.3 %).
   skipInside_ = std::clamp<std::size_t>(2 * finder.TileRowBytes(), 32, 128);
   const std::ptrdiff_t size = end - start;
   // A piece starts with its first stretch: the table holds no position of another.
@@ -218,6 +220,15 @@ const std::vector<TStep>& TCostParser::Parse(TMatchFinder& finder, const TBlockW
       frontier_.assign(finder.Found().begin(), finder.Found().end());
       if (everyPosition) m = LongerOffGrid(p, m);
       KeepNearer(m, size - i);
+      // Palette bytes: at a tile row inside a long match, a match that only
+      // goes on at the same distance, with nothing nearer, is taken whole.
+      // Its cuts were offered where it began, and offering them again at
+      // every tile row cost a quarter of the demo map's instructions for
+      // half a percent of its bytes.
+      if (everyPosition && before.Length >= skipInside_ && m.Distance == before.Distance &&
+          alternatives_.size() == alternativesBefore) {
+        wholeOnly_[static_cast<std::size_t>(i)] = 1;
+      }
     } else if (before.Length > kMinMatch) {
       // The match before goes on, one byte shorter, or as long where it was
       // as long as a match may be: a path that arrives here may take the
