@@ -13,6 +13,7 @@
 #include "pngwriter/idat.h"
 #include "pngwriter/imagedata.h"
 #include "render/vdp.h"
+#include "rom/lzhpack.h"
 #include "rom/uCompression.h"
 
 namespace zarquex {
@@ -39,6 +40,42 @@ void BM_LzhUnpack(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_LzhUnpack);
+
+// The packer on the independent encoder's streams (text, mixed), by cost
+// and greedy: the counters give the stream's size and its ratio to the
+// independent encoder's.
+void BM_LzhPack(benchmark::State& state) {
+  const std::string name = state.range(0) == 0 ? "text" : "mixed";
+  const bool greedy = state.range(1) != 0;
+  const auto data = ReadFile(std::string(ZARQUEX_TEST_DATA) + "/" + name + ".bin");
+  const auto independent = ReadFile(std::string(ZARQUEX_TEST_DATA) + "/" + name + ".lzh");
+  std::vector<std::uint8_t> packed;
+  for (auto _ : state) {
+    packed = greedy ? LzhPackGreedy(data) : LzhPack(data);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetLabel(name + (greedy ? ", greedy" : ", by cost"));
+  state.counters["bytes"] = static_cast<double>(packed.size());
+  state.counters["of_independent"] = static_cast<double>(packed.size()) / static_cast<double>(independent.size());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BM_LzhPack)->ArgNames({"mixed", "greedy"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A whole 0x7000-byte layout, as an import repacks it (demo level 7),
+// against the greedy parse's size.
+void BM_LzhPackLayout(benchmark::State& state) {
+  const std::vector<std::uint8_t>& layout = DemoLevel().Layout;
+  std::vector<std::uint8_t> packed;
+  for (auto _ : state) {
+    packed = LzhPack(layout);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.counters["layout_bytes"] = static_cast<double>(layout.size());
+  state.counters["bytes"] = static_cast<double>(packed.size());
+  state.counters["of_greedy"] = static_cast<double>(packed.size()) / static_cast<double>(LzhPackGreedy(layout).size());
+}
+BENCHMARK(BM_LzhPackLayout)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLevel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::LoadDemoLevel(ZARQUEX_DEMO_ROM, 7));

@@ -21,6 +21,20 @@ constexpr int kLevelBlockColumns = 512;  // of both planes
 constexpr int kBlockTiles = 4;           // tiles per side of a block
 constexpr std::size_t kBlockDefinitionBytes = 2 * kBlockTiles * kBlockTiles;
 
+// The two planes of a level. Plane A, the foreground, is 16 blocks high;
+// plane B, the background, 8.
+enum class TPlane : std::uint8_t { A, B };
+
+// A plane's name-table words across the whole level, 2048 tile columns by
+// 64 tile rows for both planes (plane B stores only the upper 32).
+constexpr int kLayoutTileColumns = kLevelBlockColumns * kBlockTiles;
+constexpr int kLayoutTileRows = kPlaneABlockRows * kBlockTiles;
+// The bits of a name-table word that the maps show: pattern 0-511 (bits
+// 0-8), the flips (11, 12), palette line 0-1 (13) and priority (15). Bits
+// 9, 10 and 14 are masked off by every picture, and the single planes mask
+// bit 15 as well; the game may use them all.
+constexpr std::uint16_t kShownWordBits = 0xB9FF;
+
 // The layout ends with plane B's block map; nothing reads past it.
 constexpr std::uint32_t kLayoutBytesUsed =
     static_cast<std::uint32_t>(kPlaneBBlockMap + std::size_t{kPlaneBBlockRows} * kLevelBlockColumns);

@@ -24,10 +24,6 @@ constexpr int kStripBlockColumns = kLevelBlockColumns / kStripCount;
 constexpr int kNameTableSide = kStripSize / kTileSize;
 constexpr std::size_t kNameTableBytes = 2 * std::size_t{kNameTableSide} * kNameTableSide;
 
-// The two planes of a level. Plane A, the foreground, is 16 blocks high;
-// plane B, the background, 8.
-enum class TPlane : std::uint8_t { A, B };
-
 // The block rows of a plane (16 of A, 8 of B) and the block number its
 // block map places at block column `column` (0-511) and block row `row`;
 // 0 past the end of `layout`.

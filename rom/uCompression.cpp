@@ -17,7 +17,7 @@ class TLzhDecoder {
   TLzhDecoder(TStream& source, TStream& destination)
       : source_(source), destination_(destination), sourceStart_(source.Position()) {}
 
-  void Unpack(std::uint32_t size) {
+  std::uint64_t Unpack(std::uint32_t size) {
     for (std::uint32_t i = 0; i < kRingStart; ++i) ring_[i] = kRingFill;
     std::uint32_t r = kRingStart;
     std::uint64_t count = 0;  // a last match may carry it past 2^32 - 1
@@ -48,10 +48,12 @@ class TLzhDecoder {
     // Read-ahead must not show: leave the source where fetching the bits
     // one byte at a time would have left it.
     if (inPos_ != inEnd_) source_.Seek(sourceStart_ + fetched_);
+    return 8 * bytesFed_ - bitCount_;
   }
 
  private:
   std::uint8_t NextSourceByte() {
+    ++bytesFed_;
     if (inPos_ == inEnd_) {
       if (dry_) return 0;
       inPos_ = 0;
@@ -120,7 +122,8 @@ class TLzhDecoder {
   TStream& source_;
   TStream& destination_;
   const std::uint64_t sourceStart_;
-  std::uint64_t fetched_ = 0;  // source bytes handed to the bit buffer
+  std::uint64_t fetched_ = 0;    // source bytes handed to the bit buffer
+  std::uint64_t bytesFed_ = 0;   // and the zero bytes of a dry source besides
   std::array<std::uint8_t, 4096> in_{};
   std::size_t inPos_ = 0;
   std::size_t inEnd_ = 0;
@@ -137,10 +140,10 @@ class TLzhDecoder {
 
 }  // namespace
 
-void LzhUnpack(TStream& source, TStream& destination, std::uint32_t size) {
-  if (size == 0) return;  // reads nothing, writes nothing
+std::uint64_t LzhUnpack(TStream& source, TStream& destination, std::uint32_t size) {
+  if (size == 0) return 0;  // reads nothing, writes nothing
   TLzhDecoder decoder(source, destination);
-  decoder.Unpack(size);
+  return decoder.Unpack(size);
 }
 
 }  // namespace zarquex

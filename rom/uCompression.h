@@ -15,6 +15,9 @@ namespace zarquex {
 // call starts from the same fresh state. On return the source stands just
 // past the last byte whose bits were fetched (at most one byte beyond the
 // last bit used) and the destination just past the last byte written.
-void LzhUnpack(TStream& source, TStream& destination, std::uint32_t size);
+// Returns how many bits of the stream the decoding used, the zero bits of
+// a dry source included: the stream takes that many bits rounded up to
+// whole bytes, which is the room a repacked resource may have in its place.
+std::uint64_t LzhUnpack(TStream& source, TStream& destination, std::uint32_t size);
 
 }  // namespace zarquex

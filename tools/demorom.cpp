@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   }
   try {
     TRomBuilder rom;
+    rom.SetHeaderSums(true);
     for (const demo::TTheme& theme : demo::DemoThemes()) {
       const demo::TLevelData level = demo::BuildLevel(theme);
       rom.SetLevel(static_cast<std::uint8_t>(theme.Level), level.Layout, level.Patterns, level.Palette);

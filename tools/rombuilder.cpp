@@ -6,7 +6,8 @@
 #include "platform/byteorder.h"
 #include "platform/stream.h"
 #include "rom/resources.h"
-#include "tools/lzhpack.h"
+#include "rom/rom_writer.h"
+#include "rom/lzhpack.h"
 
 namespace zarquex {
 
@@ -65,6 +66,8 @@ void TRomBuilder::SetLevel(std::uint8_t level, std::span<const std::uint8_t> lay
 
 void TRomBuilder::SetCartridgeHeader(bool present) { cartridgeHeader_ = present; }
 
+void TRomBuilder::SetHeaderSums(bool present) { headerSums_ = present; }
+
 std::vector<std::uint8_t> TRomBuilder::Build() const {
   std::vector<std::uint8_t> image(kDataStart + data_.size(), 0);
   if (cartridgeHeader_) {
@@ -82,6 +85,10 @@ std::vector<std::uint8_t> TRomBuilder::Build() const {
     std::copy(bytes.begin(), bytes.end(), image.begin() + PaletteOffset(index));
   }
   std::copy(data_.begin(), data_.end(), image.begin() + kDataStart);
+  if (headerSums_) {
+    StoreBE32(&image[kHeaderRomEnd], static_cast<std::uint32_t>(image.size() - 1));
+    StoreBE16(&image[kHeaderChecksum], RomChecksum(image));
+  }
   return image;
 }
 

@@ -29,6 +29,9 @@ class TRomBuilder {
   void SetLevel(std::uint8_t level, std::span<const std::uint8_t> layout, std::span<const std::uint8_t> patterns,
                 std::span<const std::uint16_t, 64> colourWords);
   void SetCartridgeHeader(bool present);  // default true: "SEGA" at 0x100 as real cartridges carry
+  // Default false: with it, Build() also writes the ROM's end address at
+  // 0x1A4 and its checksum at 0x18E, both right, as real cartridges carry.
+  void SetHeaderSums(bool present);
   // The image: every record, palette and data byte not set is 0. The same
   // calls always give the same bytes.
   std::vector<std::uint8_t> Build() const;
@@ -46,6 +49,7 @@ class TRomBuilder {
   std::map<std::uint8_t, std::vector<std::uint8_t>> palettes_;
   std::vector<std::uint8_t> data_;
   bool cartridgeHeader_ = true;
+  bool headerSums_ = false;
 };
 
 // Writes `bytes` as the whole contents of the file at `path`; false on any failure.

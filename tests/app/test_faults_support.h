@@ -20,7 +20,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex::testing {

@@ -104,6 +104,51 @@ struct TRomInput {
 // Just past the palette table of level index 255, where real data begins.
 constexpr std::uint32_t kRomDataStart = 0x68000;
 
+// fuzz_rom_writeback: a ROM whose resource directory ends with records
+// kWritebackFirstRecord.. (their 12 bytes each as given, the replaced
+// record's stated size cut to kWritebackMaxSize), data right behind them,
+// and edits of the replaced layout's words.
+constexpr std::uint32_t kWritebackRecord = 16;  // level 1's layout
+constexpr std::uint32_t kWritebackFirstRecord = 14;
+constexpr std::uint32_t kWritebackRecords = 4;  // 14-17
+constexpr std::uint32_t kWritebackMaxSize = 0x7FFF;
+struct TWritebackInput {
+  std::uint8_t Flags = 0;  // bit 0: plane B; bit 1: the header's end and checksum right
+  struct TEdit {
+    std::uint32_t Cell;  // modulo the 2048 x 64 cells
+    std::uint16_t Word;
+  };
+  std::vector<TEdit> Edits;  // at most 255
+  std::array<std::uint8_t, 12 * kWritebackRecords> Records{};
+  std::vector<std::uint8_t> Data;  // ROM bytes right after the records
+
+  static TWritebackInput Parse(std::span<const std::uint8_t> bytes) {
+    TInputReader in(bytes);
+    TWritebackInput r;
+    r.Flags = in.Byte();
+    r.Edits.resize(in.Byte());
+    for (TEdit& edit : r.Edits) {
+      edit.Cell = in.BE24();
+      edit.Word = in.BE16();
+    }
+    for (auto& b : r.Records) b = in.Byte();
+    const auto rest = in.Rest();
+    r.Data.assign(rest.begin(), rest.end());
+    return r;
+  }
+  std::vector<std::uint8_t> Serialize() const {
+    std::vector<std::uint8_t> out{Flags, static_cast<std::uint8_t>(Edits.size())};
+    for (const TEdit& edit : Edits) {
+      for (int shift = 16; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(edit.Cell >> shift));
+      out.push_back(static_cast<std::uint8_t>(edit.Word >> 8));
+      out.push_back(static_cast<std::uint8_t>(edit.Word));
+    }
+    out.insert(out.end(), Records.begin(), Records.end());
+    out.insert(out.end(), Data.begin(), Data.end());
+    return out;
+  }
+};
+
 // fuzz_png_roundtrip: the picture's settings, its ancillary chunks, then the
 // pixel values. Only the leading fields are fixed; see the target.
 struct TPngCombo {

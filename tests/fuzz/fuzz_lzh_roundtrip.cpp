@@ -1,4 +1,4 @@
-// The test packer and the unpacker together: whatever bytes LzhPack packs,
+// The packer and the unpacker together: whatever bytes LzhPack packs,
 // LzhUnpack given their count gives them back exactly. The tests and the
 // demo ROM rely on the packer, so its mistakes would hide the unpacker's.
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "fuzz_input.h"
 #include "rom/uCompression.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 
 using namespace zarquex;
 

@@ -13,7 +13,7 @@
 #include "rom/resources.h"
 #include "tests/support/busy_map.h"
 #include "tests/support/files.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tools/demo_random.h"
 #include "tools/rombuilder.h"
 #if ZARQUEX_TILED_SEEDS
@@ -155,6 +155,38 @@ void MakeLzhSeeds(const fs::path& unpackDir, const fs::path& roundtripDir, const
     if (!plain.empty() && !packed.empty()) {
       Save(unpackDir, name, LzhSeed(packed, static_cast<std::uint32_t>(plain.size())));
     }
+  }
+}
+
+// Layouts packed behind the records: whole, cut short, shared by a
+// second record, with edits of every kind of word and none.
+void MakeWritebackSeeds(const fs::path& dir) {
+  TRandom random(17);
+  const std::uint32_t dataOffset = RecordOffset(fuzz::kWritebackFirstRecord + fuzz::kWritebackRecords) - kResourceDirectory;
+  const struct {
+    std::size_t Size;
+    std::uint8_t Flags;
+    std::size_t Edits;
+    bool Shared;
+  } kinds[] = {{0x7000, 2, 0, false}, {0x7000, 2, 40, false}, {0x7000, 3, 40, true}, {0x5000, 0, 10, false},
+               {0x7010, 2, 255, false}};
+  int n = 0;
+  for (const auto& kind : kinds) {
+    fuzz::TWritebackInput input;
+    input.Flags = kind.Flags;
+    for (std::size_t k = 0; k < kind.Edits; ++k) {
+      input.Edits.push_back({random.Next() & 0x1FFFF, static_cast<std::uint16_t>(random.Next())});
+    }
+    const std::vector<std::uint8_t> layout = MakeLayout(random, kind.Size);
+    input.Data = LzhPack(layout);
+    const auto setRecord = [&](std::uint32_t record) {
+      const std::size_t at = 12 * (record - fuzz::kWritebackFirstRecord);
+      StoreBE32(&input.Records[at + 2], dataOffset);
+      StoreBE32(&input.Records[at + 6], static_cast<std::uint32_t>(layout.size()));
+    };
+    setRecord(fuzz::kWritebackRecord);
+    if (kind.Shared) setRecord(fuzz::kWritebackRecord + 1);
+    Save(dir, "layout" + std::to_string(n++), input.Serialize());
   }
 }
 
@@ -388,6 +420,7 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   MakeLevelSeeds(root / "fuzz_level_render");
   MakeLzhSeeds(root / "fuzz_lzh_unpack", root / "fuzz_lzh_roundtrip", ZARQUEX_TEST_DATA);
+  MakeWritebackSeeds(root / "fuzz_rom_writeback");
   MakePngSeeds(root / "fuzz_png_roundtrip");
   MakeBlockDeflateSeeds(root / "fuzz_block_deflate");
   MakeTileDeflateSeeds(root / "fuzz_tile_deflate");

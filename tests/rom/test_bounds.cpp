@@ -11,7 +11,7 @@
 
 #include "rom/resources.h"
 #include "tests/support/bytes.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tools/rombuilder.h"
 
 namespace zarquex {

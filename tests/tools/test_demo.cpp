@@ -14,9 +14,13 @@
 #include "format/layout.h"
 #include "platform/byteorder.h"
 #include "platform/stream.h"
+#include "render/layers.h"
 #include "render/strip.h"
 #include "render/vdp.h"
+#include "rom/block_rebuild.h"
+#include "rom/lzhpack.h"
 #include "rom/resources.h"
+#include "rom/rom_writer.h"
 #include "tools/demo_level.h"
 #include "tools/demo_theme.h"
 #include "tools/rombuilder.h"
@@ -97,6 +101,122 @@ TEST(DemoRom, GivesBackEveryLevelAsBuilt) {
     EXPECT_TRUE(loaded->Layout == built.Layout);
     EXPECT_TRUE(loaded->Patterns == built.Patterns);
     EXPECT_TRUE(std::equal(loaded->Palette.begin(), loaded->Palette.end(), PaletteBytes(built).begin()));
+  }
+}
+
+// The words the write-back takes are the ones the layer pictures and the
+// Tiled map show.
+static_assert(kShownWordBits == kLayerWordMask);
+
+std::vector<std::uint8_t> DemoRomImage() {
+  TRomBuilder builder;
+  builder.SetHeaderSums(true);
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    const demo::TLevelData level = demo::BuildLevel(theme);
+    builder.SetLevel(static_cast<std::uint8_t>(theme.Level), level.Layout, level.Patterns, level.Palette);
+  }
+  return builder.Build();
+}
+
+std::vector<std::uint16_t> ShownWords(std::span<const std::uint8_t> layout, TPlane plane) {
+  std::vector<std::uint16_t> words = PlaneWords(layout, plane);
+  for (std::uint16_t& w : words) w &= kShownWordBits;
+  return words;
+}
+
+// Every level written back as it is, through every write-back step, gives
+// the demo ROM again byte for byte.
+TEST(DemoRom, WritesBackUnchangedLevelsByteForByte) {
+  const std::vector<std::uint8_t> image = DemoRomImage();
+  const THeaderState before = ReadHeaderState(image);
+  EXPECT_TRUE(before.EndAddressRight);
+  EXPECT_TRUE(before.ChecksumRight);
+  std::vector<std::uint8_t> rom = image;
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    SCOPED_TRACE(theme.Name);
+    const std::uint8_t index = LevelIndex(static_cast<std::uint8_t>(theme.Level));
+    TResult<std::vector<std::uint8_t>> layout = ReadResource(rom, LayoutRecord(index));
+    ASSERT_TRUE(layout) << layout.Cause();
+    for (const TPlane plane : {TPlane::A, TPlane::B}) {
+      const TResult<TPlaneRebuild> rebuilt = RebuildPlane(*layout, plane, ShownWords(*layout, plane));
+      ASSERT_TRUE(rebuilt) << rebuilt.Cause();
+      EXPECT_EQ(rebuilt->ChangedCells, 0u);
+    }
+    const TResult<TResourceUpdate> layoutUpdate = ReplaceResource(rom, LayoutRecord(index), *layout);
+    ASSERT_TRUE(layoutUpdate) << layoutUpdate.Cause();
+    EXPECT_FALSE(layoutUpdate->Changed);
+
+    TResult<std::vector<std::uint8_t>> patterns = ReadResource(rom, PatternRecord(index));
+    ASSERT_TRUE(patterns) << patterns.Cause();
+    const std::vector<std::uint8_t> same = *patterns;
+    const TResult<std::size_t> changedPatterns = UpdatePatterns(*patterns, same);
+    ASSERT_TRUE(changedPatterns);
+    EXPECT_EQ(*changedPatterns, 0u);
+    const TResult<TResourceUpdate> patternUpdate = ReplaceResource(rom, PatternRecord(index), *patterns);
+    ASSERT_TRUE(patternUpdate) << patternUpdate.Cause();
+    EXPECT_FALSE(patternUpdate->Changed);
+
+    std::array<std::uint16_t, 64> colours{};
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = ReadBE16(rom, PaletteOffset(index) + 2 * k);
+    const TResult<std::size_t> changedColours = WritePalette(rom, index, colours);
+    ASSERT_TRUE(changedColours);
+    EXPECT_EQ(*changedColours, 0u);
+  }
+  UpdateHeader(rom, before);
+  EXPECT_TRUE(rom == image);
+}
+
+// An edit that outgrows the layout's place: the layout moves to the end,
+// draws as edited, the other levels stay, and the header is right again.
+TEST(DemoRom, TakesAnEditedLevelBack) {
+  const std::vector<std::uint8_t> image = DemoRomImage();
+  std::vector<std::uint8_t> rom = image;
+  const THeaderState before = ReadHeaderState(rom);
+  const demo::TTheme& theme = demo::DemoThemes().front();
+  const std::uint8_t index = LevelIndex(static_cast<std::uint8_t>(theme.Level));
+  TResult<std::vector<std::uint8_t>> layout = ReadResource(rom, LayoutRecord(index));
+  ASSERT_TRUE(layout) << layout.Cause();
+  std::vector<std::uint16_t> words = ShownWords(*layout, TPlane::A);
+  // Sixty cells, 20 x 3 over five blocks, with every flip, both lines and
+  // both priorities.
+  constexpr std::uint16_t kFlags[] = {0, 0x0800, 0x1000, 0x2000, 0x8000, 0xB800};
+  for (std::uint32_t k = 0; k < 60; ++k) {
+    const std::size_t cell = std::size_t(20 + k / 20) * kLayoutTileColumns + 1000 + k % 20;
+    words[cell] = static_cast<std::uint16_t>((k * 37) % 512 | kFlags[k % 6]);
+  }
+  const TResult<TPlaneRebuild> rebuilt = RebuildPlane(*layout, TPlane::A, words);
+  ASSERT_TRUE(rebuilt) << rebuilt.Cause();
+  EXPECT_GT(rebuilt->NewDefinitions, 0u);
+  const TResult<TResourceUpdate> update = ReplaceResource(rom, LayoutRecord(index), *layout);
+  ASSERT_TRUE(update) << update.Cause();
+  EXPECT_TRUE(update->Moved);
+  EXPECT_EQ(update->Address, (image.size() + 1) & ~std::size_t{1});
+  UpdateHeader(rom, before);
+
+  const THeaderState after = ReadHeaderState(rom);
+  EXPECT_TRUE(after.EndAddressRight);
+  EXPECT_TRUE(after.ChecksumRight);
+  TResult<std::vector<std::uint8_t>> back = ReadResource(rom, LayoutRecord(index));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ShownWords(*back, TPlane::A), words);
+  for (const demo::TTheme& other : demo::DemoThemes()) {
+    const std::uint8_t otherIndex = LevelIndex(static_cast<std::uint8_t>(other.Level));
+    for (const std::uint32_t record : {LayoutRecord(otherIndex), PatternRecord(otherIndex)}) {
+      if (record == LayoutRecord(index)) continue;
+      EXPECT_EQ(*ReadResource(rom, record), *ReadResource(image, record)) << other.Name << ", record " << record;
+    }
+  }
+}
+
+// The demo ROM is packed by the parse by cost; it never loses to the
+// greedy parse the ROM was packed with before.
+TEST(DemoRom, PacksNoResourceLargerThanTheGreedyParse) {
+  for (const demo::TTheme& theme : demo::DemoThemes()) {
+    const demo::TLevelData level = demo::BuildLevel(theme);
+    for (const std::vector<std::uint8_t>* resource : {&level.Layout, &level.Patterns}) {
+      EXPECT_LE(LzhPack(*resource).size(), LzhPackGreedy(*resource).size())
+          << theme.Name << (resource == &level.Layout ? " layout" : " patterns");
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/stream.h"
 #include "rom/uCompression.h"
-#include "tools/lzhpack.h"
+#include "rom/lzhpack.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 
@@ -100,9 +100,58 @@ TEST(LzhPack, RoundTrips) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.data.empty());
-    const Bytes packed = LzhPack(c.data);
     // Exactly the size: the packer never sends a match past the data's end.
-    EXPECT_TRUE(Unpack(packed, c.data.size()) == c.data);
+    EXPECT_TRUE(Unpack(LzhPack(c.data), c.data.size()) == c.data);
+    EXPECT_TRUE(Unpack(LzhPackGreedy(c.data), c.data.size()) == c.data) << "greedy";
+  }
+}
+
+// The stream's last match is cut at the data's end: the game's unpacker
+// would copy a longer one whole, past the buffer it was given.
+TEST(LzhPack, NeverSendsAMatchPastTheEnd) {
+  const Bytes block = RandomBytes(100, 8);
+  Bytes tail = Repeated(block, 2);
+  tail.resize(150);  // the second copy ends 50 bytes into a 100-byte repeat
+  for (const Bytes& data : {tail, Bytes(4, 'A'), Bytes(62, 'A'), Repeated({9, 8}, 31)}) {
+    for (const bool greedy : {false, true}) {
+      const Bytes packed = greedy ? LzhPackGreedy(data) : LzhPack(data);
+      EXPECT_TRUE(Unpack(packed, data.size()) == data) << data.size() << " bytes, greedy " << greedy;
+    }
+  }
+}
+
+// The parse by cost against the independent encoder's streams and against
+// our own greedy parse of the same data.
+TEST(LzhPack, PacksSmallerThanTheIndependentEncoderAndTheGreedyParse) {
+  const struct {
+    const char* name;
+    double mostOfIndependent;  // the measured ratios are 0.938 and 0.992
+  } cases[] = {{"text", 0.98}, {"mixed", 0.995}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = ReadFixture(std::string(c.name) + ".bin");
+    const Bytes independent = ReadFixture(std::string(c.name) + ".lzh");
+    ASSERT_FALSE(data.empty());
+    ASSERT_FALSE(independent.empty());
+    const Bytes packed = LzhPack(data);
+    EXPECT_TRUE(Unpack(packed, data.size()) == data);
+    EXPECT_LE(static_cast<double>(packed.size()), c.mostOfIndependent * static_cast<double>(independent.size()));
+    EXPECT_LT(packed.size(), LzhPackGreedy(data).size());
+  }
+}
+
+// The bits LzhUnpack reports are what the stream takes: our packer pads
+// only its last byte, so they round up to its length, however much more
+// the source holds behind it.
+TEST(LzhPack, StreamLengthIsWhatTheUnpackerUsed) {
+  for (const Bytes& data : {Bytes{'A'}, ReadFixture("text.bin"), WordSoup(50000, 9), RandomBytes(3000, 10)}) {
+    Bytes packed = LzhPack(data);
+    const std::size_t length = packed.size();
+    packed.resize(length + 100, 0xA5);
+    TMemoryStream source(packed);
+    TMemoryStream destination;
+    const std::uint64_t bits = LzhUnpack(source, destination, static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ((bits + 7) / 8, length) << data.size() << " bytes";
   }
 }
 
