@@ -1,5 +1,6 @@
 #include "app/command.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/console_text.h"
@@ -13,6 +14,9 @@
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
 #include "tiled/tiled_map.h"
+#if ZARQUEX_HAVE_IMPORT
+#include "levelimport/level_import.h"
+#endif
 
 namespace zarquex {
 
@@ -172,6 +176,46 @@ TResult<void> Run(const TMapCommand& command) {
 
 TResult<void> Run(const TListCommand& command) { return PrintLevelList(command.RomPath); }
 
+TResult<void> Run(const TImportCommand& command) {
+#if ZARQUEX_HAVE_IMPORT
+  const TResult<TImportReport> report = ImportLevels({command.MapPaths, command.RomPath, command.OutPath});
+  if (!report) return Failure(report.Cause());
+  const TMapFindings& findings = report->Findings;
+  for (const std::string& note : findings.Notes()) ReportError(note);
+  for (const std::string& warning : findings.Warnings()) ReportError("warning: " + warning);
+  if (findings.WarningCount() > findings.Warnings().size()) {
+    ReportError("and " + std::to_string(findings.WarningCount() - findings.Warnings().size()) + " more warnings");
+  }
+  if (findings.RefusalCount() != 0) {
+    const std::size_t shown = std::min(findings.Refusals().size(), kRefusalsShown);
+    for (std::size_t k = 0; k < shown; ++k) ReportError(findings.Refusals()[k]);
+    const std::size_t count = findings.RefusalCount();
+    ReportError(std::to_string(count) + (count == 1 ? " refusal" : " refusals") + " in all: " +
+                Quoted(command.OutPath) + " not written");
+    return FailuresSaid();
+  }
+  for (const std::string& note : report->SaveNotes) ReportError(note);
+  for (const TLevelChange& change : report->Levels) ConsoleWriteLine(ChangeLine(change));
+  return {};
+#else
+  return Failure("this build cannot read Tiled maps (it was made without pugixml and nlohmann-json): " +
+                 Quoted(command.MapPaths.front()) + " not imported");
+#endif
+}
+
+// `--import MAP ROM OUT`: the map options go with no other run.
+TResult<TCommand> ImportCommand(const TOptions& options, const std::vector<std::string>& operands) {
+  if (options.All || options.List || options.Levels || options.Tiled || options.Html || options.Tiles ||
+      options.Blocks || options.OutputDir || options.Priority || options.Indexed || options.Zlib) {
+    return Failure("option '--import' writes a ROM image and goes with no option that draws: "
+                   "zarquex --import MAP ROM OUT");
+  }
+  if (operands.size() != 2) return Failure("--import takes two arguments, the ROM image and the new one: "
+                                           "zarquex --import MAP ROM OUT");
+  if (const TResult<void> rom = CheckRomPath(operands[0]); !rom) return Failure(rom.Cause());
+  return TCommand(TImportCommand{options.Imports, operands[0], operands[1]});
+}
+
 TResult<void> Run(const TAllLevelsCommand& command) {
   TResult<TOutputPlace> place = ChooseOutputPlace(command.OutputDir);
   if (!place) return Failure(place.Cause());
@@ -192,6 +236,7 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   if (options.Version) return TCommand(TVersionCommand{});
   const TResult<TSheetChoice> sheets = SheetChoiceOf(options);
   if (!sheets) return Failure(sheets.Cause());
+  if (!options.Imports.empty()) return ImportCommand(options, line->Operands);
   if (options.List) {
     if (options.All) return Failure("options '--list' and '--all' do not go together");
     if (line->Operands.size() != 1) return Failure("--list takes one argument, the ROM image: zarquex --list ROM");

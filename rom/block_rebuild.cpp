@@ -63,17 +63,6 @@ struct TChangedBlock {
 
 }  // namespace
 
-std::string CellPlace(int column, int row) {
-  return "cell " + std::to_string(column) + "," + std::to_string(row) + " (x " + std::to_string(column * kTilePixels) +
-         ", y " + std::to_string(row * kTilePixels) + ")";
-}
-
-std::string BlockPlace(int column, int row) {
-  constexpr int kBlockPixels = kBlockTiles * kTilePixels;
-  return "block " + std::to_string(column) + "," + std::to_string(row) + " (x " + std::to_string(column * kBlockPixels) +
-         ", y " + std::to_string(row * kBlockPixels) + ")";
-}
-
 std::vector<std::uint16_t> PlaneWords(std::span<const std::uint8_t> layout, TPlane plane) {
   const TPlaneFormat format = FormatOf(plane);
   std::vector<std::uint16_t> words(std::size_t{kLayoutTileColumns} * kLayoutTileRows, 0);

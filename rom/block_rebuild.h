@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "format/layout.h"
+#include "format/places.h"
 #include "platform/result.h"
 
 namespace zarquex {
-
-// A cell's place as Tiled shows it, tile column and row then pixels:
-// "cell 1234,10 (x 9872, y 80)". A block's the same way, in blocks:
-// "block 308,2 (x 9856, y 64)".
-std::string CellPlace(int column, int row);
-std::string BlockPlace(int column, int row);
 
 // A plane's words as the layout holds them, full 16 bits: kLayoutTileColumns
 // x kLayoutTileRows, row after row, the word of tile column u and row v at
