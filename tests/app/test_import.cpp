@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "levelimport/level_import.h"
 #include "platform/byteorder.h"
 #include "rom/resources.h"
 #include "rom/rom_writer.h"
@@ -310,6 +311,27 @@ TEST_F(Import, WhatTheConsoleCannotShowIsRefusedByCell) {
     EXPECT_EQ(r.Out, "") << c.what;
     EXPECT_FALSE(fs::exists(Work() / "new.rom")) << c.what;
   }
+  // Refused with OUT naming ROM: the ROM stays as it was.
+  Zarquex({"--import", "Edited.tmx", "demo.rom", "demo.rom"}, 1);
+  EXPECT_EQ(Rom("demo.rom"), rom_);
+}
+
+TEST(ImportLine, SaysWhatChangedWithSizesInGroupsOfThreeDigits) {
+  struct Case {
+    TLevelChange change;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{7, 0, 0, 59, 96, false, 0, 0, false, 0}, "level 7: no change"},
+      {{7, 60, 14, 59, 96, true, 7402, 7690, true, 0x76086},
+       "level 7: 60 cells, 14 new blocks (plane A 59 of 256, plane B 96 of 256), layout 7,402 -> 7,690 bytes, "
+       "moved to 0x76086"},
+      {{2, 1, 1, 256, 3, true, 999, 1000, false, 0x30000},
+       "level 2: 1 cell, 1 new block (plane A 256 of 256, plane B 3 of 256), layout 999 -> 1,000 bytes"},
+      {{0, 2, 0, 1, 1, true, 1234567, 12, false, 0},
+       "level 0: 2 cells, 0 new blocks (plane A 1 of 256, plane B 1 of 256), layout 1,234,567 -> 12 bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChangeLine(c.change), c.line);
 }
 
 }  // namespace
