@@ -15,8 +15,8 @@ seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_lzh_unpack fuzz_lzh_roundtrip fuzz_rom_writeback fuzz_level_render fuzz_png_roundtrip fuzz_block_deflate
-    fuzz_tile_deflate fuzz_tiled_map)
+  targets=(fuzz_lzh_unpack fuzz_lzh_roundtrip fuzz_rom_writeback fuzz_level_render fuzz_png_roundtrip fuzz_block_deflate fuzz_tile_deflate
+    fuzz_tiled_map)
 fi
 build=${ZARQUEX_FUZZ_BUILD:-build-fuzz}
 

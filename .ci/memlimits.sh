@@ -4,7 +4,8 @@
 # picture as an unlimited run, or end with status 1, one line on standard
 # error, no "Done!", no temporary file and the picture that was there
 # before unchanged. Never an abort, never a half-written file. Then --all,
-# which under a limit that each picture fits in alone saves all 24.
+# which under a limit that each picture fits in alone saves all 24, and
+# every need that the README states, at its figure.
 #
 #   bash .ci/memlimits.sh BUILD_DIR
 #
@@ -92,6 +93,48 @@ for mib in ${ZARQUEX_ALL_MEMLIMITS:-12 16}; do
     pass "--all at $mib MiB: status 0, the 24 pictures of an unlimited run"
   fi
 done
+
+# The needs the README states under "Bad input", each at its figure: the
+# run saves every file it was asked for, with status 0 and no message.
+# Keep the two in step.
+#   KiB  command (ROM is the demo ROM, OUT a fresh directory)
+NEEDS='
+9831  ROM 7 A
+10343 ROM 7 AB
+10445 ROM 1 AB
+10138 --priority low ROM 7 AB
+10752 --indexed ROM 7 A
+11059 --indexed ROM 7 AB
+10445 --zlib ROM 7 AB
+10548 --all ROM
+10752 --all --tiled ROM
+10752 --all --html ROM
+10752 --all --html --tiled ROM
+'
+while read -r kib words; do
+  [ -n "$kib" ] || continue
+  rm -rf "$WORK/need"
+  mkdir "$WORK/need"
+  args=()
+  for word in $words; do
+    case $word in ROM) args+=("$ROM") ;; *) args+=("$word") ;; esac
+  done
+  prlimit --as=$((kib * 1024)) "$WORK/bin/zarquex" -q -o "$WORK/need" "${args[@]}" >"$WORK/out" 2>"$WORK/err"
+  status=$?
+  count=$(ls "$WORK/need" | wc -l)
+  case " $words " in
+    *" --all "*) want=24 ;;
+    *) want=1 ;;
+  esac
+  case " $words " in *" --tiled "*) want=$((want + 17)) ;; esac  # 8 maps, 8 tilesets, the world
+  case " $words " in *" --html "*) want=$((want + 9)) ;; esac    # 8 scripts, the page
+  mib=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+  if [ "$status" -ne 0 ] || [ -s "$WORK/err" ] || [ "$count" -ne "$want" ]; then
+    fail "$words at the README's $mib MiB: status $status, $count of $want files; stderr '$(head -c 300 "$WORK/err")'"
+  else
+    pass "$words at the README's $mib MiB: status 0, all $want files"
+  fi
+done <<<"$NEEDS"
 
 echo "memlimits: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -6,12 +6,13 @@
 # and draws the demo map with the installed zarquex and its installed demo
 # ROM from another directory, as root and as an ordinary user (the picture
 # lands in the current directory, never in /usr/bin), then removes the
-# package again.
+# package again. Debian's lintian checks the .deb.
 #
 #   bash .ci/package.sh BUILD_DIR
 #
 # BUILD_DIR is a finished Linux build (its zarquex and demo.rom are the
-# reference). Needs root for dpkg -i, and dpkg-dev for dpkg-shlibdeps. Every
+# reference). Needs root for dpkg -i, dpkg-dev for dpkg-shlibdeps and
+# lintian. Every
 # check prints one PASS or FAIL line; the script exits 1 if any failed.
 set -uo pipefail
 
@@ -41,6 +42,15 @@ trap cleanup EXIT
 # The user "nobody" must reach the scratch files.
 chmod 755 "$SCRATCH"
 
+# installed_files PREFIX: the files an install puts under PREFIX (the
+# README's pictures as the README names them).
+installed_files() {
+  printf '%s\n' "$1/bin/zarquex" "$1/share/bash-completion/completions/zarquex" "$1/share/doc/zarquex/README.md" \
+    "$1/share/doc/zarquex/copyright" "$1/share/doc/zarquex/changelog.gz" "$1/share/man/man1/zarquex.1.gz" \
+    "$1/share/zarquex/demo.rom"
+  grep -o 'docs/[A-Za-z0-9_-]*\.png' "$(dirname "$0")/../README.md" | sort -u | sed "s|^|$1/share/doc/zarquex/|"
+}
+
 # expect_files WHAT ACTUAL WANTED: the sorted file lists must match.
 expect_files() {
   if [ "$2" = "$3" ]; then
@@ -54,8 +64,7 @@ expect_files() {
 echo "== cmake --install into a scratch prefix"
 if cmake --install "$BUILD" --prefix "$SCRATCH/prefix" >"$SCRATCH/install.log" 2>&1; then
   expect_files "cmake --install" "$(cd "$SCRATCH/prefix" && find . -type f | sort)" \
-    "$(printf '%s\n' ./bin/zarquex ./share/bash-completion/completions/zarquex ./share/doc/zarquex/README.md \
-      ./share/man/man1/zarquex.1 ./share/zarquex/demo.rom | sort)"
+    "$(installed_files . | sort)"
 else
   cat "$SCRATCH/install.log"
   fail "cmake --install"
@@ -76,7 +85,7 @@ else
 fi
 
 if command -v groff >/dev/null 2>&1; then
-  warnings=$(groff -man -Tutf8 -ww -z "$SCRATCH/prefix/share/man/man1/zarquex.1" 2>&1)
+  warnings=$(zcat "$SCRATCH/prefix/share/man/man1/zarquex.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
   if [ -z "$warnings" ]; then
     pass "the manual page formats without a warning"
   else
@@ -99,8 +108,15 @@ if [ -z "$DEB" ] || [ -z "$TGZ" ]; then
   finish
 fi
 expect_files "$(basename "$DEB")" "$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $NF}' | sort)" \
-  "$(printf '%s\n' ./usr/bin/zarquex ./usr/share/bash-completion/completions/zarquex ./usr/share/doc/zarquex/README.md \
-    ./usr/share/man/man1/zarquex.1 ./usr/share/zarquex/demo.rom | sort)"
+  "$(installed_files ./usr | sort)"
+# Debian's own checker: no error and no warning.
+if ! command -v lintian >/dev/null 2>&1; then
+  fail "lintian is missing (Debian's lintian package)"
+elif report=$(lintian --fail-on error,warning "$DEB" 2>&1); then
+  pass "lintian reports no error and no warning"
+else
+  fail "lintian on $(basename "$DEB"):"$'\n'"$report"
+fi
 depends=$(dpkg-deb -f "$DEB" Depends)
 if echo "$depends" | grep -q zlib1g && echo "$depends" | grep -q libc6; then
   pass "dependencies found by dpkg-shlibdeps: $depends"
@@ -108,9 +124,7 @@ else
   fail "the .deb's dependencies lack zlib1g or libc6: '$depends'"
 fi
 top=$(basename "$TGZ" .tar.gz)
-expect_files "$(basename "$TGZ")" "$(tar tzf "$TGZ" | grep -v '/$' | sort)" \
-  "$(printf '%s\n' "$top/bin/zarquex" "$top/share/bash-completion/completions/zarquex" \
-    "$top/share/doc/zarquex/README.md" "$top/share/man/man1/zarquex.1" "$top/share/zarquex/demo.rom" | sort)"
+expect_files "$(basename "$TGZ")" "$(tar tzf "$TGZ" | grep -v '/$' | sort)" "$(installed_files "$top" | sort)"
 
 # The .tar.gz unpacked is laid out as a prefix, and is installed as well.
 mkdir -p "$SCRATCH/tgz" "$SCRATCH/tgz-work"

@@ -33,6 +33,7 @@ struct TLevelSlot {
   bool Ok = false;
   TLevelData Data;
   bool TiledSaved = false;  // set by the level's one Tiled map task
+  std::atomic<bool> BlankA{false}, BlankB{false};  // maps of planes A and B saved with nothing drawn
 };
 
 // One file of the run: a map, a sheet, or a Tiled map with its tileset.
@@ -54,13 +55,16 @@ class TRunProgress {
 
   void Saved(const std::string& path) {
     if (quiet_) return;
+    // A path of control characters (from -o) stays on its line, as
+    // standard error quotes it.
+    const std::string shown = QuotedWhereNeeded(path);
     const std::lock_guard lock(mutex_);
     ++done_;
     if (!terminal_) {
-      ConsoleWriteLine(path);
+      ConsoleWriteNativeLine(shown);
       return;
     }
-    ConsoleWriteLineAbove(path, Bar());
+    ConsoleWriteLineAbove(shown, Bar());
   }
 
   // Ends the bar's line.
@@ -257,7 +261,13 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
           readLevel(slot);
           if (!slot.Ok) return FailuresSaid();  // said once, by the read
           switch (task.Kind) {
-            case TTaskKind::Map: return SaveLevelMap(slot.Data, task.Map, run.Place, job);
+            case TTaskKind::Map: {
+              TResult<TSavedPicture> map = SaveLevelMap(slot.Data, task.Map, run.Place, job);
+              if (map && map->NothingDrawn) {
+                (task.Map.Plane.Planes == TMapPlanes::A ? slot.BlankA : slot.BlankB) = true;
+              }
+              return map;
+            }
             case TTaskKind::Sheet: {
               TResult<TSavedPicture> sheet =
                   SaveLevelSheet(slot.Data, slot.Level, task.Sheet, run.Sheets, run.Place, job.Picture());
@@ -344,6 +354,12 @@ TResult<void> DrawAllLevels(const TAllLevelsRun& run) {
   }
   bool retriedAll = true;
   for (const std::size_t t : retries) retriedAll = draw(t, true) && retriedAll;
+  // A level with nothing to draw is named once, for both its planes.
+  for (const auto& slot : slots) {
+    if (slot->BlankA || slot->BlankB) {
+      ReportError(BlankPlanesNoteForAll(slot->Level, run.RomPath, slot->BlankA, slot->BlankB));
+    }
+  }
   if (run.Tiled) {
     // The maps that were saved, each still at the place of its level in
     // the run.

@@ -29,7 +29,9 @@ std::string DemoRom(const std::string& programDirectory) {
   if (!installed.empty() || programDirectory.empty()) return installed;
   const std::string built = programDirectory + "demo.rom";
   const TResult<TFileKind> kind = FileKindOf(built);
-  return kind && *kind == TFileKind::Regular ? built : std::string();
+  // From the current directory as the user would type it ("build/demo.rom").
+  return kind && *kind == TFileKind::Regular ? ShownDirectory(programDirectory, CurrentDirectory()) + "demo.rom"
+                                             : std::string();
 }
 
 // How each picture of the run is made: the same for one map and for the
@@ -65,6 +67,19 @@ TResult<TSheetChoice> SheetChoiceOf(const TOptions& options) {
     choice.View.Scale = *scale;
   }
   return choice;
+}
+
+// The first option given that --list has no use for, by its long name;
+// none when there is none.
+std::optional<std::string_view> OptionUnusedByList(const TOptions& o) {
+  const std::pair<bool, std::string_view> given[] = {
+      {o.OutputDir.has_value(), "--output-dir"}, {o.Indexed, "--indexed"}, {o.Zlib, "--zlib"},
+      {o.Priority.has_value(), "--priority"},    {o.Quiet, "--quiet"},     {o.Levels.has_value(), "--levels"},
+      {o.Tiles, "--tiles"},                      {o.Blocks, "--blocks"},   {o.Grid, "--grid"},
+      {o.Scale.has_value(), "--scale"},          {o.Html, "--html"},       {o.Tiled, "--tiled"}};
+  for (const auto& [set, name] : given)
+    if (set) return name;
+  return std::nullopt;
 }
 
 TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPriority> priority,
@@ -195,7 +210,7 @@ TResult<void> Run(const TImportCommand& command) {
     return FailuresSaid();
   }
   for (const std::string& note : report->SaveNotes) ReportError(note);
-  for (const TLevelChange& change : report->Levels) ConsoleWriteLine(ChangeLine(change));
+  for (const TLevelChange& change : report->Levels) ConsoleWriteNativeLine(ChangeLine(change));
   return {};
 #else
   return Failure("this build cannot read Tiled maps (it was made without pugixml and nlohmann-json): " +
@@ -239,6 +254,9 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   if (!options.Imports.empty()) return ImportCommand(options, line->Operands);
   if (options.List) {
     if (options.All) return Failure("options '--list' and '--all' do not go together");
+    if (const auto unused = OptionUnusedByList(options)) {
+      return Failure("option " + Quoted(*unused) + " has no use with --list: zarquex --list ROM");
+    }
     if (line->Operands.size() != 1) return Failure("--list takes one argument, the ROM image: zarquex --list ROM");
     if (const TResult<void> rom = CheckRomPath(line->Operands[0]); !rom) return Failure(rom.Cause());
     return TCommand(TListCommand{line->Operands[0]});

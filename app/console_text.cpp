@@ -33,10 +33,21 @@ int RefuseArguments(const std::string& why) {
 }
 
 std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd) {
-  const std::string name(programName);
-  // The demo ROM's path in the examples only where their lines stay short.
+  // The usage names the program; the examples call it as it was called
+  // ("build/zarquex"), so that they run as typed from the same place, where
+  // their lines stay short.
+#ifdef _WIN32
+  const std::size_t cut = programName.find_last_of("\\/:");
+#else
+  const std::size_t cut = programName.find_last_of('/');
+#endif
+  const std::string name(cut == std::string_view::npos ? programName : programName.substr(cut + 1));
   constexpr std::size_t kLongestExampleRest = 30;
-  const bool demoFits = !demoRom.empty() && name.size() + demoRom.size() + kLongestExampleRest <= 80;
+  constexpr std::size_t kRomName = sizeof "vektorion.bin" - 1;
+  const std::string called =
+      programName.size() + kRomName + kLongestExampleRest <= 80 ? std::string(programName) : name;
+  // The demo ROM's path in the examples only where their lines stay short.
+  const bool demoFits = !demoRom.empty() && called.size() + demoRom.size() + kLongestExampleRest <= 80;
   const std::string rom = demoFits ? std::string(demoRom) : std::string("vektorion.bin");
   std::string text;
   auto line = [&](std::string_view words) {
@@ -76,10 +87,10 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
   line("directory.");
   line("");
   line("Examples:");
-  line("  " + name + " " + rom + " 7 A");
-  line("  " + name + " " + rom + " 7 AB -o maps");
-  line("  " + name + " --indexed " + rom + " 3 B");
-  line("  " + name + " --list " + rom);
+  line("  " + called + " " + rom + " 7 A");
+  line("  " + called + " " + rom + " 7 AB -o maps");
+  line("  " + called + " --indexed " + rom + " 3 B");
+  line("  " + called + " --list " + rom);
   line("");
   line("Exit status: 0 the picture was saved, 1 the run failed, 2 the arguments did");
   line("not fit (the usage text and one line on standard error say why).");

@@ -18,8 +18,10 @@ constexpr int kUsageStatus = 2;
 int RefuseArguments(const std::string& why);
 
 // The help of --help, in lines of at most 80 columns ended by `lineEnd`:
-// the program named `programName`, as it was called; examples use
-// `demoRom` when the demo ROM was found, else a ROM of the user's.
+// the program called as `programName` ("build/zarquex"), which the usage
+// names without its directory and the examples call as it is where it
+// fits; examples use `demoRom` when the demo ROM was found, else a ROM of
+// the user's.
 std::string HelpText(std::string_view programName, std::string_view demoRom, std::string_view lineEnd);
 
 // HelpText with the system's line end.

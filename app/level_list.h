@@ -20,8 +20,11 @@ struct TLevelSummary {
 };
 
 // The levels, 0 first, then 1 to 255, whose layout record, whole inside
-// the ROM, states a size other than 0. Nothing is unpacked. A failure when
-// reading the ROM fails.
+// the ROM, states a size other than 0, and whose records could be the
+// game's: each unpacks, from packed data that begins inside the ROM, into
+// no more than the format holds (kLayoutBytesUsed of layout, the
+// kPatternBytesUsed of 512 tiles), the patterns into whole 32-byte tiles;
+// and the level's palette lies inside the ROM. Nothing is unpacked. A failure when reading the ROM fails.
 TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom);
 
 // "level 7: layout 28672 bytes, patterns 16384 bytes, 31 colours".
@@ -29,7 +32,7 @@ std::string LevelSummaryLine(const TLevelSummary& level);
 
 // Prints a line per level of the ROM image at `romPath` (a regular file, as
 // CheckRomPath has it) on standard output. A failure's cause is the one line
-// for standard error when the ROM cannot be read.
+// for standard error when the ROM cannot be read or has no such level.
 TResult<void> PrintLevelList(const std::string& romPath);
 
 }  // namespace zarquex

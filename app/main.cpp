@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // that nothing ends in an abort.
   const TResult<void> ran = Caught(
       [&]() -> TResult<void> {
-        const TResult<TCommand> command = ReadCommand(ProgramArguments(argc, argv), ProgramName(argc, argv));
+        const TResult<TCommand> command = ReadCommand(ProgramArguments(argc, argv), ProgramAsCalled(argc, argv));
         if (!command) {
           usage = true;
           return Failure(command.Cause());

@@ -41,12 +41,14 @@ TResult<TSavedPicture> SaveLevelMap(const TLevelData& level, const TMapArguments
   if (showProgress) PrintProgressDone();
   for (const std::string& note : ReadAsNotes(map, fileName)) ReportError(note);
   ReportSavedNotes(saved->Saved);
+  TSavedPicture result = saved->Saved;
   if (!emptyLevel.empty()) {
     if (job.LevelNotes) ReportError(emptyLevel);
   } else if (saved->Blank) {
-    ReportError(BlankPictureNote(LevelShown(map), map.RomPath, map.Plane.Planes));
+    if (job.LevelNotes) ReportError(BlankPictureNote(LevelShown(map), map.RomPath, map.Plane.Planes));
+    result.NothingDrawn = true;
   }
-  return saved->Saved;
+  return result;
 }
 
 TResult<void> ExtractMap(const TMapArguments& map, const TOutputPlace& place, const TMapJob& job) {

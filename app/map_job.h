@@ -31,7 +31,8 @@ struct TMapJob {
   // the same.
   unsigned CompressionThreads = 0;
   // Whether the job says that the level leaves its picture blank; --all
-  // says it once for all of the level's pictures instead.
+  // says it once for all of the level's pictures instead (see
+  // TSavedPicture::NothingDrawn).
   bool LevelNotes = true;
 
   TPictureJob Picture() const { return {Format, Engine, CompressionThreads}; }

@@ -12,8 +12,8 @@ namespace {
 // help text and the bash completion take everything else from this table.
 constexpr TOptionRule kOptionTable[] = {
     {'o', "output-dir", "DIR",
-     "write the picture into DIR (default: beside the program, or the current directory for an installed "
-     "copy)",
+     "write the picture into DIR, made where missing (default: beside the program, or the current "
+     "directory for an installed copy)",
      [](TOptions& o, std::string value) { o.OutputDir = std::move(value); }, TValueCompletion::Directories},
     {'\0', "indexed", "", "write a palette PNG of the colours the map uses: the same image in fewer bytes",
      [](TOptions& o, std::string) { o.Indexed = true; }},

@@ -10,9 +10,13 @@ namespace zarquex {
 
 TResult<TOutputPlace> ChooseOutputPlace(const std::optional<std::string>& outputDirectory) {
   if (outputDirectory) {
-    if (const TResult<TFileKind> kind = FileKindOf(*outputDirectory); !kind || *kind != TFileKind::Directory) {
-      return Failure("cannot write into " + Quoted(*outputDirectory) + ": " +
-                     (kind ? NotADirectoryCause() : kind.Cause()));
+    // Made where missing, parents and all, as a user who names a folder
+    // for the pictures expects.
+    if (const TResult<TFileKind> kind = FileKindOf(*outputDirectory); kind && *kind != TFileKind::Directory) {
+      return Failure("cannot write into " + Quoted(*outputDirectory) + ": " + NotADirectoryCause());
+    }
+    if (const TResult<void> made = MakeDirectories(*outputDirectory); !made) {
+      return Failure("cannot write into " + Quoted(*outputDirectory) + ": " + made.Cause());
     }
     const std::string directory = DirectoryPrefix(*outputDirectory);
     return TOutputPlace{directory, TFallBack::None, directory};

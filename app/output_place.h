@@ -13,8 +13,9 @@
 
 namespace zarquex {
 
-// The place of a run: the directory of -o when given (a failure when it is
-// not a directory), the current directory for an installed copy (see
+// The place of a run: the directory of -o when given (made with its
+// parents where missing; a failure when that cannot be done or it names
+// something else than a directory), the current directory for an installed copy (see
 // app/installed.h), else the program's own directory, falling back to the
 // current directory where it refuses a new file (no permission, a
 // read-only file system).

@@ -89,4 +89,11 @@ std::string BlankPictureNote(const std::string& levelShown, const std::string& r
   return levelShown + " of " + Quoted(romPath) + " has nothing to draw on " + drawn + "; the picture is blank";
 }
 
+std::string BlankPlanesNoteForAll(std::uint8_t level, const std::string& romPath, bool planeA, bool planeB) {
+  const char* drawn = planeA && planeB ? "planes A and B; their pictures are blank"
+                      : planeA         ? "plane A; its picture is blank"
+                                       : "plane B; its picture is blank";
+  return "level " + IntToStrPadded(level, 1) + " of " + Quoted(romPath) + " has nothing to draw on " + drawn;
+}
+
 }  // namespace zarquex

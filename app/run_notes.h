@@ -43,4 +43,8 @@ std::string EmptyLevelNoteForAll(std::uint8_t level, const std::string& romPath,
 // had nothing to say.
 std::string BlankPictureNote(const std::string& levelShown, const std::string& romPath, TMapPlanes planes);
 
+// The same said once for a level's maps of planes A and B (--all), naming
+// those saved with nothing drawn.
+std::string BlankPlanesNoteForAll(std::uint8_t level, const std::string& romPath, bool planeA, bool planeB);
+
 }  // namespace zarquex

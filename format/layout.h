@@ -25,10 +25,8 @@ constexpr std::size_t kBlockDefinitionBytes = 2 * kBlockTiles * kBlockTiles;
 // plane B, the background, 8.
 enum class TPlane : std::uint8_t { A, B };
 
-// A plane's name-table words across the whole level, 2048 tile columns by
-// 64 tile rows for both planes (plane B stores only the upper 32).
+// A plane's name-table words across the whole level: 2048 tile columns.
 constexpr int kLayoutTileColumns = kLevelBlockColumns * kBlockTiles;
-constexpr int kLayoutTileRows = kPlaneABlockRows * kBlockTiles;
 // The bits of a name-table word that the maps show: pattern 0-511 (bits
 // 0-8), the flips (11, 12), palette line 0-1 (13) and priority (15). Bits
 // 9, 10 and 14 are masked off by every picture, and the single planes mask

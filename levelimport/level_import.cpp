@@ -34,13 +34,6 @@ std::string Hex(std::uint32_t value) {
   return text.data();
 }
 
-// Plane B's words as the block rebuild takes them: the map's stored rows,
-// then word 0 down to the plane's full height.
-std::vector<std::uint16_t> FullHeight(std::vector<std::uint16_t> words) {
-  words.resize(std::size_t{kLayoutTileColumns} * kLayoutTileRows, 0);
-  return words;
-}
-
 // One map's level rebuilt into `rom`; false (with the refusals said) when
 // it cannot be.
 bool ImportMap(const TTiledMap& map, std::vector<std::uint8_t>& rom, TMapFindings& findings, TLevelChange& change) {
@@ -77,7 +70,7 @@ bool ImportMap(const TTiledMap& map, std::vector<std::uint8_t>& rom, TMapFinding
     blocksUsed = done->BlocksUsed;
   };
   rebuild(TPlane::A, words.A, change.BlocksA);
-  rebuild(TPlane::B, FullHeight(std::move(words.B)), change.BlocksB);
+  rebuild(TPlane::B, words.B, change.BlocksB);
   if (!rebuilt) return false;
 
   const TResult<TResourceUpdate> placed = ReplaceResource(rom, LayoutRecord(index), *layout);

@@ -38,6 +38,9 @@ struct TSavedPicture {
   std::string Note;
   std::string SyncNote;
   bool InCurrentDirectory = false;  // where the place fell back to
+  // A map with nothing drawn on it, where the map job left saying so to
+  // its caller (TMapJob::LevelNotes).
+  bool NothingDrawn = false;
 };
 
 // The file's path as the user would type it: place.Shown and the name, or

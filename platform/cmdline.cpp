@@ -62,4 +62,9 @@ std::string ProgramName(int argc, char** argv) {
   return name.empty() ? std::string("zarquex") : std::string(name);
 }
 
+std::string ProgramAsCalled(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "zarquex";
+  return argv[0];
+}
+
 }  // namespace zarquex

@@ -25,4 +25,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // for "/usr/bin/zarquex"); "zarquex" when there is none.
 std::string ProgramName(int argc, char** argv);
 
+// The program as it was called, directory and all ("build/zarquex"), so
+// that a command shown with it runs as typed from the same place; "zarquex"
+// when there is none.
+std::string ProgramAsCalled(int argc, char** argv);
+
 }  // namespace zarquex

@@ -122,6 +122,12 @@ void ConsoleWriteLine(std::string_view text) {
   console.PutOut({text, "\r\n"}, "\n");
 }
 
+void ConsoleWriteNativeLine(std::string_view text) {
+  TConsole& console = Console();
+  const std::lock_guard lock(console.Lock);
+  console.PutOut({text, kNativeLineEnd}, "\n");
+}
+
 void ConsoleEndLine() {
   TConsole& console = Console();
   const std::lock_guard lock(console.Lock);
@@ -132,7 +138,7 @@ void ConsoleWriteLineAbove(std::string_view line, std::string_view status) {
   TConsole& console = Console();
   const std::lock_guard lock(console.Lock);
   console.SetStatus(status);
-  console.PutOut({kClearLine, line, "\r\n", console.StatusText()}, status.empty() ? "\n" : status);
+  console.PutOut({kClearLine, line, kNativeLineEnd, console.StatusText()}, status.empty() ? "\n" : status);
 }
 
 void ConsoleEndStatusLine() {
@@ -140,7 +146,7 @@ void ConsoleEndStatusLine() {
   const std::lock_guard lock(console.Lock);
   if (console.StatusSize == 0) return;
   console.StatusSize = 0;
-  console.PutOut({"\r\n"}, "\n");
+  console.PutOut({kNativeLineEnd}, "\n");
 }
 
 bool OutputIsTerminal() {

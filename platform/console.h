@@ -1,5 +1,8 @@
-// Console text: plain ASCII on standard output, lines ended by CR LF, every
-// write flushed at once so progress shows while the work goes on.
+// Console text: plain ASCII on standard output, every write flushed at once
+// so progress shows while the work goes on. The usage and progress texts of
+// the three-argument form end their lines in CR LF on every system; the
+// lines of our own texts (--all, --list) in the system's line end, so that
+// they pipe into the system's tools.
 // Diagnostics go to standard error, one line each, so standard output keeps
 // exactly the tool's own texts. Every call is one piece of text under one
 // lock, whichever thread makes it: lines never mix, and a line goes to its
@@ -12,13 +15,14 @@ namespace zarquex {
 
 void ConsoleWrite(std::string_view text);      // no line end
 void ConsoleWriteLine(std::string_view text);  // text, then CR LF
+void ConsoleWriteNativeLine(std::string_view text);  // text, then NativeLineEnd()
 // CR LF when the text written last did not end a line; else nothing.
 void ConsoleEndLine();
-// `line` and CR LF, then `status` left open beneath it as the status line:
+// `line` and NativeLineEnd(), then `status` left open beneath it as the status line:
 // a line at the foot of a terminal (a progress bar) that every later text
 // clears first and draws again after. Up to 256 characters of it are kept.
 void ConsoleWriteLineAbove(std::string_view line, std::string_view status);
-// Ends the status line with CR LF: it stays as the last line written.
+// Ends the status line with NativeLineEnd(): it stays as the last line written.
 void ConsoleEndStatusLine();
 // "zarquex: message" on stderr; allocates nothing. The status line is
 // cleared first and drawn again after it; else a line of standard output

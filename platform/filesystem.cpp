@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/quoted.h"
+
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -65,6 +68,87 @@ std::string NotADirectoryCause() {
 #else
   return std::strerror(ENOTDIR);
 #endif
+}
+
+namespace {
+
+// Makes the one folder `path` inside its existing parent `parent`, or
+// finds it made already (by another program meanwhile, too).
+TResult<void> MakeOneDirectory(const std::string& path, const std::string& parent) {
+#ifdef _WIN32
+  (void)parent;
+  if (::CreateDirectoryA(path.c_str(), nullptr) || DirectoryExists(path)) return {};
+  return Failure(SystemErrorText(::GetLastError()));
+#else
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    const int error = errno;
+    if (DirectoryExists(path)) return {};
+    // A name that is taken says what it is, or what stops the way to it
+    // (a loop of links).
+    if (error == EEXIST) {
+      const TResult<TFileKind> kind = FileKindOf(path);
+      return Failure(kind ? NotADirectoryCause() : kind.Cause());
+    }
+    return Failure(std::strerror(error));
+  }
+  // The new name in the parent, on disk before anything is saved below it.
+  const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return {};  // a parent that can be written but not read: nothing to sync through
+  int synced = 0;
+  while ((synced = ::fsync(folder)) != 0 && errno == EINTR) {
+  }
+  const int error = errno;
+  ::close(folder);
+  // A file system that cannot sync folders is no failure here: the save of
+  // each file says so once a run.
+  if (synced != 0 && error != EINVAL && error != ENOTSUP && error != EBADF) return Failure(std::strerror(error));
+  return {};
+#endif
+}
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+TResult<void> MakeDirectories(const std::string& directory) {
+  if (DirectoryExists(directory)) return {};
+  // Each folder from the top down: the path up to each separator after a
+  // name, then the whole path.
+  std::size_t start = 0;
+#ifdef _WIN32
+  // A drive ("C:") or a share ("\\server\share") is there or not; it is
+  // never made.
+  if (directory.size() >= 2 && directory[1] == ':') start = 2;
+  if (directory.size() >= 2 && IsSeparator(directory[0]) && IsSeparator(directory[1])) {
+    std::size_t parts = 0;
+    for (start = 2; start < directory.size() && parts < 2; ++start) {
+      if (IsSeparator(directory[start])) ++parts;
+    }
+  }
+#endif
+  for (std::size_t end = start; end <= directory.size(); ++end) {
+    const bool atEnd = end == directory.size();
+    if (!atEnd && !IsSeparator(directory[end])) continue;
+    if (end == 0 || IsSeparator(directory[end - 1])) continue;  // a leading or doubled separator
+    const std::string folder = directory.substr(0, end);
+    // One above that is there but no folder is left to the system's words
+    // on the folder that cannot be made in it.
+    if (atEnd ? DirectoryExists(folder) : FileKindOf(folder).Ok()) continue;
+    std::size_t cut = folder.size();
+    while (cut > 0 && !IsSeparator(folder[cut - 1])) --cut;
+    const std::string parent = cut == 0 ? std::string(".") : folder.substr(0, cut);
+    if (TResult<void> made = MakeOneDirectory(folder, parent); !made) {
+      return Failure(atEnd ? made.Cause() : "cannot make " + Quoted(folder) + ": " + made.Cause());
+    }
+  }
+  if (!DirectoryExists(directory)) return Failure(NotADirectoryCause());
+  return {};
 }
 
 std::string ProgramDirectory() {

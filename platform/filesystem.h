@@ -25,6 +25,14 @@ TResult<TFileKind> FileKindOf(const std::string& path);
 // directory where one is needed.
 std::string NotADirectoryCause();
 
+// Makes `directory` and each folder above it that is missing, as `mkdir -p`
+// does; done when it is a directory already. Each folder made is synced
+// into the one that holds it, so that a file saved in it later survives a
+// power cut with its path. A failure's cause is why, in the system's
+// words, preceded by the folder that could not be made when that is one
+// above `directory`.
+TResult<void> MakeDirectories(const std::string& directory);
+
 // The directory of the running program's own file, with its trailing
 // separator, or "" when it cannot be found.
 std::string ProgramDirectory();

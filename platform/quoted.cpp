@@ -1,5 +1,6 @@
 #include "platform/quoted.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zarquex {
@@ -97,6 +98,14 @@ std::string Quoted(std::string_view text) {
   }
   out += '\'';
   return out;
+}
+
+std::string QuotedWhereNeeded(std::string_view text) {
+  const std::vector<TShown> shown = ShownCharacters(text);
+  if (std::none_of(shown.begin(), shown.end(), [](const TShown& character) { return character.Escaped; })) {
+    return std::string(text);
+  }
+  return Quoted(text);
 }
 
 }  // namespace zarquex

@@ -26,4 +26,10 @@ inline constexpr std::string_view kQuotedCut = "\xE2\x80\xA6";  // U+2026 in UTF
 // is cut (see above); an escape counts as one character and is never split.
 std::string Quoted(std::string_view text);
 
+// A text for a line of standard output, such as the path of a file saved:
+// as it is where every character shows as itself, so that ordinary paths
+// pipe into other programs as typed; else Quoted(text), so that the line
+// stays one line and sends no control byte to the terminal.
+std::string QuotedWhereNeeded(std::string_view text);
+
 }  // namespace zarquex

@@ -13,7 +13,6 @@ namespace {
 constexpr int kTilePixels = 8;
 constexpr int kWordsPerBlock = kBlockTiles * kBlockTiles;
 constexpr int kBlockNumbers = 256;
-constexpr int kPlaneBStoredTileRows = kPlaneBBlockRows * kBlockTiles;
 
 using TGroup = std::array<std::uint16_t, kWordsPerBlock>;
 
@@ -63,9 +62,15 @@ struct TChangedBlock {
 
 }  // namespace
 
+std::string BlockPlace(int column, int row) {
+  constexpr int kBlockPixels = kBlockTiles * kTilePixels;
+  return "block " + std::to_string(column) + "," + std::to_string(row) + " (x " + std::to_string(column * kBlockPixels) +
+         ", y " + std::to_string(row * kBlockPixels) + ")";
+}
+
 std::vector<std::uint16_t> PlaneWords(std::span<const std::uint8_t> layout, TPlane plane) {
   const TPlaneFormat format = FormatOf(plane);
-  std::vector<std::uint16_t> words(std::size_t{kLayoutTileColumns} * kLayoutTileRows, 0);
+  std::vector<std::uint16_t> words(std::size_t{kLayoutTileColumns} * PlaneTileRows(plane), 0);
   for (int column = 0; column < kLevelBlockColumns; ++column) {
     for (int row = 0; row < format.BlockRows; ++row) {
       const std::uint8_t number = ByteAt(layout, format.BlockMap + std::size_t(column) * format.BlockRows + row);
@@ -81,19 +86,9 @@ std::vector<std::uint16_t> PlaneWords(std::span<const std::uint8_t> layout, TPla
 TResult<TPlaneRebuild> RebuildPlane(std::vector<std::uint8_t>& layout, TPlane plane,
                                     std::span<const std::uint16_t> words) {
   const char* const planeName = plane == TPlane::A ? "plane A" : "plane B";
-  if (words.size() != std::size_t{kLayoutTileColumns} * kLayoutTileRows) {
-    return Failure(std::string(planeName) + ": " + std::to_string(words.size()) + " words given for the " +
-                   std::to_string(kLayoutTileColumns * kLayoutTileRows) + " cells of a level");
-  }
-  if (plane == TPlane::B) {
-    const auto stray = std::find_if(words.begin() + WordIndex(0, kPlaneBStoredTileRows), words.end(),
-                                    [](std::uint16_t w) { return w != 0; });
-    if (stray != words.end()) {
-      const auto at = static_cast<std::size_t>(stray - words.begin());
-      return Failure(CellPlace(static_cast<int>(at % kLayoutTileColumns), static_cast<int>(at / kLayoutTileColumns)) +
-                     ": plane B stores only its upper " + std::to_string(kPlaneBStoredTileRows) +
-                     " rows, and this cell below them is not empty");
-    }
+  if (words.size() != std::size_t{kLayoutTileColumns} * PlaneTileRows(plane)) {
+    return Failure(std::string(planeName) + ": " + std::to_string(words.size()) + " words given for its " +
+                   std::to_string(kLayoutTileColumns * PlaneTileRows(plane)) + " cells");
   }
 
   const TPlaneFormat format = FormatOf(plane);

@@ -1,12 +1,12 @@
 // Edited name-table words back into a level's layout resource: a plane's
 // block map and block definitions rebuilt from the words of every cell.
 //
-// The words come as the Tiled map shows them (kShownWordBits): pattern
-// 0-511 in bits 0-8, the horizontal and vertical flips in bits 11 and 12,
-// palette line 0-1 in bit 13 and the priority in bit 15. Bits 9, 10 and 14
-// of a given word are ignored. A cell empty in both of its plane's layers
-// is word 0. Bits the maps do not show survive wherever a block stays as
-// it was.
+// The words come as the Tiled map shows them (kShownWordBits), as the
+// map reader gives them (tiled/map_cells.h): pattern 0-511 in bits 0-8, the
+// horizontal and vertical flips in bits 11 and 12, palette line 0-1 in bit
+// 13 and the priority in bit 15. Bits 9, 10 and 14 of a given word are
+// ignored. A cell empty in both of its plane's layers is word 0. Bits the
+// maps do not show survive wherever a block stays as it was.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +16,23 @@
 #include <vector>
 
 #include "format/layout.h"
-#include "format/places.h"
 #include "platform/result.h"
 
 namespace zarquex {
 
+// A block's place as Tiled shows it, block column and row then the pixel
+// of its top left corner: "block 308,2 (x 9856, y 64)".
+std::string BlockPlace(int column, int row);
+
+// The tile rows a plane stores: 64 of plane A, 32 of plane B.
+constexpr int PlaneTileRows(TPlane plane) {
+  return (plane == TPlane::A ? kPlaneABlockRows : kPlaneBBlockRows) * kBlockTiles;
+}
+
 // A plane's words as the layout holds them, full 16 bits: kLayoutTileColumns
-// x kLayoutTileRows, row after row, the word of tile column u and row v at
-// kLayoutTileColumns * v + u; plane B's rows 32-63 are 0. Layout bytes past
-// the end of `layout` read as 0, as the pictures draw them.
+// x PlaneTileRows(plane), row after row, the word of tile column u and row
+// v at kLayoutTileColumns * v + u. Layout bytes past the end of `layout`
+// read as 0, as the pictures draw them.
 std::vector<std::uint16_t> PlaneWords(std::span<const std::uint8_t> layout, TPlane plane);
 
 // What a rebuild did, for the summary of an import.
@@ -56,11 +64,10 @@ constexpr std::size_t kRefusalPlacesNamed = 5;
 //   `layout` exactly as it was.
 //
 // Fails, leaving `layout` as it was, when `words` does not hold
-// kLayoutTileColumns x kLayoutTileRows words, when plane B has a word
-// other than 0 below its 32 stored rows (naming the first such cell), or
-// when the plane would need more than 256 blocks: the cause gives the count
-// and the first positions whose words need a new number, one per new
-// block, column after column.
+// kLayoutTileColumns x PlaneTileRows(plane) words, or when the plane would
+// need more than 256 blocks: the cause gives the count and the first
+// positions whose words need a new number, one per new block, column after
+// column.
 TResult<TPlaneRebuild> RebuildPlane(std::vector<std::uint8_t>& layout, TPlane plane,
                                     std::span<const std::uint16_t> words);
 

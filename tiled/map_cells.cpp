@@ -108,6 +108,11 @@ void ReadPlane(const TTiledMap& map, TCellReader& reader, TTiledLayer lowLayer, 
 
 }  // namespace
 
+std::string CellPlace(int column, int row) {
+  return "cell " + std::to_string(column) + "," + std::to_string(row) + " (x " + std::to_string(column * kTiledTileSize) +
+         ", y " + std::to_string(row * kTiledTileSize) + ")";
+}
+
 TPlaneWords MapWords(const TTiledMap& map, TMapFindings& findings) {
   TCellReader reader(map, findings);
   TPlaneWords words;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "format/places.h"
 #include "tiled/map_findings.h"
 #include "tiled/map_reader.h"
 
@@ -26,6 +25,10 @@ struct TPlaneWords {
   std::vector<std::uint16_t> A;
   std::vector<std::uint16_t> B;
 };
+
+// "cell 1234,10 (x 9872, y 80)": a cell's column and row, and the pixel
+// of its top left corner, as Tiled's status bar shows them.
+std::string CellPlace(int column, int row);
 
 // The words of `map` (as ParseTiledMap returns it). Refusals go to
 // `findings`, one for each cell and cause: a tile in both layers of its

@@ -66,8 +66,9 @@ TEST_F(AllLevels, WritesTheGameEachPictureAsItsSingleRunWritesIt) {
   std::vector<std::string> lines = Lines(r.Out);
   std::sort(lines.begin(), lines.end());
   std::vector<std::string> wantLines;
-  for (const std::string& name : names) wantLines.push_back("all/" + name + "\r");
+  for (const std::string& name : names) wantLines.push_back("all/" + name);
   EXPECT_EQ(lines, wantLines) << r.Out;
+  EXPECT_EQ(r.Out.find('\r'), std::string::npos) << "the lines end in LF alone, to pipe into the system's tools";
 
   for (int level = 1; level <= 8; ++level) {
     for (const char* plane : {"A", "B", "AB"}) {
@@ -125,6 +126,46 @@ TEST_F(AllLevels, ALevelThatCannotBeReadFailsAlone) {
       << r.Err;
 }
 
+// A level whose planes leave every map blank (its patterns use index 0
+// alone, black on every line) is named once for the run, not once a plane.
+TEST_F(AllLevels, ALevelWithNothingToDrawIsNamedOnce) {
+  TLevel blank(3);
+  std::fill(blank.Patterns.begin(), blank.Patterns.end(), std::uint8_t{0});
+  for (std::size_t line = 0; line < 4; ++line) blank.Palette[16 * line] = 0;
+  TRomBuilder builder;
+  builder.SetLevel(3, blank.Layout, blank.Patterns, blank.Palette);
+  const TLevel drawn(4);
+  builder.SetLevel(4, drawn.Layout, drawn.Patterns, drawn.Palette);
+  const std::string rom = (sandbox_.Work() / "blank.bin").string();
+  ASSERT_TRUE(testsupport::WriteFileContents(rom, builder.Build()));
+
+  const auto r = Run({"--all", "--levels", "3,4", "-o", Dir("out").string(), rom});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(NamesIn(Dir("out")), MapNames({3, 4}));
+  EXPECT_EQ(Lines(r.Err),
+            std::vector<std::string>{"zarquex: level 3 of '" + rom +
+                                     "' has nothing to draw on planes A and B; their pictures are blank"});
+}
+
+// A path of -o with a line feed and a terminal's escape sequence: each
+// stdout line names one picture, quoted and escaped as standard error
+// quotes it, and no control byte reaches the terminal.
+TEST_F(AllLevels, LinesOfAPathWithControlCharactersAreQuotedAndEscaped) {
+  const std::string rom = WriteGame({3});
+  const std::string hostile = "o\nx\x1b[31mRED";
+  Dir(hostile);
+  const auto r = Run({"--all", "--levels", "3", "-o", hostile, rom});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"'o\\nx\\x1b[31mRED/Level_03_PlaneA.png'",
+                                             "'o\\nx\\x1b[31mRED/Level_03_PlaneAB.png'",
+                                             "'o\\nx\\x1b[31mRED/Level_03_PlaneB.png'"}))
+      << r.Out;
+  EXPECT_EQ(std::count_if(r.Out.begin(), r.Out.end(), [](char c) { return c >= 0 && c < 32 && c != '\n'; }), 0);
+  EXPECT_EQ(NamesIn(sandbox_.Work() / hostile), MapNames({3}));
+}
+
 // Without -o the lines name the pictures beside the program by the path
 // from the current directory.
 TEST_F(AllLevels, LinesNameThePicturesBesideTheProgramFromTheCurrentDirectory) {
@@ -134,8 +175,8 @@ TEST_F(AllLevels, LinesNameThePicturesBesideTheProgramFromTheCurrentDirectory) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> lines = Lines(r.Out);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"bin/Level_03_PlaneA.png\r", "bin/Level_03_PlaneAB.png\r",
-                                             "bin/Level_03_PlaneB.png\r"}))
+  EXPECT_EQ(lines, (std::vector<std::string>{"bin/Level_03_PlaneA.png", "bin/Level_03_PlaneAB.png",
+                                             "bin/Level_03_PlaneB.png"}))
       << r.Out;
 }
 
@@ -305,8 +346,7 @@ TEST_F(AllLevels, LinesOfManyWorkersStayWhole) {
       if (line.find("injected") != std::string::npos) ++failed;
     }
     for (const std::string& line : Lines(piped.Out)) {
-      EXPECT_TRUE(line.size() > 1 && line.back() == '\r' && std::regex_match(line.substr(0, line.size() - 1), picture))
-          << "'" << line << "'";
+      EXPECT_TRUE(std::regex_match(line, picture)) << "'" << line << "'";
       ++saved;
     }
     EXPECT_EQ(failed + saved, 24u) << piped.Err;

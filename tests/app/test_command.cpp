@@ -129,6 +129,13 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"--list", "--all", "{rom}"}, "refused: options '--list' and '--all' do not go together"},
       {{"--list", "{rom}", "7"}, "refused: --list takes one argument, the ROM image: zarquex --list ROM"},
       {{"--list", "{dir}"}, "refused: cannot open ROM image '{dir}': is a directory"},
+      // A list draws nothing: the options of drawing are refused, by their long names.
+      {{"--list", "--html", "{rom}"}, "refused: option '--html' has no use with --list: zarquex --list ROM"},
+      {{"--tiled", "--list", "{rom}"}, "refused: option '--tiled' has no use with --list: zarquex --list ROM"},
+      {{"--list", "-o", "out", "{rom}"}, "refused: option '--output-dir' has no use with --list: zarquex --list ROM"},
+      {{"--list", "{rom}", "--levels=1-3"}, "refused: option '--levels' has no use with --list: zarquex --list ROM"},
+      {{"-q", "--list", "{rom}"}, "refused: option '--quiet' has no use with --list: zarquex --list ROM"},
+      {{"--list", "--help"}, "help zarquex"},
   };
   for (const auto& c : cases) {
     TArgs args;

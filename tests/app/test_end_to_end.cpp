@@ -595,7 +595,7 @@ TEST_F(EndToEndOptions, OutputDirWritesIntoThatFolder) {
 }
 
 TEST_F(EndToEndOptions, OutputDirThatIsNoFolderStopsBeforeAnyWork) {
-  for (const std::string dir : {"missing", "rom.bin", ""}) {
+  for (const std::string dir : {"rom.bin/missing", "rom.bin", ""}) {
     SCOPED_TRACE(dir);
     auto r = Run({"-o", dir, romPath_, "7", "A"});
     EXPECT_EQ(r.Status, 1);
@@ -604,6 +604,22 @@ TEST_F(EndToEndOptions, OutputDirThatIsNoFolderStopsBeforeAnyWork) {
     EXPECT_NE(r.Err.find("'" + dir + "'"), std::string::npos) << r.Err;
   }
   EXPECT_EQ(NamesIn(sandbox_.Work()), std::vector<std::string>{"rom.bin"});
+  EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
+}
+
+// A folder named by -o is made where missing, with its parents, as `mkdir
+// -p` makes it; where one of them cannot be made, one line says which.
+TEST_F(EndToEndOptions, OutputDirIsMadeWithItsParents) {
+  const fs::path picture = sandbox_.Work() / "new" / "maps" / "Level_07_PlaneA.png";
+  ASSERT_TRUE(Draws({"-o", "new/maps", romPath_, "7", "A"}, picture));
+  ExpectMap(DecodePngFile(picture.string()), level_, true);
+  ASSERT_TRUE(Draws({"-o", "new/maps", romPath_, "7", "A"}, picture));  // there now: used as it is
+
+  const auto r = Run({"-o", "rom.bin/sub/maps", romPath_, "7", "A"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "zarquex: cannot write into 'rom.bin/sub/maps': cannot make 'rom.bin/sub': Not a directory\n");
+  EXPECT_EQ(NamesIn(sandbox_.Work()), (std::vector<std::string>{"new", "rom.bin"}));
   EXPECT_EQ(NamesIn(sandbox_.Bin()), std::vector<std::string>{"zarquex"});
 }
 
@@ -658,7 +674,6 @@ TEST_F(EndToEndOptions, HelpVersionAndOptionsThatDoNotFit) {
 // The help's examples, run on the demo ROM, draw maps that are there:
 // each one ends with status 0 and no warning.
 TEST_F(EndToEndOptions, HelpExamplesDrawTheDemoRomsMaps) {
-  fs::create_directory(sandbox_.Work() / "maps");
   const auto help = Run({"--help"});
   ASSERT_EQ(help.Status, 0);
   std::size_t examples = 0;
@@ -684,10 +699,10 @@ TEST_F(EndToEndOptions, QuietPrintsNoProgressText) {
     fs::remove(sandbox_.Bin() / "Level_07_PlaneA.png");
   }
   // A failure still says why.
-  auto r = Run({"-q", "-o", "missing", romPath_, "7", "A"});
+  auto r = Run({"-q", "-o", "rom.bin/missing", romPath_, "7", "A"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_NE(r.Err.find("'missing'"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("'rom.bin/missing'"), std::string::npos) << r.Err;
 }
 
 // A level that leaves the picture blank is named on standard error, the
@@ -827,7 +842,7 @@ TEST_F(EndToEndOptions, MessagesQuoteTextsOnOneLineWithTheSystemsCause) {
   };
   const Case cases[] = {
       {{"-o", "loop", romPath_, "7", "A"}, 1, "cannot write into 'loop': Too many levels of symbolic links"},
-      {{"-o", "no\nsuch", romPath_, "7", "A"}, 1, "'no\\nsuch': No such file or directory"},
+      {{"-o", "rom.bin/no\nsuch", romPath_, "7", "A"}, 1, "'rom.bin/no\\nsuch': Not a directory"},
       {{"-o", romPath_, romPath_, "7", "A"}, 1, ": Not a directory"},
       {{"-o", longName, romPath_, "7", "A"}, 1, "'" + std::string(100, 'd') + "\xE2\x80\xA6" + std::string(100, 'd') + "'"},
       {{"--out\tput", romPath_, "7", "A"}, 2, "unknown option '--out\\tput'"},

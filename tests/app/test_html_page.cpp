@@ -160,9 +160,9 @@ TEST_F(HtmlRun, TheWholeGameWritesEachLevelsDataAndOnePageOfThemAll) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   std::vector<std::string> lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 9u) << r.Out;  // six pictures, two scripts, the page, by the paths typed
-  EXPECT_EQ(lines[6], "out/Level_07.js\r");
-  EXPECT_EQ(lines[7], "out/Level_03.js\r");
-  EXPECT_EQ(lines[8], "out/index.html\r");
+  EXPECT_EQ(lines[6], "out/Level_07.js");
+  EXPECT_EQ(lines[7], "out/Level_03.js");
+  EXPECT_EQ(lines[8], "out/index.html");
   EXPECT_EQ(ScriptLayout(Dir("out") / "Level_03.js"), layouts_[3]);
   EXPECT_EQ(ScriptLayout(Dir("out") / "Level_07.js"), layouts_[7]);
   EXPECT_EQ(testsupport::ReadFileText((Dir("out") / "index.html").string()), PageText({7, 3}));

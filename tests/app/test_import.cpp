@@ -152,7 +152,7 @@ TEST_F(Import, UnchangedMapsGiveTheVeryRomAsWrittenAndAsTiledSavesThem) {
   Tiled("tiled", {"--export-map", "json", "Level_07.tmx", "Resaved.json"});
   for (const char* map : {"Level_07.tmx", "Resaved.tmx", "Resaved.tmj", "Resaved.json"}) {
     const testing::TRunResult r = Zarquex({"--import", map, "demo.rom", "new.rom"});
-    EXPECT_EQ(r.Out, "level 7: no change\r\n") << map;
+    EXPECT_EQ(r.Out, "level 7: no change\n") << map;
     EXPECT_EQ(Rom("new.rom"), rom_) << map;
   }
   // OUT may name ROM itself.
@@ -163,7 +163,7 @@ TEST_F(Import, UnchangedMapsGiveTheVeryRomAsWrittenAndAsTiledSavesThem) {
 TEST_F(Import, AWorldImportsEveryMapItNames) {
   Zarquex({"--all", "--levels", "2,7", "--tiled", "-q", "-o", ".", "demo.rom"});
   const testing::TRunResult r = Zarquex({"--import", "Levels.world", "demo.rom", "new.rom"});
-  EXPECT_EQ(r.Out, "level 2: no change\r\nlevel 7: no change\r\n");
+  EXPECT_EQ(r.Out, "level 2: no change\nlevel 7: no change\n");
   EXPECT_EQ(Rom("new.rom"), rom_);
 }
 
@@ -194,7 +194,7 @@ TEST_F(Import, AnEditedMapDrawsAsTiledDrawsItAndLeavesTheRestOfTheRom) {
 
   const testing::TRunResult r = Zarquex({"--import", "Resaved.tmx", "demo.rom", "new.rom"});
   const std::regex summary(
-      R"(level 7: (\d+) cells, \d+ new blocks? \(plane A \d+ of 256, plane B \d+ of 256\), layout ([\d,]+) -> ([\d,]+) bytes(, moved to 0x[0-9A-F]+)?\r\n)");
+      R"(level 7: (\d+) cells, \d+ new blocks? \(plane A \d+ of 256, plane B \d+ of 256\), layout ([\d,]+) -> ([\d,]+) bytes(, moved to 0x[0-9A-F]+)?\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.Out, m, summary)) << r.Out;
   EXPECT_GT(std::stoi(m[1]), 40) << "cells changed";
@@ -247,7 +247,7 @@ TEST_F(Import, ALayoutThatOutgrowsItsPlaceMovesToTheEnd) {
   WriteMap("Edited.tmx", map);
   const testing::TRunResult r = Zarquex({"--import", "Edited.tmx", "demo.rom", "new.rom"});
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.Out, m, std::regex("moved to 0x([0-9A-F]+)\r\n$"))) << r.Out;
+  ASSERT_TRUE(std::regex_search(r.Out, m, std::regex("moved to 0x([0-9A-F]+)\n$"))) << r.Out;
   const std::uint32_t address = static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
   const Bytes out = Rom("new.rom");
   EXPECT_EQ(address % 2, 0u);

@@ -68,5 +68,15 @@ TEST(ReadAsNotes, NameTheTextAsTypedAndWhatWasDrawn) {
   EXPECT_TRUE(ReadAsNotes(TMapArguments{"rom.bin", 44, ChoosePlane("AB")}, "x").empty());
 }
 
+// --all names a blank level once, for the planes that drew nothing.
+TEST(BlankPlanesNoteForAll, NamesThePlanesThatDrewNothing) {
+  EXPECT_EQ(BlankPlanesNoteForAll(5, "g\n.bin", true, true),
+            "level 5 of 'g\\n.bin' has nothing to draw on planes A and B; their pictures are blank");
+  EXPECT_EQ(BlankPlanesNoteForAll(0, "g.bin", true, false),
+            "level 0 of 'g.bin' has nothing to draw on plane A; its picture is blank");
+  EXPECT_EQ(BlankPlanesNoteForAll(255, "g.bin", false, true),
+            "level 255 of 'g.bin' has nothing to draw on plane B; its picture is blank");
+}
+
 }  // namespace
 }  // namespace zarquex

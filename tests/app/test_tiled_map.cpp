@@ -365,7 +365,7 @@ TEST_F(TiledMap, TiledDrawsARandomLevelAsTheCompositeAndEachLayerAsItsPriorityPi
 TEST_F(TiledMap, TiledDrawsTheDemoLevelsTheirLayersAndTheirWorld) {
   const std::string rom = ZARQUEX_DEMO_ROM;
   const testing::TRunResult r = Zarquex({"--all", "--levels", "7,2", "--tiled", "-o", ".", rom});
-  for (const char* line : {"Level_02.tmx\r\n", "Level_07.tmx\r\n", "Levels.world\r\n"})
+  for (const char* line : {"Level_02.tmx\n", "Level_07.tmx\n", "Levels.world\n"})
     EXPECT_NE(r.Out.find(line), std::string::npos) << line << " in " << r.Out;
   DrawLayerPictures(rom);
 

@@ -9,12 +9,14 @@
 // what the renderer can read, and reach the stated size unless it is cut;
 // the palette is the image's bytes with missing ones zero; every drawn
 // pixel is a colour of the level's palette format, and the lower half of a
-// plane B strip is pattern 0 on palette line 0.
+// plane B strip is pattern 0 on palette line 0. The level list (--list)
+// names the level exactly when its records and palette could be the game's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/level_list.h"
 #include "fuzz_input.h"
 #include "render/strip.h"
 #include "render/vdp.h"
@@ -81,12 +83,38 @@ ZARQUEX_NOT_TRACED void CheckStrip(const TStripBuffer& strip, bool planeA, const
   }
 }
 
+// What --list must make of the level: listed exactly when its layout
+// record is whole and both records state what the format holds, from data
+// inside the image, with the palette inside it too.
+void CheckListed(const std::vector<std::uint8_t>& image, const fuzz::TRomInput& in, std::uint8_t level) {
+  const std::uint8_t index = LevelIndex(level);
+  auto dataInside = [&](std::uint32_t offset, std::uint32_t size) {
+    return size == 0 || std::uint64_t{kResourceDirectory} + offset < image.size();
+  };
+  const bool expected = image.size() >= RecordOffset(LayoutRecord(index)) + 10u && in.LayoutSize != 0 &&
+                        in.LayoutSize <= kLayoutBytesUsed && in.PatternSize <= kPatternBytesUsed &&
+                        in.PatternSize % kPatternBytes == 0 && dataInside(in.LayoutOffset, in.LayoutSize) &&
+                        dataInside(in.PatternOffset, in.PatternSize) &&
+                        std::uint64_t{PaletteOffset(index)} + kPaletteBytes <= image.size();
+  TMemoryStream rom(image);
+  const TResult<std::vector<TLevelSummary>> listed = ListLevels(rom);
+  if (!listed) Fail("the list of a memory image failed");
+  const auto found =
+      std::find_if(listed->begin(), listed->end(), [&](const TLevelSummary& s) { return s.Level == level; });
+  if ((found != listed->end()) != expected) Fail("the list does not follow the records", expected, image.size());
+  if (found != listed->end() && (found->LayoutBytes != in.LayoutSize || found->PatternBytes != in.PatternSize)) {
+    Fail("the list states other sizes", found->LayoutBytes, found->PatternBytes);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t length) {
   const fuzz::TRomInput input = fuzz::TRomInput::Parse({data, length});
   const std::uint8_t levelIndex = LevelIndex(input.Level);
   const std::vector<std::uint8_t> image = BuildImage(input, levelIndex);
+
+  CheckListed(image, input, input.Level);
 
   TMemoryStream rom(image);
   const TResult<TLevelData> loadedLevel = LoadLevel(rom, levelIndex);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/filesystem.h"
 #include "platform/stream.h"
@@ -120,6 +121,38 @@ TEST(FileKind, TellsDevicesFromFiles) {
 }
 
 #endif
+
+// A folder for the pictures is made as `mkdir -p` makes it: every missing
+// folder above it too, an existing one left as it is; where one cannot be
+// made, the cause says which and why.
+TEST(MakeDirectories, MakesEveryMissingFolderOrSaysWhichCannotBe) {
+  TTempDir dir;
+  ASSERT_TRUE(testsupport::WriteFileContents(dir.File("file"), std::string("x")));
+  const std::string sep = dir.File("a").substr(dir.Path().string().size(), 1);
+  struct Case {
+    std::string path;
+    std::string cause;  // "" for made
+  };
+  const Case cases[] = {
+      {dir.File("a") + sep + "b" + sep + "c", ""},
+      {dir.File("a") + sep + "b" + sep + "c", ""},  // there already
+      {dir.File("a") + sep + sep + "d" + sep, ""},   // doubled and trailing separators
+      {dir.File("a") + sep + "." + sep + "e", ""},
+#ifndef _WIN32  // Windows words a path through a file otherwise
+      {dir.File("file") + sep + "x", NotADirectoryCause()},
+      {dir.File("file") + sep + "x" + sep + "y", "cannot make '" + dir.File("file") + sep + "x': " + NotADirectoryCause()},
+      {dir.File("file"), NotADirectoryCause()},
+#endif
+  };
+  for (const Case& c : cases) {
+    const TResult<void> made = MakeDirectories(c.path);
+    EXPECT_EQ(made ? std::string() : made.Cause(), c.cause) << c.path;
+    if (c.cause.empty()) {
+      EXPECT_EQ(KindText(c.path), "directory") << c.path;
+    }
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "file"}));
+}
 
 }  // namespace
 }  // namespace zarquex

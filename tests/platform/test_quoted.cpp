@@ -52,5 +52,26 @@ TEST(Quoted, CutsALongTextInTheMiddleWithoutSplittingACharacter) {
 #endif
 }
 
+// Lines of standard output: ordinary paths as typed, so that they pipe;
+// only a path that Quoted would escape comes quoted, and then whole.
+TEST(Quoted, WhereNeededOnlyForTextsWithControlCharacters) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"maps/Level_07_PlaneA.png", "maps/Level_07_PlaneA.png"},
+      {"it's here/a b.png", "it's here/a b.png"},
+      {"o\nx\x1b[31mRED/Level_07_PlaneA.png", "'o\\nx\\x1b[31mRED/Level_07_PlaneA.png'"},
+      {"o\\nx/L.png", "o\\nx/L.png"},  // a backslash and an n: as typed
+      {"tab\t/L.png", "'tab\\t/L.png'"},
+#ifndef _WIN32
+      {"caf\xC3\xA9/L.png", "caf\xC3\xA9/L.png"},
+      {"raw\x9b/L.png", "'raw\\x9b/L.png'"},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedWhereNeeded(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace zarquex

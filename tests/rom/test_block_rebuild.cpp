@@ -72,7 +72,8 @@ TEST(PlaneWords, LayBlocksOutAsTheMapsShowThem) {
   EXPECT_EQ(Cell(a, 12, 4), 0);       // block 3,1 is block 0
   const Words b = PlaneWords(layout, TPlane::B);
   EXPECT_EQ(Cell(b, 3, 3), 0x0009);
-  EXPECT_EQ(Cell(b, 0, 32), 0);  // below the stored rows
+  EXPECT_EQ(a.size(), 2048u * 64);
+  EXPECT_EQ(b.size(), 2048u * 32);  // the rows plane B stores
   // A short layout reads as zeros past its end, as the pictures draw it.
   const Bytes cut(layout.begin(), layout.begin() + kPlaneABlockMap + 1);
   EXPECT_EQ(Cell(PlaneWords(cut, TPlane::A), 0, 0), 0x4601);
@@ -184,8 +185,6 @@ TEST(RebuildPlane, RefusesWhatTheLayoutCannotHold) {
   const Bytes original = SmallLayout();
   Words tooMany = Shown(original, TPlane::A);
   for (int column = 0; column < 300; ++column) SetBlock(tooMany, column, 3, static_cast<std::uint16_t>(0x2000 + column));
-  Words belowB = Shown(original, TPlane::B);
-  SetCell(belowB, 17, 40, 0x0001);
   const struct {
     const char* what;
     TPlane plane;
@@ -196,9 +195,9 @@ TEST(RebuildPlane, RefusesWhatTheLayoutCannotHold) {
       {"more than 256 blocks", TPlane::A, tooMany,
        "plane A needs 303 blocks, 256 at most; new ones for block 0,3 (x 0, y 96), block 1,3 (x 32, y 96), "
        "block 2,3 (x 64, y 96), block 3,3 (x 96, y 96), block 4,3 (x 128, y 96) and 295 more"},
-      {"plane B below its rows", TPlane::B, belowB,
-       "cell 17,40 (x 136, y 320): plane B stores only its upper 32 rows, and this cell below them is not empty"},
-      {"too few words", TPlane::A, Words(100), "plane A: 100 words given for the 131072 cells of a level"},
+      {"plane B given as many rows as plane A", TPlane::B, Shown(original, TPlane::A),
+       "plane B: 131072 words given for its 65536 cells"},
+      {"too few words", TPlane::A, Words(100), "plane A: 100 words given for its 131072 cells"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
