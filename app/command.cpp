@@ -1,5 +1,6 @@
 #include "app/command.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/console_text.h"
@@ -12,6 +13,9 @@
 #include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/quoted.h"
+#if ZARQUEX_HAVE_IMPORT
+#include "levelimport/level_import.h"
+#endif
 
 namespace zarquex {
 
@@ -126,6 +130,49 @@ TResult<void> Run(const TMapCommand& command) { return RunDrawing(command.Plan, 
 
 TResult<void> Run(const TListCommand& command) { return PrintLevelList(command.RomPath); }
 
+TResult<void> Run(const TImportCommand& command) {
+#if ZARQUEX_HAVE_IMPORT
+  const TResult<TImportReport> report = ImportLevels({command.MapPaths, command.RomPath, command.OutPath});
+  if (!report) return report.Failure();
+  const TMapFindings& findings = report->Findings;
+  for (const std::string& note : findings.Notes()) ReportError(note);
+  for (const std::string& warning : findings.Warnings()) ReportError("warning: " + warning);
+  if (findings.WarningCount() > findings.Warnings().size()) {
+    ReportError("and " + std::to_string(findings.WarningCount() - findings.Warnings().size()) + " more warnings");
+  }
+  if (findings.RefusalCount() != 0) {
+    const std::size_t shown = std::min(findings.Refusals().size(), kRefusalsShown);
+    for (std::size_t k = 0; k < shown; ++k) ReportError(findings.Refusals()[k]);
+    const std::size_t count = findings.RefusalCount();
+    ReportError(std::to_string(count) + (count == 1 ? " refusal" : " refusals") + " in all: " +
+                Quoted(command.OutPath) + " not written");
+    return Reported();
+  }
+  for (const std::string& note : report->SaveNotes) ReportError(note);
+  for (const TLevelChange& change : report->Levels) ConsoleWriteNativeLine(ChangeLine(change));
+  return {};
+#else
+  return Failure("this build cannot read Tiled maps (it was made without pugixml and nlohmann-json): " +
+                 Quoted(command.MapPaths.front()) + " not imported");
+#endif
+}
+
+// `--import MAP ROM OUT`: the map options go with no other run.
+TResult<TCommand> ImportCommand(const TOptions& options, const std::vector<std::string>& operands) {
+  if (options.All || options.List || options.Levels || options.Tiled || options.Html || options.Tiles ||
+      options.Blocks || options.OutputDir || options.Priority || options.Indexed || options.Zlib) {
+    return Failure("option '--import' writes a ROM image and goes with no option that draws: "
+                   "zarquex --import MAP ROM OUT",
+                   TFailureKind::Option);
+  }
+  if (operands.size() != 2) {
+    return Failure("--import takes two arguments, the ROM image and the new one: zarquex --import MAP ROM OUT",
+                   TFailureKind::Option);
+  }
+  if (const TResult<void> rom = CheckOptionRom(operands[0]); !rom) return rom.Failure();
+  return TCommand(TImportCommand{options.Imports, operands[0], operands[1]});
+}
+
 TResult<void> Run(const TAllLevelsCommand& command) { return RunDrawing(command.Plan, command.OutputDir); }
 
 }  // namespace
@@ -140,6 +187,7 @@ TResult<TCommand> ReadCommand(const std::vector<std::string>& args, std::string_
   if (options.Version) return TCommand(TVersionCommand{});
   const TResult<TSheetChoice> sheets = SheetChoiceOf(options);
   if (!sheets) return sheets.Failure();
+  if (!options.Imports.empty()) return ImportCommand(options, line->Operands);
   if (options.List) {
     if (options.All) return Failure("options '--list' and '--all' do not go together", TFailureKind::Option);
     if (const auto unused = OptionUnusedByList(options)) {

@@ -40,7 +40,15 @@ struct TListCommand {
   std::string RomPath;
 };
 
-using TCommand = std::variant<THelpCommand, TVersionCommand, TMapCommand, TAllLevelsCommand, TListCommand>;
+// `zarquex --import MAP ROM OUT`: a new ROM image from edited maps.
+struct TImportCommand {
+  std::vector<std::string> MapPaths;
+  std::string RomPath;
+  std::string OutPath;
+};
+
+using TCommand =
+    std::variant<THelpCommand, TVersionCommand, TMapCommand, TAllLevelsCommand, TListCommand, TImportCommand>;
 
 // The command of the program's arguments (without the program's name),
 // every option and argument checked. A failure is a usage failure for the

@@ -51,6 +51,7 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
   line("Usage: " + name + " [OPTION]... ROM LEVEL PLANE");
   line("  or:  " + name + " [OPTION]... --all ROM");
   line("  or:  " + name + " --list ROM");
+  line("  or:  " + name + " --import MAP ROM OUT");
   line("Draw the map of a level of Vektorion as one 16384 x 512 PNG picture, black");
   line("transparent. Options may come before, between or after the arguments.");
   line("");
@@ -70,6 +71,10 @@ std::string HelpText(std::string_view programName, std::string_view demoRom, std
   line("Options:");
   text += OptionsHelpText(lineEnd);
   line("  --                    end the options: a ROM path may start with '-' after it");
+#if !ZARQUEX_HAVE_IMPORT
+  line("This build cannot read Tiled maps (made without pugixml and nlohmann-json):");
+  line("--import is refused.");
+#endif
   line("");
   line("The picture is named after the level and the plane (Level_07_PlaneA.png)");
   line("and written beside the program; an installed copy writes it into the current");

@@ -45,6 +45,10 @@ constexpr TOptionRule kOptionTable[] = {
      [](TOptions& o, std::string) { o.Tiled = true; }},
     {'\0', "list", "", "print the levels of ROM that hold a map, with their sizes and colours: zarquex --list ROM",
      [](TOptions& o, std::string) { o.List = true; }},
+    {'\0', "import", "MAP",
+     "write a new ROM image with the level of MAP as edited in Tiled: zarquex --import MAP ROM OUT; MAP is a "
+     "Level_NN.tmx, the same map saved as .tmj or .json, or a .world of maps; may repeat",
+     [](TOptions& o, std::string value) { o.Imports.push_back(std::move(value)); }},
     {'h', "help", "", "show this text and exit", [](TOptions& o, std::string) { o.Help = true; }},
     {'\0', "version", "", "show the version and exit", [](TOptions& o, std::string) { o.Version = true; }},
 };

@@ -33,6 +33,7 @@ struct TOptions {
   bool Html = false;                     // --html
   bool Tiled = false;                    // --tiled
   bool List = false;                     // --list
+  std::vector<std::string> Imports;      // --import, each MAP in the order given
 
   bool operator==(const TOptions&) const = default;
 };

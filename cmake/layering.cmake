@@ -11,7 +11,7 @@
 function(zarquex_add_layering_test)
   # Which folder each project library lives in.
   set(libraries zarquex_format zarquex_platform zarquex_rom zarquex_render zarquex_deflate zarquex_pngwriter zarquex_output
-    zarquex_mappicture zarquex_sheets zarquex_tiled zarquex_tiled_reader zarquex_page zarquex_art zarquex_artpng zarquex_romtools zarquex_demo zarquex_app)
+    zarquex_mappicture zarquex_sheets zarquex_tiled zarquex_tiled_reader zarquex_page zarquex_levelimport zarquex_art zarquex_artpng zarquex_romtools zarquex_demo zarquex_app)
   foreach(library IN LISTS libraries)
     if(NOT TARGET ${library})
       continue()  # left out of this build (a library it needs is missing)

@@ -67,7 +67,7 @@ while IFS= read -r line; do
   [ -n "$line" ] || continue
   case $line in
     # Synopses and samples of what the program prints, not commands.
-    "zarquex [OPTIONS]"* | "zarquex --list ROM" | "zarquex: "*) continue ;;
+    "zarquex [OPTIONS]"* | "zarquex --list ROM" | "zarquex --import MAP ROM OUT" | "zarquex: "* | "level "*) continue ;;
   esac
   # A chain runs the program's parts; the build before them is left out.
   program_parts=()
