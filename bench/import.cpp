@@ -54,7 +54,7 @@ BENCHMARK(BM_TiledExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Level 7's map with 60 cells of plane A given other tiles, as CSV.
 std::string EditedMap() {
-  const std::string tmx = TiledMapText(Level7(), 7, "demo.rom");
+  const std::string tmx = TiledMapText(Level7(), 7, "demo.rom").Value();
   TMapFindings findings;
   std::optional<TTiledMap> map =
       ParseTiledMap(std::span(reinterpret_cast<const std::uint8_t*>(tmx.data()), tmx.size()), "Level_07.tmx", findings);
