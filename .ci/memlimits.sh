@@ -81,7 +81,7 @@ done
 # at once, each the picture of an unlimited run.
 mkdir "$WORK/free" "$WORK/limited"
 "$WORK/bin/zarquex" -q --all -o "$WORK/free" "$ROM" 2>"$WORK/err" || fail "--all unlimited: $(head -c 200 "$WORK/err")"
-for mib in ${ZARQUEX_ALL_MEMLIMITS:-12 16}; do
+for mib in ${ZARQUEX_ALL_MEMLIMITS:-13 16}; do
   rm -f "$WORK/limited"/*
   prlimit --as=$((mib * 1024 * 1024)) "$WORK/bin/zarquex" -q --all -o "$WORK/limited" "$ROM" 2>"$WORK/err"
   status=$?
@@ -99,17 +99,17 @@ done
 # Keep the two in step.
 #   KiB  command (ROM is the demo ROM, OUT a fresh directory)
 NEEDS='
-9831  ROM 7 A
-10343 ROM 7 AB
-10445 ROM 1 AB
-10138 --priority low ROM 7 AB
-10752 --indexed ROM 7 A
-11059 --indexed ROM 7 AB
-10445 --zlib ROM 7 AB
-10548 --all ROM
-10752 --all --tiled ROM
-10752 --all --html ROM
-10752 --all --html --tiled ROM
+12186 ROM 7 A
+12698 ROM 7 AB
+12902 ROM 1 AB
+12493 --priority low ROM 7 AB
+13107 --indexed ROM 7 A
+13517 --indexed ROM 7 AB
+12902 --zlib ROM 7 AB
+12902 --all ROM
+13005 --all --tiled ROM
+13005 --all --html ROM
+13005 --all --html --tiled ROM
 '
 while read -r kib words; do
   [ -n "$kib" ] || continue

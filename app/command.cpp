@@ -97,15 +97,17 @@ TResult<TCommand> AllLevelsCommand(const TOptions& options, std::optional<TPrior
     return Failure("--all takes one argument, the ROM image: zarquex --all ROM", TFailureKind::Option);
   }
   if (const TResult<void> rom = CheckOptionRom(operands[0]); !rom) return rom.Failure();
-  std::vector<std::uint8_t> levels = GameLevels();
+  // Without --levels, every level the ROM holds: found when the run reads it.
+  std::vector<std::uint8_t> levels;
   if (options.Levels) {
     TResult<std::vector<std::uint8_t>> chosen = ParseLevelList(*options.Levels);
     if (!chosen) return chosen.Failure();
     levels = std::move(*chosen);
   }
-  return TCommand(TAllLevelsCommand{WholeGamePlan(operands[0], levels, priority, sheets, options.Tiled, options.Html,
-                                                  PictureOf(options), options.Quiet),
-                                    options.OutputDir});
+  TRunPlan plan = WholeGamePlan(operands[0], levels, priority, sheets, options.Tiled, options.Html, PictureOf(options),
+                                options.Quiet);
+  plan.LevelsFromRom = !options.Levels;
+  return TCommand(TAllLevelsCommand{std::move(plan), options.OutputDir});
 }
 
 TResult<void> Run(const THelpCommand& help) {

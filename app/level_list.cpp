@@ -63,17 +63,19 @@ std::string LevelSummaryLine(const TLevelSummary& level) {
          (level.Colours == 1 ? " colour" : " colours");
 }
 
+TFailure NotAGameRom(const std::string& romPath) {
+  return Failure(Quoted(romPath) + " does not look like a ROM image of Vektorion: no level's directory records " +
+                     "hold a map that fits in it",
+                 TFailureKind::Input);
+}
+
 TResult<void> PrintLevelList(const std::string& romPath) {
   const TResult<TRomImage> rom = OpenRomImage(romPath);
   if (!rom) return CannotOpenRom(romPath, rom.Failure());
   if (!rom->Note.empty()) ReportError(rom->Note);
   const TResult<std::vector<TLevelSummary>> levels = ListLevels(*rom->Stream);
   if (!levels) return CannotReadRom(romPath, levels.Failure());
-  if (levels->empty()) {
-    return Failure(Quoted(romPath) + " does not look like a ROM image of Vektorion: no level's directory records " +
-                       "hold a map that fits in it",
-                   TFailureKind::Input);
-  }
+  if (levels->empty()) return NotAGameRom(romPath);
   for (const TLevelSummary& level : *levels) ConsoleWriteNativeLine(LevelSummaryLine(level));
   return {};
 }

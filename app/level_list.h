@@ -30,6 +30,9 @@ TResult<std::vector<TLevelSummary>> ListLevels(TStream& rom);
 // "level 7: layout 28672 bytes, patterns 16384 bytes, 31 colours".
 std::string LevelSummaryLine(const TLevelSummary& level);
 
+// The failure of a ROM image in which ListLevels finds no level.
+TFailure NotAGameRom(const std::string& romPath);
+
 // Prints a line per level of the ROM image at `romPath` (a regular file, as
 // CheckRomPath has it) on standard output. A failure's cause is the one line
 // for standard error when the ROM cannot be read or has no such level.

@@ -26,7 +26,7 @@ constexpr TOptionRule kOptionTable[] = {
      [](TOptions& o, std::string) { o.Quiet = true; }},
     {'\0', "all", "", "draw every level's planes A, B and AB: zarquex [OPTIONS] --all ROM",
      [](TOptions& o, std::string) { o.All = true; }},
-    {'\0', "levels", "LIST", "with --all, draw the levels of LIST (1-8, 3,5,7) instead of 1 to 8",
+    {'\0', "levels", "LIST", "with --all, draw the levels of LIST (1-8, 3,5,7) instead of those --list finds",
      [](TOptions& o, std::string value) { o.Levels = std::move(value); }, TValueCompletion::Nothing},
     {'\0', "tiles", "", "also write the level's 512 tiles as a sheet, Level_NN_Tiles.png",
      [](TOptions& o, std::string) { o.Tiles = true; }},

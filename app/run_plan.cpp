@@ -29,13 +29,8 @@ TRunPlan WholeGamePlan(const std::string& romPath, const std::vector<std::uint8_
   TRunPlan plan;
   plan.Style = TRunStyle::WholeGame;
   plan.RomPath = romPath;
-  plan.Levels = levels;
-  // The longest pictures first, so that the processors finish together:
-  // the composites, then planes A, then planes B (which have the most
-  // empty sky); the small sheets come after them all.
-  for (const char* text : {"AB", "A", "B"}) {
-    for (const std::uint8_t level : levels) plan.Maps.push_back(TMapArguments{romPath, level, ChoosePlane(text), layer});
-  }
+  plan.Layer = layer;
+  SetWholeGameLevels(plan, levels);
   plan.Sheets = sheets;
   plan.Tiled = tiled;
   plan.World = tiled;
@@ -47,7 +42,16 @@ TRunPlan WholeGamePlan(const std::string& romPath, const std::vector<std::uint8_
   return plan;
 }
 
-std::vector<std::uint8_t> GameLevels() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+void SetWholeGameLevels(TRunPlan& plan, const std::vector<std::uint8_t>& levels) {
+  plan.Levels = levels;
+  plan.Maps.clear();
+  // Planes B have the most empty sky; the small sheets come after them all.
+  for (const char* text : {"AB", "A", "B"}) {
+    for (const std::uint8_t level : levels) {
+      plan.Maps.push_back(TMapArguments{plan.RomPath, level, ChoosePlane(text), plan.Layer});
+    }
+  }
+}
 
 TResult<std::vector<std::uint8_t>> ParseLevelList(const std::string& text) {
   std::vector<std::uint8_t> levels;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct TRunPlan {
   bool Page = false;    // the page and each level's data script, after the levels
   TPictureJob Picture;  // every picture's encoding
   bool Quiet = false;   // neither progress text nor saved lines
+  // The whole game without --levels: its levels are those the ROM's
+  // directory holds, in the order --list gives them, which the runner finds
+  // when it opens the ROM and sets with SetWholeGameLevels.
+  bool LevelsFromRom = false;
+  std::optional<TPriority> Layer;  // the whole game's: the layer of each of its maps, or none
   TOutputPlace Place;
   // Files made at once, each on its own thread: 0 for one per usable
   // processor. Never more than kMaxArmedFiles (platform/interrupts.h).
@@ -60,8 +66,10 @@ TRunPlan WholeGamePlan(const std::string& romPath, const std::vector<std::uint8_
                        std::optional<TPriority> layer, const TSheetChoice& sheets, bool tiled, bool page,
                        const TPictureJob& picture, bool quiet);
 
-// The game's levels: 1 to 8, the eight planets.
-std::vector<std::uint8_t> GameLevels();
+// Sets the levels of a whole-game plan and each one's maps: the
+// composites, then planes A, then planes B (the longest first, so that the
+// processors finish together), each in the plan's layer.
+void SetWholeGameLevels(TRunPlan& plan, const std::vector<std::uint8_t>& levels);
 
 // A list such as "1-8", "3,5,7" or "1-3,7": levels from 0 to 255, each
 // once, in the order first named. An option failure for anything else (an

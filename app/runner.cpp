@@ -6,6 +6,7 @@
 #include "app/after_levels.h"
 #include "app/console_text.h"
 #include "app/failure_cause.h"
+#include "app/level_list.h"
 #include "app/run_notes.h"
 #include "app/run_report.h"
 #include "app/scheduler.h"
@@ -20,7 +21,17 @@ TResult<void> RunPlan(const TRunPlan& plan) {
   // Before the progress text, on a line of its own.
   if (!opened->Note.empty()) ReportError(opened->Note);
   TStream& rom = *opened->Stream;
-  return RunPlan(plan, [&](std::uint8_t level) { return LoadLevel(rom, LevelIndex(level)); });
+  const auto read = [&](std::uint8_t level) { return LoadLevel(rom, LevelIndex(level)); };
+  if (!plan.LevelsFromRom) return RunPlan(plan, read);
+  // The whole game: every level the directory holds, as --list finds them.
+  const TResult<std::vector<TLevelSummary>> listed = ListLevels(rom);
+  if (!listed) return CannotReadRom(plan.RomPath, listed.Failure());
+  if (listed->empty()) return NotAGameRom(plan.RomPath);
+  std::vector<std::uint8_t> levels;
+  for (const TLevelSummary& level : *listed) levels.push_back(level.Level);
+  TRunPlan found = plan;
+  SetWholeGameLevels(found, levels);
+  return RunPlan(found, read);
 }
 
 TResult<void> RunPlan(const TRunPlan& plan, const TLevelReader& read) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -101,6 +102,40 @@ TEST_F(AllLevels, PalettePicturesAndSheetsOfChosenLevelsAreThoseOfSingleRuns) {
   for (const std::string& name : names) {
     EXPECT_EQ(ReadFileBytes((Dir("all") / name).string()), ReadFileBytes((Dir("one") / name).string())) << name;
   }
+}
+
+// Without --levels, the levels --list finds, whichever they are, in its
+// order: level 0 (where the game keeps its last level) and one past the
+// eight planets, and the levels whose layout records are their pattern
+// records (1 for 9, 248 for 0), blank but listed. A file with none is
+// refused as --list refuses it.
+TEST_F(AllLevels, EveryLevelTheListFindsIsDrawn) {
+  const std::string rom = WriteGame({9, 0});
+  const std::vector<int> levels = {0, 1, 9, 248};
+  std::string listed;
+  std::vector<std::string> names;
+  for (const int level : levels) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", level);
+    listed += std::string("level ") + std::to_string(level) + ":";
+    for (const char* plane : {"A", "AB", "B"}) names.push_back(std::string("Level_") + number + "_Plane" + plane + ".png");
+  }
+  std::sort(names.begin(), names.end());
+  std::string levelsOfList;
+  for (const std::string& line : Lines(Run({"--list", rom}).Out)) levelsOfList += line.substr(0, line.find(':') + 1);
+  EXPECT_EQ(levelsOfList, listed);
+
+  auto r = Run({"-q", "--all", "-o", Dir("out").string(), rom});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(NamesIn(Dir("out")), names);
+
+  const std::string none = (sandbox_.Work() / "none.bin").string();
+  ASSERT_TRUE(testsupport::WriteFileContents(none, std::vector<std::uint8_t>(0x30000, 0)));
+  r = Run({"-q", "--all", "-o", Dir("none").string(), none});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "zarquex: '" + none + "' does not look like a ROM image of Vektorion: no level's directory " +
+                       "records hold a map that fits in it\n");
+  EXPECT_TRUE(NamesIn(Dir("none")).empty());
 }
 
 TEST_F(AllLevels, ALevelThatCannotBeReadFailsAlone) {

@@ -64,7 +64,8 @@ std::string Describe(const TResult<TCommand>& command) {
   for (const std::uint8_t level : plan.Levels) text += " " + std::to_string(level);
   // Each level's composite, plane A and plane B, in one layer or none.
   if (plan.Maps.size() != 3 * plan.Levels.size()) return text + " with " + std::to_string(plan.Maps.size()) + " maps";
-  text += Describe(plan.Maps.empty() ? std::nullopt : plan.Maps[0].Priority) + Describe(plan.Sheets) +
+  if (plan.LevelsFromRom) text += " from the ROM";
+  text += Describe(plan.Layer) + Describe(plan.Sheets) +
           Describe(plan.Picture, plan.Quiet);
   if (plan.Tiled) text += " tiled";
   if (plan.Page) text += " html";
@@ -120,10 +121,10 @@ TEST(Command, EachCommandLineGivesItsCommandOrTheLineThatRefusesIt) {
       {{"{dir}", "7", "A"}, "usage: cannot open ROM image '{dir}': is a directory"},
       {{"{rom}", "7", ""}, "usage: the plane is empty; it must be A, B or AB"},
       // The whole game.
-      {{"--all", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8"},
+      {{"--all", "{rom}"}, "all {rom} levels from the ROM"},
       {{"--all", "--levels", "3,1-2,3", "-q", "--indexed", "--tiles", "-o", "out", "{rom}"},
        "all {rom} levels 3 1 2 tiles indexed quiet (quiet run) -o out"},
-      {{"--all", "--priority", "high", "{rom}"}, "all {rom} levels 1 2 3 4 5 6 7 8 high"},
+      {{"--all", "--priority", "high", "{rom}"}, "all {rom} levels from the ROM high"},
       {{"--all", "--tiled", "--levels", "2", "{rom}"}, "all {rom} levels 2 tiled"},
       {{"--all", "--html", "--levels", "2", "{rom}"}, "all {rom} levels 2 html"},
       {{"--all"}, "refused: --all takes one argument, the ROM image: zarquex --all ROM"},
