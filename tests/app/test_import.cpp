@@ -23,6 +23,7 @@
 #include "run_program.h"
 #include "tests/support/files.h"
 #include "tests/support/png_read.h"
+#include "tests/support/programs.h"
 #include "tiled/map_cells.h"
 #include "tiled/map_reader.h"
 
@@ -32,21 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A program of the Debian package `tiled`; a failure naming the package
-// when it is not on the PATH.
-std::optional<std::string> TiledProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    std::error_code error;
-    if (end > start && fs::is_regular_file(candidate, error)) return candidate.string();
-    start = end + 1;
-  }
-  ADD_FAILURE() << name << " is not on the PATH: install the Debian package tiled (apt-get install tiled)";
-  return std::nullopt;
-}
+// A program of the Debian package `tiled`.
+std::optional<std::string> TiledProgram(const std::string& name) { return testsupport::PackageProgram(name, "tiled"); }
 
 // A picture's pixels as 8-bit RGBA, transparent ones as 0: the program's
 // 16-bit samples by their high byte, tmxrasterizer's 8-bit ones as they are.

@@ -24,6 +24,7 @@
 #include "tests/support/files.h"
 #include "tests/support/png_frames.h"
 #include "tests/support/png_read.h"
+#include "tests/support/programs.h"
 #include "tiled/tiled_map.h"
 #include "tiled/world.h"
 #include "tools/rombuilder.h"
@@ -171,21 +172,8 @@ TEST(TiledText, CellsGoToTheirPlanesPriorityLayerAndBlocksAreNamedWhereTheyStand
 
 // ---- with Tiled ----
 
-// A program of the Debian package `tiled`, found on the PATH; a failure
-// naming the package when it is not there.
-std::optional<std::string> TiledProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    std::error_code error;
-    if (end > start && fs::is_regular_file(candidate, error)) return candidate.string();
-    start = end + 1;
-  }
-  ADD_FAILURE() << name << " is not on the PATH: install the Debian package tiled (apt-get install tiled)";
-  return std::nullopt;
-}
+// A program of the Debian package `tiled`.
+std::optional<std::string> TiledProgram(const std::string& name) { return testsupport::PackageProgram(name, "tiled"); }
 
 // Tiled's programs without a display.
 testing::TRunResult RunTiled(const std::string& program, std::vector<std::string> args, const fs::path& cwd) {

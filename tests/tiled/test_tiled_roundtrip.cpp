@@ -14,17 +14,18 @@
 #include <vector>
 
 #include "app/runner.h"
-#include "tiled/tiled_map.h"
 #include "map_fixture.h"
 #include "render/layers.h"
 #include "rom/resources.h"
 #include "run_program.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tiled/layer_data.h"
 #include "tiled/map_cells.h"
 #include "tiled/map_reader.h"
+#include "tiled/tiled_map.h"
 
 namespace zarquex {
 namespace {
@@ -38,21 +39,8 @@ std::string AllOf(const std::vector<std::string>& texts) {
   return all;
 }
 
-// A program of the Debian package `tiled` on the PATH; a failure naming
-// the package when it is not there.
-std::optional<std::string> TiledProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    std::error_code error;
-    if (end > start && fs::is_regular_file(candidate, error)) return candidate.string();
-    start = end + 1;
-  }
-  ADD_FAILURE() << name << " is not on the PATH: install the Debian package tiled (apt-get install tiled)";
-  return std::nullopt;
-}
+// A program of the Debian package `tiled`.
+std::optional<std::string> TiledProgram(const std::string& name) { return testsupport::PackageProgram(name, "tiled"); }
 
 // Tiled's editor saves `in` again as `out` in `format` (tmx or json);
 // false when it could not.
