@@ -19,7 +19,7 @@ void BE32(TBytes& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-struct TPngSpec {
+struct TPngMade {
   int ColourType;
   int Depth;
   int Width, Height;
@@ -28,25 +28,25 @@ struct TPngSpec {
   TBytes Transparency = {};
 };
 
-TBytes MakePng(const TPngSpec& spec) {
+TBytes MakePng(const TPngMade& made) {
   TBytes png(std::begin(testsupport::kPngSignature), std::end(testsupport::kPngSignature));
   const auto add = [&](const std::string& type, const TBytes& data) {
     const TBytes frame = testsupport::MakeChunkFrame(type, data);
     png.insert(png.end(), frame.begin(), frame.end());
   };
   TBytes header;
-  BE32(header, std::uint32_t(spec.Width));
-  BE32(header, std::uint32_t(spec.Height));
-  header.insert(header.end(), {std::uint8_t(spec.Depth), std::uint8_t(spec.ColourType), 0, 0, 0});
+  BE32(header, std::uint32_t(made.Width));
+  BE32(header, std::uint32_t(made.Height));
+  header.insert(header.end(), {std::uint8_t(made.Depth), std::uint8_t(made.ColourType), 0, 0, 0});
   add("IHDR", header);
-  if (!spec.Palette.empty()) add("PLTE", spec.Palette);
-  if (!spec.Transparency.empty()) add("tRNS", spec.Transparency);
-  const std::size_t rowBytes = spec.Rows.size() / std::size_t(spec.Height);
+  if (!made.Palette.empty()) add("PLTE", made.Palette);
+  if (!made.Transparency.empty()) add("tRNS", made.Transparency);
+  const std::size_t rowBytes = made.Rows.size() / std::size_t(made.Height);
   TBytes raw;
-  for (int y = 0; y < spec.Height; ++y) {
+  for (int y = 0; y < made.Height; ++y) {
     raw.push_back(0);
-    raw.insert(raw.end(), spec.Rows.begin() + std::ptrdiff_t(rowBytes * std::size_t(y)),
-               spec.Rows.begin() + std::ptrdiff_t(rowBytes * std::size_t(y + 1)));
+    raw.insert(raw.end(), made.Rows.begin() + std::ptrdiff_t(rowBytes * std::size_t(y)),
+               made.Rows.begin() + std::ptrdiff_t(rowBytes * std::size_t(y + 1)));
   }
   uLongf size = compressBound(uLong(raw.size()));
   TBytes packed(size);
@@ -60,7 +60,7 @@ TBytes MakePng(const TPngSpec& spec) {
 TEST(ReadPngRgba8, EveryColourTypeAndDepthComesOutAsEightBitRgba) {
   struct Case {
     const char* what;
-    TPngSpec spec;
+    TPngMade made;
     TBytes rgba;  // of the pixels left to right, top to bottom
   };
   const Case cases[] = {
@@ -84,15 +84,15 @@ TEST(ReadPngRgba8, EveryColourTypeAndDepthComesOutAsEightBitRgba) {
       {"grey and alpha 16", {4, 16, 1, 1, {0x80, 0x7F, 0xFF, 0x00}}, {0x80, 0x80, 0x80, 0xFF}},
   };
   for (const Case& c : cases) {
-    const TBytes png = MakePng(c.spec);
+    const TBytes png = MakePng(c.made);
     const TResult<TPngSize> size = ReadPngSize(png);
     ASSERT_TRUE(size.Ok()) << c.what << ": " << size.Cause();
-    EXPECT_EQ(size->Width, std::uint32_t(c.spec.Width));
-    EXPECT_EQ(size->Height, std::uint32_t(c.spec.Height));
+    EXPECT_EQ(size->Width, std::uint32_t(c.made.Width));
+    EXPECT_EQ(size->Height, std::uint32_t(c.made.Height));
     const TResult<TRgbaImage> image = ReadPngRgba8(png, 1000);
     ASSERT_TRUE(image.Ok()) << c.what << ": " << image.Cause();
-    EXPECT_EQ(image->Width, c.spec.Width) << c.what;
-    EXPECT_EQ(image->Height, c.spec.Height) << c.what;
+    EXPECT_EQ(image->Width, c.made.Width) << c.what;
+    EXPECT_EQ(image->Height, c.made.Height) << c.what;
     EXPECT_EQ(image->Pixels, c.rgba) << c.what;
   }
 }
